@@ -1,0 +1,17 @@
+// Small helpers shared by every subsystem.
+#pragma once
+
+#include "platform/win32/Win32Types.h"
+
+// Whether the platform is of the NT family; computed once per process.
+bool IsWindowsNT();
+
+// The text after the last backslash of source (all of it when there is none).
+// An empty source leaves dest unchanged. E_INVALIDARG for a null argument.
+HRESULT GetLastPathComponent(const char* source, char* dest, size_t cchDest);
+// The text before the last backslash, into output, or in place when output
+// is null. A name without a backslash is left unchanged (output empty).
+HRESULT StripLastPathComponent(char* path, char* output, size_t cchOutput);
+// Frees *owned and replaces it with a copy of source (0), or null when there
+// is no source (1).
+int ReplaceString(char** owned, const char* source);

@@ -1,0 +1,103 @@
+// The seam between the spooler entry points and the print system behind
+// them. A backend speaks in owned C++ values; the entry points do the
+// argument checks and pack the platform's caller buffers.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Mpr.h"
+#include "platform/win32/WinSpool.h"
+
+namespace presslet::spooler {
+
+using OptString = std::optional<std::string>;
+
+// PRINTER_INFO_2 with owned strings (nullopt where the spooler gives none).
+struct PrinterData {
+    OptString ServerName, PrinterName, ShareName, PortName, DriverName, Comment, Location,
+        SepFile, PrintProcessor, Datatype, Parameters;
+    DWORD Attributes = 0, Priority = 0, DefaultPriority = 0, StartTime = 0, UntilTime = 0,
+          Status = 0, cJobs = 0, AveragePPM = 0;
+};
+
+// JOB_INFO_2 with owned strings. Submitted is universal time.
+struct JobData {
+    DWORD JobId = 0;
+    OptString PrinterName, MachineName, UserName, Document, NotifyName, Datatype,
+        PrintProcessor, Parameters, DriverName, StatusText;
+    DWORD Status = 0, Priority = 0, Position = 0, StartTime = 0, UntilTime = 0, TotalPages = 0,
+          Size = 0, Time = 0, PagesPrinted = 0;
+    SYSTEMTIME Submitted{};
+};
+
+struct NetResourceData {
+    DWORD dwScope = 0, dwType = 0, dwDisplayType = 0, dwUsage = 0;
+    OptString LocalName, RemoteName, Comment, Provider;
+};
+
+class CNotifyChannel;
+
+// One open printer handle of a backend.
+class CBackendPrinter
+{
+public:
+    virtual ~CBackendPrinter();
+
+    // The name the printer was opened by.
+    virtual std::string Name() const = 0;
+    // Every call returns a Win32 error number (0 for success).
+    virtual DWORD GetPrinter(PrinterData& out) = 0;
+    // Level 0 runs Command; level 2 applies the settable fields of *info.
+    virtual DWORD SetPrinter(DWORD level, const PrinterData* info, DWORD command) = 0;
+    // Jobs in queue order, from position firstJob, at most noJobs of them.
+    virtual DWORD EnumJobs(DWORD firstJob, DWORD noJobs, std::vector<JobData>& out) = 0;
+    virtual DWORD GetJob(DWORD jobId, JobData& out) = 0;
+    // Level 0 runs Command; level 2 applies *info (priority, position,
+    // notify name, start and until time).
+    virtual DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) = 0;
+    virtual DWORD DeletePrinter() = 0;
+    // From now until UnwatchChanges the backend posts every change of this
+    // printer (and of its jobs) that the channel asks for into it.
+    virtual DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) = 0;
+    virtual void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) = 0;
+};
+
+class CSpoolerBackend
+{
+public:
+    virtual ~CSpoolerBackend();
+
+    // Short name: "demo" or "ipp".
+    virtual const char* Name() const = 0;
+    // One line for people, for example "simulated print network".
+    virtual std::string Description() const = 0;
+
+    virtual DWORD OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA* defaults,
+                              std::shared_ptr<CBackendPrinter>& out) = 0;
+    // name: the server ("\\server") or empty for this computer.
+    virtual DWORD EnumPrinters(DWORD flags, const std::string& name,
+                               std::vector<PrinterData>& out) = 0;
+    // serverName empty for this computer. The new printer is opened into out.
+    virtual DWORD AddPrinter(const std::string& serverName, const PrinterData& info,
+                             std::shared_ptr<CBackendPrinter>& out) = 0;
+    // Credentials for the server that remoteName names.
+    virtual DWORD AddConnection(const NetResourceData& resource, const char* password,
+                                const char* userName, DWORD flags) = 0;
+    // Children of parent (null for the top of the network).
+    virtual DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type,
+                                   DWORD usage, std::vector<NetResourceData>& out) = 0;
+};
+
+// The backend of this process, chosen once. Null until chosen; the entry
+// points then fail with ERROR_NOT_SUPPORTED.
+CSpoolerBackend* ActiveBackend();
+// Makes backend the process's backend. Returns false (and keeps the old one)
+// when a backend was already chosen.
+bool SetActiveBackend(std::unique_ptr<CSpoolerBackend> backend);
+// Drops the chosen backend; only for test fixtures that swap networks.
+void ResetActiveBackend();
+
+} // namespace presslet::spooler
