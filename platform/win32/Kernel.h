@@ -119,7 +119,10 @@ constexpr DWORD FORMAT_MESSAGE_FROM_HMODULE = 0x00000800;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD LANG_NEUTRAL = 0x00;
 constexpr DWORD SUBLANG_DEFAULT = 0x01;
-constexpr DWORD MAKELANGID(DWORD p, DWORD s) { return (s << 10) | p; }
+constexpr DWORD MAKELANGID(DWORD p, DWORD s)
+{
+    return (s << 10) | p;
+}
 // Only FORMAT_MESSAGE_FROM_SYSTEM is served, from our own table of texts.
 // With FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer receives a char* to release
 // with LocalFree.

@@ -17,8 +17,8 @@ using OptString = std::optional<std::string>;
 
 // PRINTER_INFO_2 with owned strings (nullopt where the spooler gives none).
 struct PrinterData {
-    OptString ServerName, PrinterName, ShareName, PortName, DriverName, Comment, Location,
-        SepFile, PrintProcessor, Datatype, Parameters;
+    OptString ServerName, PrinterName, ShareName, PortName, DriverName, Comment, Location, SepFile,
+        PrintProcessor, Datatype, Parameters;
     DWORD Attributes = 0, Priority = 0, DefaultPriority = 0, StartTime = 0, UntilTime = 0,
           Status = 0, cJobs = 0, AveragePPM = 0;
 };
@@ -26,8 +26,8 @@ struct PrinterData {
 // JOB_INFO_2 with owned strings. Submitted is universal time.
 struct JobData {
     DWORD JobId = 0;
-    OptString PrinterName, MachineName, UserName, Document, NotifyName, Datatype,
-        PrintProcessor, Parameters, DriverName, StatusText;
+    OptString PrinterName, MachineName, UserName, Document, NotifyName, Datatype, PrintProcessor,
+        Parameters, DriverName, StatusText;
     DWORD Status = 0, Priority = 0, Position = 0, StartTime = 0, UntilTime = 0, TotalPages = 0,
           Size = 0, Time = 0, PagesPrinted = 0;
     SYSTEMTIME Submitted{};
