@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Presslet set-up: installs what the build needs (Debian, as root), builds,
+# then either starts the console on the demo network or runs every test.
+#
+#   scripts/setup.sh run [presslet options]   build and start the console
+#   scripts/setup.sh test                     build every configuration, run every test
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+packages=(
+  cmake ninja-build g++ pkg-config git
+  qt6-base-dev libgl-dev
+  libsqlite3-dev libsodium-dev libcups2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  cups cups-client cups-ipp-utils cups-filters
+  clang-format xvfb xauth tzdata
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "setup: missing packages (${missing[*]}); run as root to install them" >&2
+      exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() { # preset [extra cmake args]
+  local preset=$1; shift
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  run)
+    install_packages
+    build default
+    exec "$top/build/bin/presslet" "$@"
+    ;;
+  test)
+    install_packages
+    build default
+    ctest --preset default -j "$jobs"
+    # Memory and undefined-behaviour checks over the tests below the window.
+    build asan
+    ctest --preset asan -j "$jobs"
+    # The engine's stress test under the thread sanitizer.
+    build tsan
+    ctest --preset tsan -j "$jobs"
+    ;;
+  *)
+    echo "usage: scripts/setup.sh run [presslet options] | test" >&2
+    exit 2
+    ;;
+esac
