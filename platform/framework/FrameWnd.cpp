@@ -146,7 +146,7 @@ BOOL CFrameWnd::RouteCmdMsg(UINT nID, CCmdUI* pCmdUI)
     if (CDocument* d = GetActiveDocument())
         if (d->OnCmdMsg(nID, pCmdUI))
             return TRUE;
-    if (CCmdTarget::OnCmdMsg(nID, pCmdUI))
+    if (OnCmdMsg(nID, pCmdUI))
         return TRUE;
     if (CWinApp* app = AfxGetApp())
         if (app->OnCmdMsg(nID, pCmdUI))
