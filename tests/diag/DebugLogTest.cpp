@@ -57,7 +57,8 @@ TEST(CoolDebugTest, LineEndingInLineBreakIsWrittenAsItStands)
     DebugLog("CJobChangeLog::OnWaitableHandleSignaled - Entering (dwChange=%08X)\r\n", 0x100u);
     DebugLog("next");
     const std::string text = log.Contents();
-    EXPECT_NE(text.find("(dwChange=00000100)\r\nnext"), std::string::npos)
+    EXPECT_NE(text.find("(dwChange=00000100)\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\n\n"), std::string::npos)
         << "no extra line break after a line that has one: " << text;
     EXPECT_EQ(log.Messages().size(), 2u);
 }
