@@ -1,0 +1,41 @@
+#include "platform/win32/SpoolerBackend.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace presslet::spooler {
+
+CBackendPrinter::~CBackendPrinter() = default;
+CSpoolerBackend::~CSpoolerBackend() = default;
+
+namespace {
+
+// Readers take the pointer without a lock; the mutex only orders the writers.
+std::atomic<CSpoolerBackend*> g_active{nullptr};
+std::mutex g_choose;
+
+} // namespace
+
+CSpoolerBackend* ActiveBackend()
+{
+    return g_active.load(std::memory_order_acquire);
+}
+
+bool SetActiveBackend(std::unique_ptr<CSpoolerBackend> backend)
+{
+    if (!backend)
+        return false;
+    std::lock_guard<std::mutex> lock(g_choose);
+    if (g_active.load(std::memory_order_relaxed) != nullptr)
+        return false;
+    g_active.store(backend.release(), std::memory_order_release);
+    return true;
+}
+
+void ResetActiveBackend()
+{
+    std::lock_guard<std::mutex> lock(g_choose);
+    delete g_active.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+} // namespace presslet::spooler
