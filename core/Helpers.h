@@ -1,6 +1,8 @@
 // Small helpers shared by every subsystem.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/Win32Types.h"
 
 // Whether the platform is of the NT family; computed once per process.
@@ -12,6 +14,11 @@ HRESULT GetLastPathComponent(const char* source, char* dest, size_t cchDest);
 // The text before the last backslash, into output, or in place when output
 // is null. A name without a backslash is left unchanged (output empty).
 HRESULT StripLastPathComponent(char* path, char* output, size_t cchOutput);
+// The same two on strings: the last component, and the text before the last
+// backslash (empty when there is none).
+std::string GetLastPathComponent(const std::string& source);
+std::string StripLastPathComponent(const std::string& path);
 // Frees *owned and replaces it with a copy of source (0), or null when there
-// is no source (1).
+// is no source (1). Owned strings are allocated with new[]; passing a null
+// source is how they are freed.
 int ReplaceString(char** owned, const char* source);

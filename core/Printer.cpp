@@ -1,0 +1,320 @@
+// The printer object: open, read, status line, commands, default printer.
+#include "core/Printer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/Helpers.h"
+#include "diag/CoolDebug.h"
+#include "platform/win32/Registry.h"
+
+namespace {
+
+struct StatusText {
+    DWORD dwBit;
+    const char* text;
+};
+
+// The order is the order of the status line.
+const StatusText kPrinterStatusTexts[] = {
+    {PRINTER_STATUS_PAUSED, "Paused"},
+    {PRINTER_STATUS_PENDING_DELETION, "Pending Deletion"},
+    {PRINTER_STATUS_BUSY, "Busy"},
+    {PRINTER_STATUS_DOOR_OPEN, "Door open"},
+    {PRINTER_STATUS_ERROR, "Error"},
+    {PRINTER_STATUS_INITIALIZING, "Initializing"},
+    {PRINTER_STATUS_IO_ACTIVE, "IO Active"},
+    {PRINTER_STATUS_MANUAL_FEED, "Manual Feed"},
+    {PRINTER_STATUS_NO_TONER, "No Toner"},
+    {PRINTER_STATUS_NOT_AVAILABLE, "Not Available"},
+    {PRINTER_STATUS_OFFLINE, "Offline"},
+    {PRINTER_STATUS_OUT_OF_MEMORY, "Out of memory"},
+    {PRINTER_STATUS_OUTPUT_BIN_FULL, "Output bin full"},
+    {PRINTER_STATUS_PAGE_PUNT, "Page punt"},
+    {PRINTER_STATUS_PAPER_JAM, "Paper Jam"},
+    {PRINTER_STATUS_PAPER_OUT, "Paper out"},
+    {PRINTER_STATUS_PAPER_PROBLEM, "Paper problem"},
+    {PRINTER_STATUS_PRINTING, "Printing"},
+    {PRINTER_STATUS_PROCESSING, "Processing"},
+    {PRINTER_STATUS_TONER_LOW, "Toner Low"},
+    {PRINTER_STATUS_USER_INTERVENTION, "User Intervention"},
+    {PRINTER_STATUS_WAITING, "Waiting"},
+    {PRINTER_STATUS_WARMING_UP, "Warming up"},
+    {PRINTER_STATUS_REDIRECTED, "Redirected"},
+};
+
+const char kDevicesKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
+const char kWindowsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+
+void Append(std::string& line, const char* text)
+{
+    if (!line.empty())
+        line += ", ";
+    line += text;
+}
+
+} // namespace
+
+CPrinter::CPrinter()
+{
+    m_bIsNT = IsWindowsNT() ? 1 : 0;
+    InitializeCriticalSection(&m_cs);
+}
+
+CPrinter::CPrinter(const std::string& name, BOOL bOpen) : CPrinter()
+{
+    m_sName = name;
+    if (bOpen)
+        Open(nullptr);
+}
+
+CPrinter::CPrinter(const CPrinter& other, BOOL bOpen) : CPrinter(other.m_sName, bOpen) {}
+
+CPrinter::CPrinter(const std::string& name, HANDLE hBorrowed) : CPrinter()
+{
+    m_sName = name;
+    m_hPrinter = hBorrowed;
+    m_bBorrowedHandle = TRUE;
+}
+
+CPrinter::~CPrinter()
+{
+    if (!m_bBorrowedHandle && m_hPrinter != nullptr)
+        ClosePrinter(m_hPrinter);
+    m_hPrinter = nullptr;
+    FreeStrings();
+    DeleteCriticalSection(&m_cs);
+    if (m_hWaitableHandle != nullptr && m_hWaitableHandle != INVALID_HANDLE_VALUE)
+        FindClosePrinterChangeNotification(m_hWaitableHandle);
+    m_hWaitableHandle = INVALID_HANDLE_VALUE;
+    m_hrStatus = E_FAIL;
+}
+
+CPrinter& CPrinter::operator=(const CPrinter& other)
+{
+    if (this == &other)
+        return *this;
+    if (!m_bBorrowedHandle)
+        Close();
+    m_sName = other.m_sName;
+    m_bBorrowedHandle = other.m_bBorrowedHandle;
+    if (other.m_bBorrowedHandle)
+        m_hPrinter = other.m_hPrinter;
+    // The remote test belongs to the old name.
+    m_nIsRemote = -1;
+    Open(nullptr);
+    CCritSecLock theirs(other.m_cs);
+    CCritSecLock mine(m_cs);
+    CopyInfo(other.m_pi2);
+    return *this;
+}
+
+BOOL CPrinter::Open(PRINTER_DEFAULTSA* pDefaults)
+{
+    if (m_bBorrowedHandle && m_hPrinter != nullptr)
+        return TRUE;
+    m_bBorrowedHandle = FALSE;
+    m_hPrinter = nullptr;
+    PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (pDefaults == nullptr)
+        pDefaults = &defaults;
+    const BOOL bOpened = OpenPrinterA(const_cast<LPSTR>(m_sName.c_str()), &m_hPrinter, pDefaults);
+    if (bOpened) {
+        m_hrStatus = S_OK;
+    } else {
+        m_hPrinter = nullptr;
+        m_hrStatus = E_FAIL;
+        m_dwLastError = GetLastError();
+    }
+    return bOpened;
+}
+
+BOOL CPrinter::Close()
+{
+    if (m_bBorrowedHandle)
+        return TRUE;
+    if (m_hPrinter == nullptr)
+        return FALSE;
+    const BOOL bClosed = ClosePrinter(m_hPrinter);
+    m_hPrinter = nullptr;
+    return bClosed;
+}
+
+HRESULT CPrinter::GetPrinter()
+{
+    CCritSecLock lock(m_cs);
+    m_hrStatus = E_FAIL;
+    DWORD cbNeeded = 0;
+    GetPrinterA(m_hPrinter, 2, nullptr, 0, &cbNeeded);
+    if (cbNeeded == 0) {
+        m_dwLastError = GetLastError();
+        DebugLogSysError(m_dwLastError, "CPrinter::GetPrinter - Failed first call to GetPrinter");
+        return m_hrStatus;
+    }
+    std::unique_ptr<BYTE[]> buffer(new BYTE[cbNeeded]);
+    if (!GetPrinterA(m_hPrinter, 2, buffer.get(), cbNeeded, &cbNeeded)) {
+        m_dwLastError = GetLastError();
+        DebugLogSysError(m_dwLastError, "CPrinter::GetPrinter - Failed second call to GetPrinter");
+    } else {
+        CopyInfo(*reinterpret_cast<const PRINTER_INFO_2*>(buffer.get()));
+        m_hrStatus = S_OK;
+    }
+    return m_hrStatus;
+}
+
+void CPrinter::InitFrom(const PRINTER_INFO_2& info)
+{
+    CopyInfo(info);
+}
+
+void CPrinter::CopyInfo(const PRINTER_INFO_2& info)
+{
+    if (&info == &m_pi2)
+        return;
+    ReplaceString(&m_pi2.pServerName, info.pServerName);
+    ReplaceString(&m_pi2.pPrinterName, info.pPrinterName);
+    ReplaceString(&m_pi2.pShareName, info.pShareName);
+    ReplaceString(&m_pi2.pPortName, info.pPortName);
+    ReplaceString(&m_pi2.pDriverName, info.pDriverName);
+    ReplaceString(&m_pi2.pComment, info.pComment);
+    ReplaceString(&m_pi2.pLocation, info.pLocation);
+    ReplaceString(&m_pi2.pSepFile, info.pSepFile);
+    ReplaceString(&m_pi2.pPrintProcessor, info.pPrintProcessor);
+    ReplaceString(&m_pi2.pDatatype, info.pDatatype);
+    ReplaceString(&m_pi2.pParameters, info.pParameters);
+    m_pi2.pDevMode = nullptr;
+    m_pi2.pSecurityDescriptor = nullptr;
+    m_pi2.Attributes = info.Attributes;
+    m_pi2.Priority = info.Priority;
+    m_pi2.DefaultPriority = info.DefaultPriority;
+    m_pi2.StartTime = info.StartTime;
+    m_pi2.UntilTime = info.UntilTime;
+    m_pi2.Status = info.Status;
+    m_pi2.cJobs = info.cJobs;
+    m_pi2.AveragePPM = info.AveragePPM;
+}
+
+void CPrinter::FreeStrings()
+{
+    ReplaceString(&m_pi2.pServerName, nullptr);
+    ReplaceString(&m_pi2.pPrinterName, nullptr);
+    ReplaceString(&m_pi2.pShareName, nullptr);
+    ReplaceString(&m_pi2.pPortName, nullptr);
+    ReplaceString(&m_pi2.pDriverName, nullptr);
+    ReplaceString(&m_pi2.pComment, nullptr);
+    ReplaceString(&m_pi2.pLocation, nullptr);
+    ReplaceString(&m_pi2.pSepFile, nullptr);
+    ReplaceString(&m_pi2.pPrintProcessor, nullptr);
+    ReplaceString(&m_pi2.pDatatype, nullptr);
+    ReplaceString(&m_pi2.pParameters, nullptr);
+}
+
+std::string CPrinter::GetStatusText() const
+{
+    if (m_hrStatus == E_FAIL)
+        return "<Unable to connect>";
+    if (m_hrStatus == E_PENDING)
+        return "<Opening>";
+    const DWORD dwStatus = m_pi2.Status;
+    std::string line;
+    if (m_bJobError != 0)
+        Append(line, "Error");
+    for (const StatusText& item : kPrinterStatusTexts)
+        if (dwStatus & item.dwBit)
+            Append(line, item.text);
+    return line;
+}
+
+BOOL CPrinter::Pause()
+{
+    return SetPrinterA(m_hPrinter, 0, nullptr, PRINTER_CONTROL_PAUSE);
+}
+
+BOOL CPrinter::Resume()
+{
+    return SetPrinterA(m_hPrinter, 0, nullptr, PRINTER_CONTROL_RESUME);
+}
+
+BOOL CPrinter::Purge()
+{
+    return SetPrinterA(m_hPrinter, 0, nullptr, PRINTER_CONTROL_PURGE);
+}
+
+bool CPrinter::IsRemote()
+{
+    if (m_pi2.pServerName == nullptr)
+        return false;
+    if (m_nIsRemote != -1)
+        return m_nIsRemote != 0;
+    char szComputer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD cch = sizeof szComputer;
+    if (!GetComputerNameA(szComputer, &cch)) {
+        m_nIsRemote = 1;
+        return true;
+    }
+    const char* server = m_pi2.pServerName;
+    if (*server == '\\') {
+        ++server;
+        if (*server == '\\')
+            ++server;
+    }
+    m_nIsRemote = std::strcmp(server, szComputer) == 0 ? 0 : 1;
+    return m_nIsRemote != 0;
+}
+
+int CPrinter::SetAsDefault()
+{
+    if (m_hPrinter == nullptr || m_hrStatus != S_OK)
+        return 0;
+    if (m_pi2.Attributes & PRINTER_ATTRIBUTE_DEFAULT)
+        return 1;
+    if (m_pi2.pServerName != nullptr && IsRemote())
+        return 0;
+
+    // Before the first read the spooler's name is not known; the open name
+    // is the same for a printer of this computer.
+    const std::string printerName = m_pi2.pPrinterName != nullptr ? m_pi2.pPrinterName : m_sName;
+
+    char szDevice[260] = {};
+    HKEY hDevices = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDevicesKey, 0, KEY_QUERY_VALUE, &hDevices) ==
+        ERROR_SUCCESS) {
+        DWORD dwType = 0;
+        DWORD cbData = sizeof szDevice - 1;
+        if (RegQueryValueExA(hDevices, printerName.c_str(), nullptr, &dwType,
+                             reinterpret_cast<LPBYTE>(szDevice), &cbData) != ERROR_SUCCESS)
+            szDevice[0] = '\0';
+        szDevice[sizeof szDevice - 1] = '\0';
+        RegCloseKey(hDevices);
+    }
+
+    HKEY hWindows = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kWindowsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &hWindows, nullptr) != ERROR_SUCCESS)
+        return 0;
+    const std::string device = printerName + "," + szDevice;
+    RegSetValueExA(hWindows, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(device.c_str()),
+                   static_cast<DWORD>(device.size() + 1));
+    RegCloseKey(hWindows);
+
+    SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("Windows"));
+    return 0;
+}
+
+LONG CPrinter::AddRef()
+{
+    return ++m_nRefs;
+}
+
+LONG CPrinter::Release()
+{
+    const LONG nRefs = --m_nRefs;
+    if (nRefs == 0)
+        delete this;
+    return nRefs;
+}
+
+BOOL CPrinter::CloseWaitableHandle(HANDLE hHandle)
+{
+    return FindClosePrinterChangeNotification(hHandle);
+}
