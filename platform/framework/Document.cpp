@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/FileIO.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 
@@ -10,6 +11,8 @@ CDocument::CDocument() = default;
 
 CDocument::~CDocument()
 {
+    if (CFrameWnd* pFrame = AfxGetMainWnd())
+        pFrame->Forget(this);
     for (CView* v : m_views)
         v->m_pDocument = nullptr;
 }

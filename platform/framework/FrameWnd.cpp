@@ -89,6 +89,20 @@ CDocument* CFrameWnd::GetActiveDocument() const
     return m_pDocument;
 }
 
+void CFrameWnd::Forget(CDocument* pDoc)
+{
+    if (m_pDocument == pDoc)
+        m_pDocument = nullptr;
+    if (m_pActiveView != nullptr && m_pActiveView->GetDocument() == pDoc)
+        m_pActiveView = nullptr;
+}
+
+void CFrameWnd::Forget(CView* pView)
+{
+    if (m_pActiveView == pView)
+        m_pActiveView = nullptr;
+}
+
 BOOL CFrameWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::lock_guard<std::mutex> lock(g_mainMutex);

@@ -33,6 +33,10 @@ public:
     // The active view's document, else the one set with SetActiveDocument.
     virtual CDocument* GetActiveDocument() const;
     void SetActiveDocument(CDocument* pDoc) { m_pDocument = pDoc; }
+    // A document or view on its way out is no longer reached through the
+    // frame.
+    void Forget(CDocument* pDoc);
+    void Forget(CView* pView);
     // The owner window for dialogs; none for a headless frame.
     virtual QWidget* GetWindow() const { return nullptr; }
 

@@ -1,9 +1,12 @@
 #include "platform/framework/View.h"
 
 #include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
 
 CView::~CView()
 {
+    if (CFrameWnd* pFrame = AfxGetMainWnd())
+        pFrame->Forget(this);
     if (m_pDocument != nullptr)
         m_pDocument->RemoveView(this);
 }

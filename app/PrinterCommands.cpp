@@ -1,0 +1,291 @@
+// The printer administration commands of the document and their enable and
+// check rules.
+#include <QString>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/FilterChangedHint.h"
+#include "app/PrinterPropertiesDlg.h"
+#include "app/TolvDoc.h"
+#include "diag/CoolDebug.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Prompt.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/WinSpool.h"
+
+namespace {
+
+// Entry points of the printer user-interface library.
+using PFN_bPrinterSetup = BOOL (*)(HWND hwnd, UINT uAction, UINT cchPrinterName, wchar_t* pszBuffer,
+                                   UINT* pcchPrinterName, const wchar_t* pszServerName);
+using PFN_vPropPages = void (*)(HWND hwnd, const wchar_t* pszName, int nCmdShow, LPARAM lParam);
+
+constexpr int SW_SHOWNORMAL = 1;
+
+HWND OwnerWindow()
+{
+    CFrameWnd* pFrame = AfxGetMainWnd();
+    return pFrame != nullptr ? static_cast<HWND>(pFrame->GetWindow()) : nullptr;
+}
+
+std::wstring Wide(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.c_str()).toStdWString();
+}
+
+bool IsPaused(CPrinter* p)
+{
+    return p != nullptr && (p->GetStatus() & PRINTER_STATUS_PAUSED) != 0;
+}
+
+std::string Format(const char* fmt, const std::string& name, int n)
+{
+    std::vector<char> buf(std::char_traits<char>::length(fmt) + name.size() + 32);
+    std::snprintf(buf.data(), buf.size(), fmt, name.c_str(), n);
+    return buf.data();
+}
+
+} // namespace
+
+// ---- Pause Printing ----
+
+void CTolvDoc::OnPrinterPause()
+{
+    if (m_nFilterType == FILTER_PRINTER) {
+        CPrinter* p = FindPrinter(m_sFilterName);
+        if (p != nullptr) {
+            if (IsPaused(p))
+                p->Resume();
+            else
+                p->Pause();
+        }
+        return;
+    }
+    if (m_nFilterType != FILTER_GROUP)
+        return;
+    CWaitCursor wait;
+    auto it = m_groups.find(m_sFilterName);
+    const std::set<std::string> empty;
+    const std::set<std::string>& names = it != m_groups.end() ? it->second : empty;
+    size_t nPaused = 0;
+    for (const std::string& sName : names)
+        if (IsPaused(FindPrinter(sName)))
+            ++nPaused;
+    const bool bResume = nPaused == names.size();
+    for (const std::string& sName : names) {
+        CPrinter* p = FindPrinter(sName);
+        if (p == nullptr || !p->IsValid())
+            continue;
+        if (bResume)
+            p->Resume();
+        else
+            p->Pause();
+    }
+}
+
+void CTolvDoc::OnUpdatePrinterPause(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_sFilterName.empty());
+    if (m_nFilterType != FILTER_PRINTER && m_nFilterType != FILTER_GROUP)
+        return;
+    const DWORD dwNow = GetTickCount();
+    if (m_dwLastPauseCheck != 0 && dwNow - m_dwLastPauseCheck < 500)
+        return;
+    m_dwLastPauseCheck = dwNow != 0 ? dwNow : 1;
+    if (m_nFilterType == FILTER_PRINTER) {
+        pCmdUI->SetCheck(IsPaused(FindPrinter(m_sFilterName)) ? 1 : 0);
+        return;
+    }
+    bool bAll = true;
+    auto it = m_groups.find(m_sFilterName);
+    if (it != m_groups.end()) {
+        for (const std::string& sName : it->second) {
+            CPrinter* p = FindPrinter(sName);
+            if (p == nullptr || !p->IsValid() || !IsPaused(p)) {
+                bAll = false;
+                break;
+            }
+        }
+    }
+    pCmdUI->SetCheck(bAll ? 1 : 0);
+}
+
+// ---- Purge Print Documents ----
+
+void CTolvDoc::OnPrinterPurge()
+{
+    if (m_nFilterType == FILTER_PRINTER) {
+        if (CPrinter* p = FindPrinter(m_sFilterName))
+            p->Purge();
+        return;
+    }
+    if (m_nFilterType != FILTER_GROUP)
+        return;
+    CWaitCursor wait;
+    auto it = m_groups.find(m_sFilterName);
+    if (it == m_groups.end())
+        return;
+    for (const std::string& sName : it->second) {
+        CPrinter* p = FindPrinter(sName);
+        if (p != nullptr && p->IsValid())
+            p->Purge();
+    }
+}
+
+void CTolvDoc::OnUpdatePrinterPurge(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_sFilterName.empty());
+}
+
+// ---- Set as Default ----
+
+void CTolvDoc::OnPrinterSetDefault()
+{
+    CPrinter* p = FindPrinter(m_sFilterName);
+    if (p == nullptr)
+        return;
+    p->SetAsDefault();
+    UpdateAllViews(nullptr, HINT_PRINTER_CHANGED, p);
+}
+
+void CTolvDoc::OnUpdatePrinterSetDefault(CCmdUI* pCmdUI)
+{
+    CPrinter* p = m_sFilterName.empty() ? nullptr : FindPrinter(m_sFilterName);
+    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && p != nullptr && p->IsValid() &&
+                   !p->IsRemote());
+    if (p != nullptr)
+        pCmdUI->SetCheck((p->GetPrinterInfo().Attributes & PRINTER_ATTRIBUTE_DEFAULT) ? 1 : 0);
+}
+
+// ---- Add Printer ----
+
+void CTolvDoc::OnPrinterAdd()
+{
+    if (!m_bIsNT) {
+        // The shell's printers folder does not exist here.
+        DebugLog("CTolvDoc::OnPrinterAdd - no printers folder on this platform");
+        return;
+    }
+    auto pfn = reinterpret_cast<PFN_bPrinterSetup>(
+        m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "bPrinterSetup") : nullptr);
+    if (pfn == nullptr)
+        return;
+    wchar_t szName[260] = L"New Printer";
+    UINT cch = 260;
+    pfn(OwnerWindow(), 1, 255, szName, &cch, nullptr);
+}
+
+// ---- Uninstall Printer ----
+
+void CTolvDoc::OnPrinterUninstall()
+{
+    const std::string sName = m_sFilterName;
+    CPrinter* p = FindPrinter(sName);
+    if (p == nullptr)
+        return;
+    const DWORD cJobs = p->GetPrinterInfo().cJobs;
+    const std::string sQuestion =
+        cJobs != 0 ? Format(IDS_CONFIRM_DELETE_PRINTER_JOBS, sName, static_cast<int>(cJobs))
+                   : Format(IDS_CONFIRM_DELETE_PRINTER, sName, 0);
+    if (AfxMessageBox(sQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // From here on p may be gone.
+    RemovePrinterFromAllGroups(sName);
+
+    CPrinter printer(sName, false);
+    if (printer.Open(nullptr)) {
+        printer.GetPrinter();
+        if (printer.GetPrinterInfo().cJobs != 0)
+            printer.Purge();
+        if (!DeletePrinter(printer.m_hPrinter))
+            DebugLogSysError(GetLastError(), "CTolvDoc::OnPrinterUninstall - DeletePrinter(%s)",
+                             sName.c_str());
+        printer.Close();
+    }
+
+    auto* pHint = new CFilterChangedHint;
+    pHint->nKind = CFilterChangedHint::KIND_PRINTER;
+    pHint->nAction = CFilterChangedHint::ACTION_DELETED;
+    pHint->sPrinter = sName;
+    pHint->nFlags = 0;
+    PostFolderHint(pHint);
+}
+
+void CTolvDoc::OnUpdatePrinterUninstall(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER);
+}
+
+// ---- Properties, Document Defaults, Server Properties ----
+
+void CTolvDoc::OnPrinterProperties()
+{
+    if (m_nFilterType != FILTER_PRINTER)
+        return;
+    CWaitCursor wait;
+    CPrinter* p = FindPrinter(m_sFilterName);
+    if (p == nullptr)
+        return;
+    auto pfn = reinterpret_cast<PFN_vPropPages>(
+        m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vPrinterPropPages") : nullptr);
+    if (!p->IsRemote() && m_bIsNT && pfn != nullptr) {
+        const std::wstring sWide = Wide(m_sFilterName);
+        pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
+        return;
+    }
+    if (m_fnShowPrinterProperties)
+        m_fnShowPrinterProperties(*p);
+    else
+        CPrinterPropertiesDlg::ShowModal(*p);
+}
+
+void CTolvDoc::OnUpdatePrinterProperties(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && !m_sFilterName.empty());
+}
+
+void CTolvDoc::OnPrinterDocumentDefaults()
+{
+    if (m_nFilterType != FILTER_PRINTER)
+        return;
+    CPrinter* p = FindPrinter(m_sFilterName);
+    auto pfn = reinterpret_cast<PFN_vPropPages>(
+        m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vDocumentDefaults") : nullptr);
+    if (p == nullptr || p->IsRemote() || !m_bIsNT || pfn == nullptr)
+        return;
+    const std::wstring sWide = Wide(m_sFilterName);
+    pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
+}
+
+void CTolvDoc::OnUpdatePrinterDocumentDefaults(CCmdUI* pCmdUI)
+{
+    bool bOn = m_nFilterType != FILTER_GROUP && m_bIsNT;
+    if (bOn) {
+        CPrinter* p = m_sFilterName.empty() ? nullptr : FindPrinter(m_sFilterName);
+        if (p != nullptr && p->IsRemote())
+            bOn = false;
+    }
+    pCmdUI->Enable(bOn);
+}
+
+void CTolvDoc::OnServerProperties()
+{
+    if (!m_bIsNT)
+        return;
+    auto pfn = reinterpret_cast<PFN_vPropPages>(
+        m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vServerPropPages") : nullptr);
+    if (pfn == nullptr)
+        return;
+    char szComputer[255] = {0};
+    DWORD cch = sizeof szComputer;
+    if (!GetComputerNameA(szComputer, &cch))
+        szComputer[0] = '\0';
+    const std::wstring sWide = Wide(std::string("\\\\") + szComputer);
+    pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
+}
+
+void CTolvDoc::OnUpdateServerProperties(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bIsNT);
+}

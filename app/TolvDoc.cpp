@@ -1,0 +1,658 @@
+#include "app/TolvDoc.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/FilterChangedHint.h"
+#include "app/FolderCollapseQuery.h"
+#include "core/Helpers.h"
+#include "core/PrinterEnum.h"
+#include "diag/CoolDebug.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
+#include "platform/framework/WinApp.h"
+#include "platform/win32/Kernel.h"
+
+void (*CTolvDoc::s_pfnCloseSplash)() = nullptr;
+
+namespace {
+
+// Reports what the group file reader finds into the document.
+class CDocSink : public CGroupFile::ISink
+{
+public:
+    explicit CDocSink(CTolvDoc& doc) : m_doc(doc) {}
+    void OnSection(const std::string& sName, bool bCollapsed) override
+    {
+        if (bCollapsed)
+            m_doc.m_collapsed[sName] = true;
+        m_doc.AddGroup(sName, 0, FALSE);
+    }
+    void OnPrinter(const std::string& sFolder, const std::string& sPrinter) override
+    {
+        m_doc.AddPrinterToGroup(sFolder, sPrinter, FALSE);
+    }
+
+private:
+    CTolvDoc& m_doc;
+};
+
+} // namespace
+
+// One InitCPrinters run: its own copy of the folders and its own stop event,
+// so that a later run can retire it without touching the document's.
+struct CTolvDoc::InitRun {
+    CTolvDoc* pDoc;
+    GroupMap groups;
+    HANDLE hRunStop;
+};
+
+CTolvDoc::CTolvDoc()
+{
+    SetDocString(IDR_TOLVTYPE_STRINGS);
+    m_strTitle = GetDocString(docName);
+    m_bIsNT = IsWindowsNT() ? TRUE : FALSE;
+    m_hStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+    m_jobQueue.m_pfnNotify = &CTolvDoc::OnJobQueueNotify;
+    m_jobQueue.m_dwNotifyContext = reinterpret_cast<DWORD_PTR>(this);
+    m_printerQueue.m_pfnNotify = &CTolvDoc::OnPrinterQueueNotify;
+    m_printerQueue.m_dwNotifyContext = reinterpret_cast<DWORD_PTR>(this);
+    m_jobLogs.m_pQueue = &m_jobQueue;
+    m_printerLog.AddChangeQueue(&m_printerQueue);
+    m_printerLog.m_bErrorTrapping = TolvErrorTrappingSetting();
+    m_dwLastPauseCheck = 0;
+    m_hPrinterUI = LoadLibraryA(m_bIsNT ? "printui.dll" : "msprint2.dll");
+
+    m_pContext = new QObject;
+
+    OnCommand(ID_DELAYED_INIT, [this] { DelayedInit(); });
+    OnCommand(
+        ID_PRINTER_PAUSE, [this] { OnPrinterPause(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterPause(ui); });
+    OnCommand(
+        ID_PRINTER_PURGE, [this] { OnPrinterPurge(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterPurge(ui); });
+    OnCommand(
+        ID_PRINTER_SET_DEFAULT, [this] { OnPrinterSetDefault(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterSetDefault(ui); });
+    OnCommand(ID_PRINTER_ADD, [this] { OnPrinterAdd(); });
+    OnCommand(
+        ID_PRINTER_UNINSTALL, [this] { OnPrinterUninstall(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterUninstall(ui); });
+    OnCommand(
+        ID_PRINTER_PROPERTIES, [this] { OnPrinterProperties(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterProperties(ui); });
+    OnCommand(
+        ID_PRINTER_DOCUMENT_DEFAULTS, [this] { OnPrinterDocumentDefaults(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterDocumentDefaults(ui); });
+    OnCommand(
+        ID_SERVER_PROPERTIES, [this] { OnServerProperties(); },
+        [this](CCmdUI* ui) { OnUpdateServerProperties(ui); });
+}
+
+CTolvDoc::~CTolvDoc()
+{
+    WaitForDefaultFolder();
+    // The initialisation threads use the printer objects, so they end before
+    // anything is destroyed.
+    SetEvent(m_hStopEvent);
+    WaitForInitThreads(10000);
+    // Queued releases of pinned printers die with their context; Shutdown
+    // below destroys those printers whatever their count.
+    delete m_pContext;
+    m_pContext = nullptr;
+
+    for (auto& entry : m_jobLogs.m_mapLogs)
+        while (entry.second->RemoveChangeQueue(&m_jobQueue) > 0) {
+        }
+    m_jobLogs.m_pQueue = nullptr;
+    while (m_printerLog.RemoveChangeQueue(&m_printerQueue) > 0) {
+    }
+    m_jobLogs.clear();
+    m_printerLog.Shutdown();
+
+    if (m_hInitThread != nullptr)
+        CloseHandle(m_hInitThread);
+    if (m_hRunStopEvent != nullptr)
+        CloseHandle(m_hRunStopEvent);
+    CloseHandle(m_hStopEvent);
+    if (m_hPrinterUI != nullptr)
+        FreeLibrary(m_hPrinterUI);
+}
+
+// ---- modified flag ----
+
+BOOL CTolvDoc::IsModified()
+{
+    return m_bModifiedFlag.load();
+}
+
+void CTolvDoc::SetModifiedFlag(BOOL bModified)
+{
+    m_bModifiedFlag.store(bModified ? TRUE : FALSE);
+    m_bModified = m_bModifiedFlag.load();
+}
+
+// ---- posting ----
+
+void CTolvDoc::PostHint(LPARAM lHint, void* pObject)
+{
+    AfxPostMainWndMessage(WM_POSTED_UPDATE, static_cast<WPARAM>(lHint),
+                          reinterpret_cast<LPARAM>(pObject));
+}
+
+void CTolvDoc::PostFolderHint(CFilterChangedHint* pHint)
+{
+    if (!AfxPostMainWndMessage(WM_POSTED_UPDATE, static_cast<WPARAM>(HINT_FOLDER_CHANGE),
+                               reinterpret_cast<LPARAM>(pHint)))
+        delete pHint; // nobody would receive it
+}
+
+void CTolvDoc::OnJobQueueNotify(CObjectChange<CJob> /*change*/, DWORD_PTR dwContext)
+{
+    auto* pDoc = reinterpret_cast<CTolvDoc*>(dwContext);
+    pDoc->PostHint(HINT_JOB_QUEUE, &pDoc->m_jobQueue);
+}
+
+void CTolvDoc::OnPrinterQueueNotify(CObjectChange<CPrinter> /*change*/, DWORD_PTR dwContext)
+{
+    auto* pDoc = reinterpret_cast<CTolvDoc*>(dwContext);
+    pDoc->PostHint(HINT_PRINTER_QUEUE, &pDoc->m_printerQueue);
+}
+
+// ---- folders ----
+
+HRESULT CTolvDoc::AddGroup(const std::string& sName, int nFlags, BOOL bNotify)
+{
+    m_groups.emplace(sName, std::set<std::string>());
+    SetModifiedFlag(TRUE);
+    if (bNotify) {
+        auto* pHint = new CFilterChangedHint;
+        pHint->nKind = CFilterChangedHint::KIND_FOLDER;
+        pHint->nAction = CFilterChangedHint::ACTION_ADDED;
+        pHint->sGroup = sName;
+        pHint->nFlags = nFlags;
+        PostFolderHint(pHint);
+    }
+    return S_OK;
+}
+
+HRESULT CTolvDoc::DeleteGroup(const std::string& sName)
+{
+    auto it = m_groups.find(sName);
+    if (it == m_groups.end())
+        return E_FAIL;
+    SetModifiedFlag(TRUE);
+    std::set<std::string> printers;
+    printers.swap(it->second);
+    m_groups.erase(it);
+    // A folder's entries are references like any other: they go with it.
+    for (const std::string& sPrinter : printers)
+        ReleaseCPrinter(sPrinter);
+    return S_OK;
+}
+
+HRESULT CTolvDoc::RenameGroup(const std::string& sOld, const std::string& sNew)
+{
+    auto it = m_groups.find(sOld);
+    if (it == m_groups.end())
+        return E_FAIL;
+    if (sOld != sNew) {
+        if (m_groups.find(sNew) != m_groups.end())
+            return E_FAIL;
+        std::set<std::string> printers;
+        printers.swap(it->second);
+        m_groups.erase(it);
+        m_groups.emplace(sNew, std::move(printers));
+        if (sOld == m_sFilterName)
+            SetCurrentPrinterFilter(sNew, TRUE, FALSE);
+    }
+    SetModifiedFlag(TRUE);
+    return S_OK;
+}
+
+BOOL CTolvDoc::IsGroupNameFree(const std::string& sName) const
+{
+    return m_groups.find(sName) == m_groups.end() ? TRUE : FALSE;
+}
+
+HRESULT CTolvDoc::AddPrinterToGroup(const std::string& sGroup, const std::string& sPrinter,
+                                    BOOL bNotify)
+{
+    auto it = m_groups.find(sGroup);
+    if (it == m_groups.end() || it->second.count(sPrinter) != 0)
+        return E_FAIL;
+    it->second.insert(sPrinter);
+    AddCPrinter(sPrinter);
+    if (!m_bLoading)
+        SetModifiedFlag(TRUE);
+    if (bNotify) {
+        auto* pHint = new CFilterChangedHint;
+        pHint->nKind = CFilterChangedHint::KIND_PRINTER;
+        pHint->nAction = CFilterChangedHint::ACTION_ADDED;
+        pHint->sGroup = sGroup;
+        pHint->sPrinter = sPrinter;
+        pHint->nFlags = 0;
+        PostFolderHint(pHint);
+    }
+    return S_OK;
+}
+
+HRESULT CTolvDoc::RemovePrinterFromGroup(const std::string& sGroup, const std::string& sPrinter)
+{
+    auto it = m_groups.find(sGroup);
+    if (it == m_groups.end() || it->second.erase(sPrinter) == 0)
+        return E_FAIL;
+    ReleaseCPrinter(sPrinter);
+    SetModifiedFlag(TRUE);
+    return S_OK;
+}
+
+HRESULT CTolvDoc::RemovePrinterFromAllGroups(const std::string& sPrinter)
+{
+    for (auto& entry : m_groups) {
+        if (entry.second.erase(sPrinter) != 0) {
+            ReleaseCPrinter(sPrinter);
+            SetModifiedFlag(TRUE);
+        }
+    }
+    return S_OK;
+}
+
+void CTolvDoc::BeginBulkAdd(LPARAM value)
+{
+    PostHint(HINT_BEGIN_ADD, reinterpret_cast<void*>(value));
+}
+
+void CTolvDoc::EndBulkAdd(LPARAM value)
+{
+    PostHint(HINT_END_ADD, reinterpret_cast<void*>(value));
+}
+
+bool CTolvDoc::IsMarkedCollapsed(const std::string& sGroup) const
+{
+    return m_collapsed.find(sGroup) != m_collapsed.end();
+}
+
+const std::string& CTolvDoc::GetCurrentFilter(BOOL* pbIsGroup) const
+{
+    if (pbIsGroup != nullptr)
+        *pbIsGroup = m_nFilterType == FILTER_GROUP ? TRUE : FALSE;
+    return m_sFilterName;
+}
+
+// ---- printers ----
+
+CPrinter* CTolvDoc::FindPrinter(const std::string& sName)
+{
+    return m_printerLog.FindPrinter(sName);
+}
+
+CPrinter* CTolvDoc::AddCPrinter(const std::string& sName)
+{
+    DebugLog("%u: CTolvDoc::AddCPrinter() - sName=%s", GetCurrentThreadId(), sName.c_str());
+    CPrinter* pPrinter = m_printerLog.EnterPrinter(sName);
+    if (!m_bLoading && pPrinter != nullptr && !pPrinter->IsValid())
+        OpenAndWatch(pPrinter);
+    return pPrinter;
+}
+
+void CTolvDoc::ReleaseCPrinter(const std::string& sName)
+{
+    bool bLast = false;
+    {
+        CCritSecLock lock(m_printerLog.m_cs);
+        CPrinter* pPrinter = m_printerLog.FindPrinter(sName);
+        bLast = pPrinter != nullptr && pPrinter->m_nRefs <= 1;
+    }
+    // The printer is about to be destroyed: let the views apply what is
+    // still queued for it while it exists.
+    if (bLast && !m_printerQueue.IsEmpty())
+        UpdateAllViews(nullptr, HINT_PRINTER_QUEUE, &m_printerQueue);
+    m_printerLog.RemovePrinter(sName);
+}
+
+bool CTolvDoc::BeginOpening(const std::string& sName)
+{
+    std::lock_guard<std::mutex> lock(m_openingMutex);
+    return m_setOpening.insert(sName).second;
+}
+
+void CTolvDoc::EndOpening(const std::string& sName)
+{
+    std::lock_guard<std::mutex> lock(m_openingMutex);
+    m_setOpening.erase(sName);
+}
+
+void CTolvDoc::OpenAndWatch(CPrinter* pPrinter)
+{
+    const std::string sName = pPrinter->GetPrinterName();
+    // Another thread opens it right now and will watch it; never two at once.
+    if (!BeginOpening(sName))
+        return;
+    if (pPrinter->IsValid()) {
+        EndOpening(sName);
+        return;
+    }
+    if (pPrinter->m_hPrinter != nullptr)
+        pPrinter->Close();
+    bool bOpen = pPrinter->Open(nullptr) && pPrinter->GetPrinter() == S_OK;
+    if (!bOpen && m_bIsNT && pPrinter->m_dwLastError == ERROR_ACCESS_DENIED) {
+        std::vector<char> resource(sName.begin(), sName.end());
+        resource.push_back('\0');
+        StripLastPathComponent(resource.data(), nullptr, 0);
+        if (TolvConnect(resource.data()) == 0) {
+            if (pPrinter->m_hPrinter != nullptr)
+                pPrinter->Close();
+            bOpen = pPrinter->Open(nullptr) && pPrinter->GetPrinter() == S_OK;
+        }
+    }
+    m_printerLog.WatchPrinter(pPrinter);
+    EndOpening(sName);
+}
+
+// ---- filter ----
+
+HRESULT CTolvDoc::SetCurrentPrinterFilter(const std::string& sFilterName, BOOL bIsGroup,
+                                          BOOL bForce)
+{
+    if (sFilterName == m_sFilterName && !bForce)
+        return S_FALSE;
+    DebugLog("CTolvDoc::SetCurrentPrinterFilter - sFilterName: %s, bIsGroup=%d",
+             sFilterName.c_str(), bIsGroup);
+    if (sFilterName.empty())
+        m_nFilterType = FILTER_NONE;
+    else
+        m_nFilterType = bIsGroup ? FILTER_GROUP : FILTER_PRINTER;
+    CWaitCursor wait;
+    m_sFilterName = sFilterName;
+
+    m_jobLogs.clear();
+    // Records of jobs of the old logs must not be applied after the reload.
+    CObjectChange<CJob> record;
+    while (m_jobQueue.Pop(&record)) {
+    }
+    m_jobLogs.m_pQueue = nullptr;
+
+    auto addLog = [this](const std::string& sPrinter) {
+        CPrinter* pPrinter = FindPrinter(sPrinter);
+        if (pPrinter != nullptr && pPrinter->IsValid())
+            m_jobLogs.AddChangeLog(sPrinter);
+    };
+    if (m_nFilterType == FILTER_GROUP) {
+        auto it = m_groups.find(m_sFilterName);
+        if (it != m_groups.end())
+            for (const std::string& sPrinter : it->second)
+                addLog(sPrinter);
+    } else if (m_nFilterType == FILTER_PRINTER) {
+        addLog(m_sFilterName);
+    }
+
+    m_jobLogs.m_pQueue = &m_jobQueue;
+    for (auto& entry : m_jobLogs.m_mapLogs)
+        entry.second->AddChangeQueue(&m_jobQueue);
+
+    std::string sName = m_sFilterName;
+    UpdateAllViews(nullptr, HINT_FILTER_CHANGED, &sName);
+    TolvStoreFilterSetting(m_sFilterName, bIsGroup);
+    return S_OK;
+}
+
+// ---- new, open, save, close ----
+
+void CTolvDoc::WaitForDefaultFolder()
+{
+    if (m_hDefaultFolderThread == nullptr)
+        return;
+    WaitForSingleObject(m_hDefaultFolderThread, INFINITE);
+    CloseHandle(m_hDefaultFolderThread);
+    m_hDefaultFolderThread = nullptr;
+}
+
+void CTolvDoc::DeleteContents()
+{
+    WaitForDefaultFolder();
+    GroupMap groups;
+    groups.swap(m_groups);
+    for (const auto& entry : groups)
+        for (const std::string& sPrinter : entry.second)
+            ReleaseCPrinter(sPrinter);
+}
+
+BOOL CTolvDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    UpdateAllViews(nullptr, HINT_CONTENTS_RESET);
+    m_bLoading = TRUE;
+    m_hDefaultFolderThread =
+        CreateThread(nullptr, 0, &CTolvDoc::DefaultFolderThread, this, 0, nullptr);
+    if (m_hDefaultFolderThread == nullptr) {
+        // No worker: build the folder here rather than not at all.
+        DefaultFolderThread(this);
+    }
+    return TRUE;
+}
+
+DWORD CTolvDoc::DefaultFolderThread(LPVOID pParam)
+{
+    auto* pDoc = static_cast<CTolvDoc*>(pParam);
+    pDoc->m_bLoading = TRUE;
+    AfxBeginBusyCursor();
+    const std::string sFolder = "Local Printers";
+    pDoc->AddGroup(sFolder, 0, FALSE);
+
+    char szComputer[MAX_COMPUTERNAME_LENGTH + 1] = {0};
+    DWORD cch = sizeof szComputer;
+    if (!GetComputerNameA(szComputer, &cch))
+        szComputer[0] = '\0';
+    CPrinterEnum printers;
+    printers.Enumerate(szComputer);
+    std::string sPrinter;
+    while (printers.GetNext(sPrinter))
+        pDoc->AddPrinterToGroup(sFolder, sPrinter, FALSE);
+
+    pDoc->m_bLoading = FALSE;
+    pDoc->PostHint(HINT_DOCUMENT_LOADED, nullptr);
+    AfxPostMainWndMessage(WM_COMMAND, ID_DELAYED_INIT, 0);
+    AfxEndBusyCursor();
+    return 0;
+}
+
+BOOL CTolvDoc::AcceptFileContents(const std::string& data)
+{
+    if (CGroupFile::IsGroupFileData(data))
+        return TRUE;
+    DebugLog("CTolvDoc::OnOpenDocument - not a group file, refused");
+    return FALSE;
+}
+
+BOOL CTolvDoc::OnOpenDocument(const char* lpszPathName)
+{
+    WaitForDefaultFolder();
+    return CDocument::OnOpenDocument(lpszPathName);
+}
+
+BOOL CTolvDoc::OnSaveDocument(const char* lpszPathName)
+{
+    return CDocument::OnSaveDocument(lpszPathName);
+}
+
+void CTolvDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const IFolderCollapseQuery* pTree = nullptr;
+        for (CView* pView : GetViews()) {
+            pTree = dynamic_cast<const IFolderCollapseQuery*>(pView);
+            if (pTree != nullptr)
+                break;
+        }
+        std::function<bool(const std::string&)> isCollapsed;
+        if (pTree != nullptr)
+            isCollapsed = [pTree](const std::string& s) { return pTree->IsFolderCollapsed(s); };
+        CGroupFile::Write(ar, m_groups, isCollapsed);
+        return;
+    }
+
+    UpdateAllViews(nullptr, HINT_CONTENTS_RESET);
+    DebugLog("CTolvDoc::Serialize - Reading group/printer file");
+    m_bLoading = TRUE;
+    CDocSink sink(*this);
+    CGroupFile::Read(ar, sink);
+    m_bLoading = FALSE;
+    DebugLog("CTolvDoc::Serialize - Done reading group/printer file");
+    UpdateAllViews(nullptr, HINT_DOCUMENT_LOADED);
+    if (s_pfnCloseSplash != nullptr)
+        s_pfnCloseSplash();
+    AfxPostMainWndMessage(WM_COMMAND, ID_DELAYED_INIT, 0);
+}
+
+BOOL CTolvDoc::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    // Saved at once, without a question; Save As when there is no file yet.
+    return DoFileSave();
+}
+
+void CTolvDoc::OnCloseDocument()
+{
+    SetEvent(m_hStopEvent);
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->WriteProfileString("Settings", "LastDoc", GetPathName().c_str());
+    CDocument::OnCloseDocument();
+}
+
+// ---- initialisation of the printers ----
+
+void CTolvDoc::SupersedeInitRuns()
+{
+    if (m_hInitThread != nullptr) {
+        SetEvent(m_hRunStopEvent);
+        m_oldInitRuns.emplace_back(m_hInitThread, m_hRunStopEvent);
+        m_hInitThread = nullptr;
+        m_hRunStopEvent = nullptr;
+    }
+    for (auto it = m_oldInitRuns.begin(); it != m_oldInitRuns.end();) {
+        if (WaitForSingleObject(it->first, 0) == WAIT_OBJECT_0) {
+            CloseHandle(it->first);
+            CloseHandle(it->second);
+            it = m_oldInitRuns.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool CTolvDoc::IsInitRunning()
+{
+    if (m_hInitThread != nullptr && WaitForSingleObject(m_hInitThread, 0) == WAIT_TIMEOUT)
+        return true;
+    for (auto& run : m_oldInitRuns)
+        if (WaitForSingleObject(run.first, 0) == WAIT_TIMEOUT)
+            return true;
+    return false;
+}
+
+void CTolvDoc::WaitForInitThreads(DWORD dwTimeout)
+{
+    std::vector<HANDLE> threads;
+    if (m_hInitThread != nullptr)
+        threads.push_back(m_hInitThread);
+    for (auto& run : m_oldInitRuns)
+        threads.push_back(run.first);
+    const DWORD dwStart = GetTickCount();
+    for (HANDLE h : threads) {
+        const DWORD dwSpent = GetTickCount() - dwStart;
+        const DWORD dwLeft = dwSpent >= dwTimeout ? 0 : dwTimeout - dwSpent;
+        if (WaitForSingleObject(h, dwLeft) == WAIT_TIMEOUT) {
+            // There is no safe way to kill a thread that uses our printers:
+            // it ends before its next printer, so wait for that.
+            DebugLog("%u: CTolvDoc::InitCPrinters still running after %u ms, waiting",
+                     GetCurrentThreadId(), dwTimeout);
+            WaitForSingleObject(h, INFINITE);
+        }
+    }
+    for (auto& run : m_oldInitRuns) {
+        CloseHandle(run.first);
+        CloseHandle(run.second);
+    }
+    m_oldInitRuns.clear();
+}
+
+void CTolvDoc::DelayedInit()
+{
+    SupersedeInitRuns();
+    m_hRunStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    auto* pRun = new InitRun{this, m_groups, m_hRunStopEvent};
+    m_hInitThread = CreateThread(nullptr, 0, &CTolvDoc::InitCPrinters, pRun, 0, nullptr);
+    if (m_hInitThread == nullptr) {
+        DebugLogSysError(GetLastError(), "CTolvDoc::DelayedInit - cannot start InitCPrinters");
+        delete pRun;
+        CloseHandle(m_hRunStopEvent);
+        m_hRunStopEvent = nullptr;
+    }
+}
+
+DWORD CTolvDoc::InitCPrinters(LPVOID pParam)
+{
+    std::unique_ptr<InitRun> pRun(static_cast<InitRun*>(pParam));
+    CTolvDoc* pDoc = pRun->pDoc;
+    DebugLog("%u: CTolvDoc::InitCPrinters - Entering", GetCurrentThreadId());
+    HANDLE stops[2] = {pDoc->m_hStopEvent, pRun->hRunStop};
+    auto stopped = [&stops] { return WaitForMultipleObjects(2, stops, FALSE, 0) != WAIT_TIMEOUT; };
+
+    for (const auto& folder : pRun->groups) {
+        if (stopped())
+            return 0;
+        for (const std::string& sName : folder.second) {
+            if (stopped())
+                return 0;
+            AfxSetMainWndMessageText("Initializing Printer: " + sName);
+            // Held by one more reference while it is opened here, so that
+            // the GUI thread cannot destroy it under our feet.
+            CPrinter* pPrinter = nullptr;
+            {
+                CCritSecLock lock(pDoc->m_printerLog.m_cs);
+                pPrinter = pDoc->m_printerLog.FindPrinter(sName);
+                if (pPrinter != nullptr)
+                    pPrinter->AddRef();
+            }
+            if (pPrinter == nullptr)
+                continue;
+            if (!pPrinter->IsValid())
+                pDoc->OpenAndWatch(pPrinter);
+            pDoc->UnpinPrinter(sName);
+        }
+    }
+    if (stopped())
+        return 0;
+    AfxSetMainWndMessageText("Ready");
+    pDoc->PostHint(HINT_INIT_FINISHED, nullptr);
+    return 0;
+}
+
+void CTolvDoc::UnpinPrinter(const std::string& sName)
+{
+    {
+        CCritSecLock lock(m_printerLog.m_cs);
+        CPrinter* pPrinter = m_printerLog.FindPrinter(sName);
+        if (pPrinter != nullptr && pPrinter->m_nRefs > 1) {
+            m_printerLog.RemovePrinter(sName); // only drops our reference
+            return;
+        }
+    }
+    // Nobody lists it any more: its end, with the views told first, belongs
+    // to the GUI thread.
+    QObject* pContext = m_pContext;
+    if (pContext != nullptr && QCoreApplication::instance() != nullptr)
+        QMetaObject::invokeMethod(
+            pContext, [this, sName] { ReleaseCPrinter(sName); }, Qt::QueuedConnection);
+    else
+        m_printerLog.RemovePrinter(sName);
+}

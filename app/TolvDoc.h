@@ -1,0 +1,158 @@
+// The workspace document: the printer folders, every watched printer, the
+// current filter and the change machinery that follows them.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Shared/include/Job.h"
+#include "app/GroupFile.h"
+#include "app/Resource.h"
+#include "core/Printer.h"
+#include "notify/ChangeQueue.h"
+#include "notify/JobChangeLogMgr.h"
+#include "notify/PrinterChangeLog.h"
+#include "platform/framework/Document.h"
+
+class CFilterChangedHint;
+class QObject;
+
+constexpr int FILTER_PRINTER = 0;
+constexpr int FILTER_GROUP = 1;
+constexpr int FILTER_NONE = 2;
+
+class CTolvDoc : public CDocument
+{
+public:
+    CTolvDoc();
+    ~CTolvDoc() override;
+
+    // ---- framework steps ----
+    void Serialize(CArchive& ar) override;
+    void DeleteContents() override;
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const char* lpszPathName) override;
+    BOOL OnSaveDocument(const char* lpszPathName) override;
+    void OnCloseDocument() override;
+    BOOL SaveModified() override;
+    BOOL IsModified() override;
+    void SetModifiedFlag(BOOL bModified = TRUE) override;
+
+    // ---- folders ----
+    HRESULT AddGroup(const std::string& sName, int nFlags, BOOL bNotify);
+    HRESULT DeleteGroup(const std::string& sName);
+    HRESULT RenameGroup(const std::string& sOld, const std::string& sNew);
+    BOOL IsGroupNameFree(const std::string& sName) const;
+    HRESULT AddPrinterToGroup(const std::string& sGroup, const std::string& sPrinter, BOOL bNotify);
+    HRESULT RemovePrinterFromGroup(const std::string& sGroup, const std::string& sPrinter);
+    HRESULT RemovePrinterFromAllGroups(const std::string& sPrinter);
+    void BeginBulkAdd(LPARAM value);
+    void EndBulkAdd(LPARAM value);
+    const GroupMap& GetGroups() const { return m_groups; }
+    bool IsMarkedCollapsed(const std::string& sGroup) const;
+    // The filter's name; bIsGroup tells whether it is a folder.
+    const std::string& GetCurrentFilter(BOOL* pbIsGroup) const;
+    int GetFilterType() const { return m_nFilterType; }
+
+    // ---- printers ----
+    CPrinter* FindPrinter(const std::string& sName);
+    CPrinter* AddCPrinter(const std::string& sName);
+    void ReleaseCPrinter(const std::string& sName);
+
+    // ---- filter ----
+    // 0 when applied, 1 when nothing was done.
+    HRESULT SetCurrentPrinterFilter(const std::string& sFilterName, BOOL bIsGroup, BOOL bForce);
+
+    // ---- start-up of the watching ----
+    // Command 32878: starts InitCPrinters on a copy of the folders.
+    void DelayedInit();
+    // Whether an InitCPrinters thread is still running.
+    bool IsInitRunning();
+    // Waits for the default-folder worker of a new workspace, if any.
+    void WaitForDefaultFolder();
+
+    // ---- the printer commands ----
+    void OnPrinterPause();
+    void OnUpdatePrinterPause(CCmdUI* pCmdUI);
+    void OnPrinterPurge();
+    void OnUpdatePrinterPurge(CCmdUI* pCmdUI);
+    void OnPrinterSetDefault();
+    void OnUpdatePrinterSetDefault(CCmdUI* pCmdUI);
+    void OnPrinterAdd();
+    void OnPrinterUninstall();
+    void OnUpdatePrinterUninstall(CCmdUI* pCmdUI);
+    void OnPrinterProperties();
+    void OnUpdatePrinterProperties(CCmdUI* pCmdUI);
+    void OnPrinterDocumentDefaults();
+    void OnUpdatePrinterDocumentDefaults(CCmdUI* pCmdUI);
+    void OnServerProperties();
+    void OnUpdateServerProperties(CCmdUI* pCmdUI);
+
+    // Shows the program's own property list of a printer. The default makes
+    // a CPrinterPropertiesDlg when a widget application runs; tests replace
+    // it.
+    std::function<void(CPrinter&)> m_fnShowPrinterProperties;
+    // Closes the start-up splash window when there is one (set by the
+    // window).
+    static void (*s_pfnCloseSplash)();
+
+    // ---- members ----
+    std::atomic<BOOL> m_bLoading{FALSE};
+    HANDLE m_hInitThread = nullptr;
+    HANDLE m_hStopEvent = nullptr;
+    std::map<std::string, bool> m_collapsed;
+    HMODULE m_hPrinterUI = nullptr;
+    GroupMap m_groups;
+    int m_nFilterType = FILTER_NONE;
+    std::string m_sFilterName;
+    BOOL m_bIsNT = FALSE;
+    CJobChangeLogMgr m_jobLogs;
+    CChangeQueue<CJob> m_jobQueue;
+    CPrinterChangeLog m_printerLog;
+    CChangeQueue<CPrinter> m_printerQueue;
+    DWORD m_dwLastPauseCheck = 0;
+
+protected:
+    // Only group files are read; anything else is refused whole.
+    BOOL AcceptFileContents(const std::string& data) override;
+
+private:
+    struct InitRun;
+    static DWORD InitCPrinters(LPVOID pParam);
+    static DWORD DefaultFolderThread(LPVOID pParam);
+    static void OnJobQueueNotify(CObjectChange<CJob> change, DWORD_PTR dwContext);
+    static void OnPrinterQueueNotify(CObjectChange<CPrinter> change, DWORD_PTR dwContext);
+
+    // Posts a hint to the main frame; a hint object that cannot be posted is
+    // deleted.
+    void PostHint(LPARAM lHint, void* pObject);
+    void PostFolderHint(CFilterChangedHint* pHint);
+    // The open-and-refresh sequence, then WatchPrinter. Skips a printer that
+    // another thread is opening right now, or that is valid already.
+    void OpenAndWatch(CPrinter* pPrinter);
+    bool BeginOpening(const std::string& sName);
+    void EndOpening(const std::string& sName);
+    // Stops every earlier InitCPrinters run and forgets the ones that ended.
+    void SupersedeInitRuns();
+    // Drops the reference an InitCPrinters run took while opening; the last
+    // reference is dropped on the GUI thread.
+    void UnpinPrinter(const std::string& sName);
+    void WaitForInitThreads(DWORD dwTimeout);
+
+    // Printer names being opened now, by any thread.
+    std::mutex m_openingMutex;
+    std::set<std::string> m_setOpening;
+    // Superseded InitCPrinters runs still ending: thread and its own stop
+    // event.
+    std::vector<std::pair<HANDLE, HANDLE>> m_oldInitRuns;
+    HANDLE m_hRunStopEvent = nullptr;
+    HANDLE m_hDefaultFolderThread = nullptr;
+    std::atomic<BOOL> m_bModifiedFlag{FALSE};
+    // Lives on the GUI thread; work queued to it dies with the document.
+    QObject* m_pContext = nullptr;
+};
