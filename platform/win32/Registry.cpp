@@ -1,0 +1,770 @@
+// Registry stand-in over SQLite: one database per root, keys as rows with a
+// parent, values as typed blobs. Handles are entries of a private table whose
+// numbers are never given out twice, so a closed handle is refused instead of
+// reaching whatever key took its place.
+#include "platform/win32/Registry.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum Root { kCurrentUser = 0, kLocalMachine = 1, kRootCount = 2 };
+
+// The root itself is key 0; it has no row.
+constexpr sqlite3_int64 kRootKeyId = 0;
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr int kBusyTimeoutMs = 10000;
+
+struct KeyHandle {
+    Root root;
+    sqlite3_int64 id;
+    REGSAM sam;
+    unsigned generation;
+};
+
+struct State {
+    std::mutex lock;
+    std::string folder;
+    // Every folder given out; RegistryFolder's pointers stay valid after a reset.
+    std::set<std::string> folders;
+    sqlite3* db[kRootCount] = {nullptr, nullptr};
+    std::map<ULONG_PTR, KeyHandle> handles;
+    // Handle numbers climb by 4 from here and are never reused.
+    ULONG_PTR nextHandle = 0x10000;
+    // Bumped by ResetRegistry: handles from before refer to closed databases.
+    unsigned generation = 1;
+};
+
+State& TheState()
+{
+    static State* s = new State; // outlives every static that may close keys late
+    return *s;
+}
+
+const char* RootFileName(Root r)
+{
+    return r == kLocalMachine ? "hklm.db" : "hkcu.db";
+}
+
+std::string FoldCase(const std::string& s)
+{
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+sqlite3_int64 NowAsFileTime()
+{
+    // 100 ns ticks since 1601-01-01.
+    using namespace std::chrono;
+    const auto sinceUnix =
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return static_cast<sqlite3_int64>(sinceUnix) + 116444736000000000LL;
+}
+
+bool MakeFolder(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty())
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FolderFromEnvironment()
+{
+    if (const char* dir = std::getenv("PRESSLET_CONFIG_DIR"); dir && *dir)
+        return dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/presslet";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/presslet";
+}
+
+// Caller holds the lock.
+const std::string& FolderLocked(State& s)
+{
+    if (s.folder.empty()) {
+        s.folder = FolderFromEnvironment();
+        while (s.folder.size() > 1 && s.folder.back() == '/')
+            s.folder.pop_back();
+        MakeFolder(s.folder);
+    }
+    return s.folder;
+}
+
+// A prepared statement that finalizes itself.
+class Stmt
+{
+public:
+    Stmt(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            m_stmt = nullptr;
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    bool Ok() const { return m_stmt != nullptr; }
+    Stmt& Bind(int i, sqlite3_int64 v)
+    {
+        if (m_stmt)
+            sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Stmt& Bind(int i, const std::string& v)
+    {
+        if (m_stmt)
+            sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& BindBlob(int i, const void* p, std::size_t n)
+    {
+        if (m_stmt)
+            sqlite3_bind_blob(m_stmt, i, n ? p : "", static_cast<int>(n), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    sqlite3_int64 Int(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    std::string Text(int col) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
+                 : std::string();
+    }
+    std::vector<BYTE> Blob(int col) const
+    {
+        const auto* p = static_cast<const BYTE*>(sqlite3_column_blob(m_stmt, col));
+        const int n = sqlite3_column_bytes(m_stmt, col);
+        return p ? std::vector<BYTE>(p, p + n) : std::vector<BYTE>();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+LONG ErrorFromSqlite(int rc, LONG fallback)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return static_cast<LONG>(ERROR_BUSY);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+    case SQLITE_NOMEM:
+        return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    case SQLITE_IOERR:
+        return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
+    default:
+        return fallback;
+    }
+}
+
+bool Exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Makes the file before SQLite does, so that it never exists with a wider
+// mode; SQLite gives its -wal and -shm files the mode of the main file.
+bool PrepareOwnerOnlyFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = path + suffix;
+        const int sfd = ::open(side.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (sfd >= 0) {
+            ::fchmod(sfd, 0600);
+            ::close(sfd);
+        }
+    }
+    return ok;
+}
+
+const char* const kSchema = "CREATE TABLE IF NOT EXISTS keys ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " parent INTEGER NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " folded TEXT NOT NULL,"
+                            " written INTEGER NOT NULL DEFAULT 0,"
+                            " UNIQUE (parent, folded));"
+                            "CREATE TABLE IF NOT EXISTS vals ("
+                            " key INTEGER NOT NULL,"
+                            " name TEXT NOT NULL,"
+                            " folded TEXT NOT NULL,"
+                            " type INTEGER NOT NULL,"
+                            " data BLOB NOT NULL,"
+                            " UNIQUE (key, folded));";
+
+// Caller holds the lock. Returns the open database of the root or null.
+sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
+{
+    if (s.db[r])
+        return s.db[r];
+    const std::string& folder = FolderLocked(s);
+    const std::string path = folder + "/" + RootFileName(r);
+    if (r == kLocalMachine && !PrepareOwnerOnlyFile(path)) {
+        *err = static_cast<LONG>(ERROR_CANTOPEN);
+        return nullptr;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        *err = static_cast<LONG>(ERROR_CANTOPEN);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=OFF") ||
+        !Exec(db, "BEGIN IMMEDIATE")) {
+        sqlite3_close_v2(db);
+        *err = static_cast<LONG>(ERROR_CANTOPEN);
+        return nullptr;
+    }
+    if (!Exec(db, kSchema) || !Exec(db, "COMMIT")) {
+        Exec(db, "ROLLBACK");
+        sqlite3_close_v2(db);
+        *err = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+        return nullptr;
+    }
+    s.db[r] = db;
+    return db;
+}
+
+// One write: BEGIN IMMEDIATE on construction, ROLLBACK unless committed.
+class WriteTxn
+{
+public:
+    explicit WriteTxn(sqlite3* db) : m_db(db) { m_open = Exec(db, "BEGIN IMMEDIATE"); }
+    ~WriteTxn()
+    {
+        if (m_open)
+            Exec(m_db, "ROLLBACK");
+    }
+    WriteTxn(const WriteTxn&) = delete;
+    WriteTxn& operator=(const WriteTxn&) = delete;
+    bool Begun() const { return m_open; }
+    bool Commit()
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        if (Exec(m_db, "COMMIT"))
+            return true;
+        Exec(m_db, "ROLLBACK");
+        return false;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+// Resolved form of an HKEY for one call.
+struct Target {
+    Root root;
+    sqlite3_int64 id;
+    REGSAM sam;
+    sqlite3* db;
+};
+
+// Caller holds the lock.
+LONG Resolve(State& s, HKEY h, Target* t)
+{
+    const auto v = reinterpret_cast<ULONG_PTR>(h);
+    if (h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE) {
+        t->root = h == HKEY_CURRENT_USER ? kCurrentUser : kLocalMachine;
+        t->id = kRootKeyId;
+        t->sam = KEY_ALL_ACCESS;
+    } else {
+        auto it = s.handles.find(v);
+        if (it == s.handles.end() || it->second.generation != s.generation)
+            return static_cast<LONG>(ERROR_INVALID_HANDLE);
+        t->root = it->second.root;
+        t->id = it->second.id;
+        t->sam = it->second.sam;
+    }
+    LONG err = static_cast<LONG>(ERROR_SUCCESS);
+    t->db = DatabaseLocked(s, t->root, &err);
+    if (!t->db)
+        return err;
+    if (t->id != kRootKeyId) {
+        Stmt q(t->db, "SELECT 1 FROM keys WHERE id = ?1");
+        const int rc = q.Bind(1, t->id).Step();
+        if (rc == SQLITE_DONE)
+            return static_cast<LONG>(ERROR_KEY_DELETED);
+        if (rc != SQLITE_ROW)
+            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG NeedAccess(const Target& t, REGSAM right)
+{
+    return (t.sam & right) == right ? static_cast<LONG>(ERROR_SUCCESS)
+                                    : static_cast<LONG>(ERROR_ACCESS_DENIED);
+}
+
+// Splits "A\\B\\C" into its names. A trailing backslash is allowed; an empty
+// name elsewhere or an over-long one is refused.
+LONG SplitPath(const char* sub, std::vector<std::string>* parts)
+{
+    parts->clear();
+    if (!sub)
+        return static_cast<LONG>(ERROR_SUCCESS);
+    std::string path = sub;
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    if (path.empty())
+        return static_cast<LONG>(ERROR_SUCCESS);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find('\\', start);
+        std::string name = path.substr(start, end == std::string::npos ? end : end - start);
+        if (name.empty() || name.size() > kMaxKeyNameLength)
+            return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+        parts->push_back(std::move(name));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// Looks up one child key; returns SQLITE_ROW with *id, SQLITE_DONE, or an error.
+int FindChild(sqlite3* db, sqlite3_int64 parent, const std::string& name, sqlite3_int64* id)
+{
+    Stmt q(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+    const int rc = q.Bind(1, parent).Bind(2, FoldCase(name)).Step();
+    if (rc == SQLITE_ROW)
+        *id = q.Int(0);
+    return rc;
+}
+
+bool TouchKey(sqlite3* db, sqlite3_int64 id)
+{
+    if (id == kRootKeyId)
+        return true;
+    Stmt u(db, "UPDATE keys SET written = ?1 WHERE id = ?2");
+    return u.Bind(1, NowAsFileTime()).Bind(2, id).Step() == SQLITE_DONE;
+}
+
+// Caller holds the lock.
+HKEY NewHandleLocked(State& s, Root root, sqlite3_int64 id, REGSAM sam)
+{
+    const ULONG_PTR v = s.nextHandle;
+    if (v >= 0x80000000u) // the predefined roots live above
+        return nullptr;
+    s.nextHandle += 4;
+    s.handles[v] = KeyHandle{root, id, sam, s.generation};
+    return reinterpret_cast<HKEY>(v);
+}
+
+std::string ValueName(LPCSTR name)
+{
+    return name ? std::string(name) : std::string();
+}
+
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+// Strings are kept without their terminating zero and given back with it.
+std::vector<BYTE> AsReturned(DWORD type, std::vector<BYTE> data)
+{
+    if (IsStringType(type))
+        data.push_back(0);
+    return data;
+}
+
+} // namespace
+
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
+                     LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition)
+{
+    if (!phkResult)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    *phkResult = nullptr;
+    std::vector<std::string> parts;
+    if (LONG e = SplitPath(lpSubKey, &parts); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    WriteTxn txn(t.db);
+    if (!txn.Begun())
+        return static_cast<LONG>(ERROR_BUSY);
+    sqlite3_int64 id = t.id;
+    DWORD disposition = REG_OPENED_EXISTING_KEY;
+    for (const std::string& name : parts) {
+        sqlite3_int64 child = 0;
+        const int rc = FindChild(t.db, id, name, &child);
+        if (rc == SQLITE_DONE) {
+            if (disposition == REG_OPENED_EXISTING_KEY) {
+                // Only the first missing key needs the right on its parent.
+                if (id == t.id && NeedAccess(t, KEY_CREATE_SUB_KEY) != 0)
+                    return static_cast<LONG>(ERROR_ACCESS_DENIED);
+            }
+            Stmt ins(t.db, "INSERT INTO keys (parent, name, folded, written) VALUES (?1,?2,?3,?4)");
+            const int irc = ins.Bind(1, id)
+                                .Bind(2, name)
+                                .Bind(3, FoldCase(name))
+                                .Bind(4, NowAsFileTime())
+                                .Step();
+            if (irc != SQLITE_DONE)
+                return ErrorFromSqlite(irc, static_cast<LONG>(ERROR_CANTWRITE));
+            child = sqlite3_last_insert_rowid(t.db);
+            disposition = REG_CREATED_NEW_KEY;
+        } else if (rc != SQLITE_ROW) {
+            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+        }
+        id = child;
+    }
+    if (!txn.Commit())
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    HKEY h = NewHandleLocked(s, t.root, id, samDesired);
+    if (!h)
+        return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    *phkResult = h;
+    if (lpdwDisposition)
+        *lpdwDisposition = disposition;
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
+{
+    if (!phkResult)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    *phkResult = nullptr;
+    std::vector<std::string> parts;
+    if (LONG e = SplitPath(lpSubKey, &parts); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    sqlite3_int64 id = t.id;
+    for (const std::string& name : parts) {
+        sqlite3_int64 child = 0;
+        const int rc = FindChild(t.db, id, name, &child);
+        if (rc == SQLITE_DONE)
+            return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+        if (rc != SQLITE_ROW)
+            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+        id = child;
+    }
+    HKEY h = NewHandleLocked(s, t.root, id, samDesired);
+    if (!h)
+        return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    *phkResult = h;
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                    DWORD cbData)
+{
+    if (!lpData && cbData != 0)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    const std::string name = ValueName(lpValueName);
+    if (name.size() > kMaxValueNameLength)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> data(lpData, lpData + cbData);
+    if (IsStringType(dwType)) {
+        // Up to the first zero: a count with or without the terminator gives the same text.
+        auto zero = std::find(data.begin(), data.end(), BYTE{0});
+        data.erase(zero, data.end());
+    }
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    if (LONG e = NeedAccess(t, KEY_SET_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    WriteTxn txn(t.db);
+    if (!txn.Begun())
+        return static_cast<LONG>(ERROR_BUSY);
+    Stmt up(t.db, "INSERT INTO vals (key, name, folded, type, data) VALUES (?1,?2,?3,?4,?5)"
+                  " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type,"
+                  " data = excluded.data");
+    up.Bind(1, t.id).Bind(2, name).Bind(3, FoldCase(name)).Bind(4, dwType);
+    up.BindBlob(5, data.data(), data.size());
+    const int rc = up.Step();
+    if (rc != SQLITE_DONE)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
+    if (!TouchKey(t.db, t.id) || !txn.Commit())
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+namespace {
+// Copies a value out the way the query and the enumeration both do.
+LONG GiveData(DWORD type, const std::vector<BYTE>& stored, LPDWORD lpType, LPBYTE lpData,
+              LPDWORD lpcbData)
+{
+    if (lpType)
+        *lpType = type;
+    const std::vector<BYTE> out = AsReturned(type, stored);
+    const auto need = static_cast<DWORD>(out.size());
+    if (!lpcbData)
+        return lpData ? static_cast<LONG>(ERROR_INVALID_PARAMETER)
+                      : static_cast<LONG>(ERROR_SUCCESS);
+    if (!lpData) {
+        *lpcbData = need;
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    if (*lpcbData < need) {
+        *lpcbData = need;
+        return static_cast<LONG>(ERROR_MORE_DATA);
+    }
+    if (need)
+        std::memcpy(lpData, out.data(), need);
+    *lpcbData = need;
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// Copies a name into a character buffer; *lpcch is the buffer size with the
+// zero on entry, the length without it on success, and the size needed with
+// the zero when the buffer is too small.
+LONG GiveName(const std::string& name, LPSTR buf, LPDWORD lpcch)
+{
+    if (!buf || !lpcch)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    const auto need = static_cast<DWORD>(name.size() + 1);
+    if (*lpcch < need) {
+        *lpcch = need;
+        return static_cast<LONG>(ERROR_MORE_DATA);
+    }
+    std::memcpy(buf, name.c_str(), need);
+    *lpcch = need - 1;
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+} // namespace
+
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                      LPDWORD lpcbData)
+{
+    if (lpData && !lpcbData)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    const std::string name = ValueName(lpValueName);
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    if (LONG e = NeedAccess(t, KEY_QUERY_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    Stmt q(t.db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
+    const int rc = q.Bind(1, t.id).Bind(2, FoldCase(name)).Step();
+    if (rc == SQLITE_DONE)
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    if (rc != SQLITE_ROW)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    return GiveData(static_cast<DWORD>(q.Int(0)), q.Blob(1), lpType, lpData, lpcbData);
+}
+
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD,
+                   LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime)
+{
+    if (!lpName || !lpcchName)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    if (LONG e = NeedAccess(t, KEY_ENUMERATE_SUB_KEYS); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    // Ordered by folded name, so the order does not depend on creation history.
+    Stmt q(t.db, "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY folded, id"
+                 " LIMIT 1 OFFSET ?2");
+    const int rc = q.Bind(1, t.id).Bind(2, dwIndex).Step();
+    if (rc == SQLITE_DONE)
+        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    if (rc != SQLITE_ROW)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    if (LONG e = GiveName(q.Text(0), lpName, lpcchName); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    if (lpClass && lpcchClass && *lpcchClass > 0) {
+        lpClass[0] = '\0';
+        *lpcchClass = 0;
+    }
+    if (lpftLastWriteTime) {
+        const auto ft = static_cast<std::uint64_t>(q.Int(1));
+        lpftLastWriteTime->dwLowDateTime = static_cast<DWORD>(ft & 0xFFFFFFFFu);
+        lpftLastWriteTime->dwHighDateTime = static_cast<DWORD>(ft >> 32);
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                   LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    if (LONG e = NeedAccess(t, KEY_QUERY_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    // Values come in the order they were first set; an update keeps its place.
+    Stmt q(t.db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid"
+                 " LIMIT 1 OFFSET ?2");
+    const int rc = q.Bind(1, t.id).Bind(2, dwIndex).Step();
+    if (rc == SQLITE_DONE)
+        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    if (rc != SQLITE_ROW)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    if (LONG e = GiveName(q.Text(0), lpValueName, lpcchValueName);
+        e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    return GiveData(static_cast<DWORD>(q.Int(1)), q.Blob(2), lpType, lpData, lpcbData);
+}
+
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
+{
+    const std::string name = ValueName(lpValueName);
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    if (LONG e = NeedAccess(t, KEY_SET_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    WriteTxn txn(t.db);
+    if (!txn.Begun())
+        return static_cast<LONG>(ERROR_BUSY);
+    Stmt d(t.db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+    const int rc = d.Bind(1, t.id).Bind(2, FoldCase(name)).Step();
+    if (rc != SQLITE_DONE)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
+    if (sqlite3_changes(t.db) == 0)
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    if (!TouchKey(t.db, t.id) || !txn.Commit())
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
+{
+    if (!lpSubKey)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    std::vector<std::string> parts;
+    if (LONG e = SplitPath(lpSubKey, &parts); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Target t{};
+    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    WriteTxn txn(t.db);
+    if (!txn.Begun())
+        return static_cast<LONG>(ERROR_BUSY);
+    sqlite3_int64 id = t.id;
+    for (const std::string& name : parts) {
+        sqlite3_int64 child = 0;
+        const int rc = FindChild(t.db, id, name, &child);
+        if (rc == SQLITE_DONE)
+            return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+        if (rc != SQLITE_ROW)
+            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+        id = child;
+    }
+    if (id == kRootKeyId)
+        return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    {
+        Stmt kids(t.db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        const int rc = kids.Bind(1, id).Step();
+        if (rc == SQLITE_ROW)
+            return static_cast<LONG>(ERROR_ACCESS_DENIED);
+        if (rc != SQLITE_DONE)
+            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    }
+    Stmt dv(t.db, "DELETE FROM vals WHERE key = ?1");
+    if (const int rc = dv.Bind(1, id).Step(); rc != SQLITE_DONE)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
+    Stmt dk(t.db, "DELETE FROM keys WHERE id = ?1");
+    if (const int rc = dk.Bind(1, id).Step(); rc != SQLITE_DONE)
+        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
+    if (!txn.Commit())
+        return static_cast<LONG>(ERROR_CANTWRITE);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegCloseKey(HKEY hKey)
+{
+    if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE)
+        return static_cast<LONG>(ERROR_SUCCESS);
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    // A handle from before a reset may still be closed.
+    if (s.handles.erase(reinterpret_cast<ULONG_PTR>(hKey)) == 0)
+        return static_cast<LONG>(ERROR_INVALID_HANDLE);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+namespace presslet::win32 {
+
+const char* RegistryFolder()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.folders.insert(FolderLocked(s)).first->c_str();
+}
+
+void ResetRegistry()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (sqlite3*& db : s.db) {
+        if (db)
+            sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    s.folder.clear();
+    ++s.generation;
+}
+
+} // namespace presslet::win32
