@@ -1,0 +1,335 @@
+#include "app/Monitor.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "app/FilterChangedHint.h"
+#include "app/Resource.h"
+#include "app/TolvDoc.h"
+#include "platform/framework/HeadlessFrame.h"
+#include "platform/framework/View.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_bSignalled = 0;
+
+void OnSignal(int)
+{
+    g_bSignalled = 1;
+}
+
+std::string Stamp()
+{
+    return QDateTime::currentDateTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+        .toStdString();
+}
+
+std::string Text(const char* s)
+{
+    return s != nullptr ? std::string(s) : std::string();
+}
+
+// Prints what the folder tree and the job list would show.
+class CMonitorView : public CView
+{
+public:
+    CMonitorView(std::ostream& out, std::string sFilter)
+        : m_out(out), m_sWantedFilter(std::move(sFilter))
+    {
+    }
+
+    void OnUpdate(CView*, LPARAM lHint, void* pHint) override
+    {
+        auto* pDoc = static_cast<CTolvDoc*>(GetDocument());
+        switch (lHint) {
+        case HINT_PRINTER_QUEUE:
+            DrainPrinters(*pDoc);
+            break;
+        case HINT_JOB_QUEUE:
+            DrainJobs(*pDoc);
+            break;
+        case HINT_DOCUMENT_LOADED:
+            Loaded(*pDoc);
+            break;
+        case HINT_INIT_FINISHED:
+            InitFinished(*pDoc);
+            break;
+        case HINT_FILTER_CHANGED:
+            FilterChanged(*pDoc);
+            break;
+        case HINT_CONTENTS_RESET:
+            m_printerLines.clear();
+            m_printerNames.clear();
+            break;
+        case HINT_FOLDER_CHANGE:
+            delete static_cast<CFilterChangedHint*>(pHint);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Line(const std::string& text)
+    {
+        m_out << Stamp() << "  " << text << '\n';
+        m_out.flush();
+    }
+
+private:
+    std::string PrinterLine(CPrinter& p)
+    {
+        std::ostringstream s;
+        const std::string sStatus = p.GetStatusText();
+        s << (sStatus.empty() ? std::string("Ready") : sStatus) << " (" << p.GetPrinterInfo().cJobs
+          << (p.GetPrinterInfo().cJobs == 1 ? " job)" : " jobs)");
+        return s.str();
+    }
+
+    void DrainPrinters(CTolvDoc& doc)
+    {
+        CObjectChange<CPrinter> rec;
+        while (doc.m_printerQueue.Front(&rec)) {
+            switch (rec.m_dwChange) {
+            case CHANGE_ADDED: {
+                m_printerNames[rec.m_pItem] = rec.m_pItem->GetPrinterName();
+                const std::string sLine = PrinterLine(*rec.m_pItem);
+                m_printerLines[rec.m_pItem] = sLine;
+                Line("printer  " + rec.m_pItem->GetPrinterName() + "  watched: " + sLine);
+                break;
+            }
+            case CHANGE_MODIFIED: {
+                // Every data item is a record; print a line only when what
+                // the tree would show changed.
+                const std::string sLine = PrinterLine(*rec.m_pItem);
+                std::string& sLast = m_printerLines[rec.m_pItem];
+                if (sLine != sLast) {
+                    sLast = sLine;
+                    Line("printer  " + rec.m_pItem->GetPrinterName() + "  " + sLine);
+                }
+                break;
+            }
+            case CHANGE_ERASED: {
+                // The printer is gone by now; only its address is known.
+                auto it = m_printerNames.find(rec.m_pItem);
+                if (it != m_printerNames.end()) {
+                    Line("printer  " + it->second + "  no longer watched");
+                    m_printerNames.erase(it);
+                }
+                m_printerLines.erase(rec.m_pItem);
+                break;
+            }
+            default:
+                break;
+            }
+            doc.m_printerQueue.Pop(&rec);
+        }
+    }
+
+    std::string JobLine(CTolvDoc& doc, CJob& job)
+    {
+        // The wait threads update the job under its log's lock.
+        CJobChangeLog* pLog = doc.m_jobLogs.FindChangeLog(job.m_printer.GetPrinterName());
+        std::unique_ptr<CCritSecLock> lock;
+        if (pLog != nullptr)
+            lock.reset(new CCritSecLock(pLog->m_cs));
+        const JOB_INFO_2& ji = job.GetJobInfo();
+        std::ostringstream s;
+        s << job.m_printer.GetPrinterName() << "  #" << job.m_dwJobId << "  \""
+          << Text(ji.pDocument) << "\"  " << Text(ji.pUserName) << "  ";
+        const std::string sStatus = job.GetStatusText();
+        s << (sStatus.empty() ? std::string("Queued") : sStatus);
+        if (ji.TotalPages != 0)
+            s << "  " << ji.PagesPrinted << "/" << ji.TotalPages << " pages";
+        return s.str();
+    }
+
+    void DrainJobs(CTolvDoc& doc)
+    {
+        CObjectChange<CJob> rec;
+        while (doc.m_jobQueue.Front(&rec)) {
+            switch (rec.m_dwChange) {
+            case CHANGE_ADDED: {
+                const std::string sLine = JobLine(doc, *rec.m_pItem);
+                m_jobLines[rec.m_pItem] = sLine;
+                Line("job added    " + sLine);
+                break;
+            }
+            case CHANGE_MODIFIED: {
+                const std::string sLine = JobLine(doc, *rec.m_pItem);
+                std::string& sLast = m_jobLines[rec.m_pItem];
+                if (sLine != sLast) {
+                    sLast = sLine;
+                    Line("job changed  " + sLine);
+                }
+                break;
+            }
+            case CHANGE_ERASED:
+                // Alive until the record is popped below.
+                Line("job removed  " + JobLine(doc, *rec.m_pItem));
+                m_jobLines.erase(rec.m_pItem);
+                break;
+            case CHANGE_CLEARED:
+                break;
+            default:
+                break;
+            }
+            doc.m_jobQueue.Pop(&rec);
+        }
+    }
+
+    void Loaded(CTolvDoc& doc)
+    {
+        size_t nPrinters = 0;
+        for (const auto& g : doc.GetGroups())
+            nPrinters += g.second.size();
+        std::ostringstream s;
+        s << "workspace " << (doc.GetPathName().empty() ? doc.GetTitle() : doc.GetPathName())
+          << ": " << doc.GetGroups().size() << " folder(s), " << nPrinters << " printer entries";
+        Line(s.str());
+        ApplyFilter(doc, FALSE);
+    }
+
+    void InitFinished(CTolvDoc& doc)
+    {
+        for (const auto& g : doc.GetGroups())
+            for (const std::string& sName : g.second) {
+                CPrinter* p = doc.FindPrinter(sName);
+                if (p != nullptr && !p->IsValid() && m_unreachable.insert(sName).second)
+                    Line("printer  " + sName + "  " + p->GetStatusText());
+            }
+        Line("all printers opened");
+        // As the folder tree does: the filter again, now that every printer
+        // has been tried.
+        ApplyFilter(doc, TRUE);
+    }
+
+    void ApplyFilter(CTolvDoc& doc, BOOL bForce)
+    {
+        std::string sName = m_sWantedFilter;
+        BOOL bGroup = TRUE;
+        if (sName.empty()) {
+            if (doc.GetGroups().empty())
+                return;
+            sName = doc.GetGroups().begin()->first;
+        } else {
+            bGroup = doc.GetGroups().count(sName) != 0 ? TRUE : FALSE;
+        }
+        doc.SetCurrentPrinterFilter(sName, bGroup, bForce);
+    }
+
+    void FilterChanged(CTolvDoc& doc)
+    {
+        BOOL bGroup = FALSE;
+        const std::string& sName = doc.GetCurrentFilter(&bGroup);
+        m_jobLines.clear();
+        size_t nJobs = 0;
+        std::vector<std::string> lines;
+        for (auto& entry : doc.m_jobLogs.m_mapLogs) {
+            CCritSecLock lock(entry.second->m_cs);
+            for (CJob* pJob : entry.second->m_setItems) {
+                lines.push_back(JobLine(doc, *pJob));
+                m_jobLines[pJob] = lines.back();
+                ++nJobs;
+            }
+        }
+        std::ostringstream s;
+        s << "filter   " << (bGroup ? "folder " : "printer ") << sName << ": "
+          << doc.m_jobLogs.m_mapLogs.size() << " printer(s) with job logs, " << nJobs << " job(s)";
+        Line(s.str());
+        for (const std::string& l : lines)
+            Line("job        " + l);
+    }
+
+    std::ostream& m_out;
+    std::string m_sWantedFilter;
+    std::map<CPrinter*, std::string> m_printerLines;
+    std::map<CPrinter*, std::string> m_printerNames;
+    std::map<CJob*, std::string> m_jobLines;
+    std::set<std::string> m_unreachable;
+};
+
+// Prints the status-bar texts too: they tell how far the opening got.
+class CMonitorFrame : public CHeadlessFrame
+{
+public:
+    explicit CMonitorFrame(CMonitorView& view) : m_view(view) {}
+    void OnSetMessageText(const std::string& text) override
+    {
+        CHeadlessFrame::OnSetMessageText(text);
+        m_view.Line("status   " + text);
+    }
+
+private:
+    CMonitorView& m_view;
+};
+
+} // namespace
+
+int RunMonitor(const MonitorOptions& options)
+{
+    static int argc = 1;
+    static char arg0[] = "presslet";
+    static char* argv[] = {arg0, nullptr};
+    std::unique_ptr<QCoreApplication> ownApp;
+    if (QCoreApplication::instance() == nullptr)
+        ownApp.reset(new QCoreApplication(argc, argv));
+
+    std::ostream& out = options.pOut != nullptr ? *options.pOut : std::cout;
+
+    struct sigaction oldInt {
+    }, oldTerm{};
+    if (options.bHandleSignals) {
+        g_bSignalled = 0;
+        struct sigaction sa {
+        };
+        sa.sa_handler = &OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt);
+        sigaction(SIGTERM, &sa, &oldTerm);
+    }
+
+    int nResult = 0;
+    {
+        CMonitorView view(out, options.sFilter);
+        CMonitorFrame frame(view);
+        auto pDoc = std::make_unique<CTolvDoc>();
+        pDoc->AddView(&view);
+        frame.SetActiveView(&view);
+        frame.SetActiveDocument(pDoc.get());
+
+        BOOL bOpened = options.sGroupFile.empty() ? pDoc->NewDocumentFile()
+                                                  : pDoc->OpenDocumentFile(options.sGroupFile);
+        if (!bOpened) {
+            out << "presslet: cannot open the group file " << options.sGroupFile << '\n';
+            nResult = 1;
+        } else {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&options] {
+                if (g_bSignalled || (options.pStop != nullptr && options.pStop->load()))
+                    QCoreApplication::exit(0);
+            });
+            poll.start(100);
+            QCoreApplication::exec();
+            view.Line("monitor ends");
+        }
+        // The monitor never saves: the workspace file stays as it was.
+        pDoc->SetModifiedFlag(FALSE);
+        pDoc->RemoveView(&view);
+        pDoc.reset();
+    }
+
+    if (options.bHandleSignals) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+    return nResult;
+}
