@@ -125,9 +125,9 @@ CFakeBackend& Fake()
     return g_fake;
 }
 
-void InstallFake()
+bool InstallFake()
 {
-    SetActiveBackend(std::make_unique<CForwardingBackend>(g_fake));
+    return SetActiveBackend(std::make_unique<CForwardingBackend>(g_fake));
 }
 
 void CFakeBackend::Reset()

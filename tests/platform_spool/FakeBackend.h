@@ -101,8 +101,8 @@ private:
 
 // The one fake of this test binary, installed by the test environment.
 CFakeBackend& Fake();
-// Makes a fresh forwarding backend to the fake the active one (after a test
-// dropped it).
-void InstallFake();
+// Offers a fresh forwarding backend to the fake as the active one (after a
+// test dropped it); false when a backend is already chosen.
+bool InstallFake();
 
 } // namespace presslet::spooler::test

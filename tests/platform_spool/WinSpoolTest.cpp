@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/Kernel.h"
@@ -531,7 +533,7 @@ TEST_F(SpoolTest, WithoutABackendEverythingIsUnsupported)
     }
     EXPECT_EQ(nullptr, h);
     EXPECT_EQ(nullptr, hEnum);
-    InstallFake();
+    ASSERT_TRUE(InstallFake());
     ASSERT_NE(nullptr, ActiveBackend());
 }
 
@@ -540,8 +542,24 @@ TEST(SpoolBackendChoice, TheFirstChoiceStays)
     presslet::spooler::CSpoolerBackend* before = ActiveBackend();
     ASSERT_NE(nullptr, before);
     EXPECT_FALSE(SetActiveBackend(nullptr));
-    InstallFake(); // a second choice is refused
+    EXPECT_FALSE(InstallFake()) << "a second choice is refused";
     EXPECT_EQ(before, ActiveBackend());
+}
+
+TEST(SpoolBackendChoice, RacingChoicesHaveOneWinner)
+{
+    ResetActiveBackend();
+    std::atomic<int> winners{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            if (InstallFake())
+                ++winners;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(1, winners.load());
+    EXPECT_NE(nullptr, ActiveBackend());
 }
 
 } // namespace
