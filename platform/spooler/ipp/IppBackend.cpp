@@ -1,0 +1,365 @@
+#include "platform/spooler/ipp/IppBackend.h"
+
+#include <cups/cups.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/spooler/ipp/IppName.h"
+#include "platform/spooler/ipp/IppPrinter.h"
+#include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Registry.h"
+
+namespace presslet::spooler::ipp {
+
+namespace {
+
+std::string Lower(const std::string& s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string ServerKey(const std::string& host, int port)
+{
+    if (!host.empty() && host[0] == '/')
+        return host;
+    return Lower(host) + ":" + std::to_string(port > 0 ? port : 631);
+}
+
+std::string ServerDisplay(const std::string& host, int port)
+{
+    return "\\\\" + host + (port > 0 ? ":" + std::to_string(port) : std::string());
+}
+
+} // namespace
+
+bool CIppBackend::SplitServer(const std::string& server, std::string& host, int& port)
+{
+    host.clear();
+    port = 0;
+    if (server.empty())
+        return false;
+    if (server[0] == '/') {
+        host = server;
+        return true;
+    }
+    std::string rest;
+    if (server[0] == '[') {
+        auto close = server.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = server.substr(0, close + 1);
+        rest = server.substr(close + 1);
+    } else {
+        auto colon = server.find(':');
+        host = server.substr(0, colon);
+        if (colon != std::string::npos)
+            rest = server.substr(colon);
+    }
+    if (!rest.empty()) {
+        if (rest[0] != ':' || rest.size() < 2 || rest.size() > 6)
+            return false;
+        for (std::size_t i = 1; i < rest.size(); ++i)
+            if (!std::isdigit(static_cast<unsigned char>(rest[i])))
+                return false;
+        port = std::atoi(rest.c_str() + 1);
+        if (port < 1 || port > 65535)
+            return false;
+    }
+    return CIppName::IsValidHost(host);
+}
+
+CIppBackend::CIppBackend(const std::string& server, const CIppOptions& options) : m_options(options)
+{
+    std::string s = server.empty() ? std::string(cupsServer()) : server;
+    if (!SplitServer(s, m_sDefaultHost, m_nDefaultPort)) {
+        m_sDefaultHost = "localhost";
+        m_nDefaultPort = 0;
+    }
+    if (m_sDefaultHost[0] != '/' && m_nDefaultPort == 0)
+        m_nDefaultPort = server.empty() ? ippPort() : 631;
+    m_default = std::make_shared<CIppServer>(m_sDefaultHost, m_nDefaultPort, true, m_options);
+    m_servers[ServerKey(m_sDefaultHost, m_nDefaultPort)] = m_default;
+    m_nBroadcastCookie = AddBroadcastListener(&CIppBackend::OnBroadcast, this);
+}
+
+CIppBackend::~CIppBackend()
+{
+    if (m_nBroadcastCookie >= 0)
+        RemoveBroadcastListener(m_nBroadcastCookie);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_servers.clear();
+    m_default.reset();
+}
+
+std::string CIppBackend::Description() const
+{
+    return "CUPS/IPP at " + m_default->Address();
+}
+
+std::shared_ptr<CIppServer> CIppBackend::ServerFor(const std::string& host, int port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string key = ServerKey(host, port);
+    auto it = m_servers.find(key);
+    if (it != m_servers.end())
+        return it->second;
+    auto server = std::make_shared<CIppServer>(host, port, false, m_options);
+    m_servers.emplace(key, server);
+    return server;
+}
+
+DWORD CIppBackend::OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA*,
+                               std::shared_ptr<CBackendPrinter>& out)
+{
+    out.reset();
+    CIppName parsed;
+    DWORD e = CIppName::Parse(name, parsed);
+    if (e != ERROR_SUCCESS)
+        return e;
+    auto server = parsed.m_bRemoteForm ? ServerFor(parsed.m_sHost, parsed.m_nPort) : m_default;
+    // Existence and access are checked here, as the spooler does at open.
+    PrinterData p;
+    e = server->GetPrinter(parsed.m_sQueue, name, p);
+    if (e != ERROR_SUCCESS)
+        return e;
+    out = std::make_shared<CIppPrinter>(server, parsed.m_sQueue, name);
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppBackend::EnumPrinters(DWORD flags, const std::string& name, std::vector<PrinterData>& out)
+{
+    out.clear();
+    std::shared_ptr<CIppServer> server = m_default;
+    std::string serverName;
+    if (!name.empty()) {
+        CIppName parsed;
+        DWORD e = CIppName::ParseServer(name, parsed);
+        if (e != ERROR_SUCCESS)
+            return e;
+        server = ServerFor(parsed.m_sHost, parsed.m_nPort);
+        serverName = ServerDisplay(parsed.m_sHost, parsed.m_nPort);
+    } else if (!(flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_DEFAULT | PRINTER_ENUM_NAME))) {
+        return ERROR_SUCCESS; // network-wide browsing has nothing to list here
+    }
+    DWORD e = server->EnumPrinters(serverName, out);
+    if (e != ERROR_SUCCESS)
+        return e;
+    if (flags & PRINTER_ENUM_DEFAULT) {
+        std::vector<PrinterData> defaults;
+        for (auto& p : out)
+            if (p.Attributes & PRINTER_ATTRIBUTE_DEFAULT)
+                defaults.push_back(std::move(p));
+        out.swap(defaults);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppBackend::AddPrinter(const std::string& serverName, const PrinterData& info,
+                              std::shared_ptr<CBackendPrinter>& out)
+{
+    out.reset();
+    std::shared_ptr<CIppServer> server = m_default;
+    std::string prefix;
+    if (!serverName.empty()) {
+        CIppName parsed;
+        DWORD e = CIppName::ParseServer(serverName, parsed);
+        if (e != ERROR_SUCCESS)
+            return e;
+        server = ServerFor(parsed.m_sHost, parsed.m_nPort);
+        prefix = ServerDisplay(parsed.m_sHost, parsed.m_nPort) + "\\";
+    }
+    DWORD e = server->AddPrinterCopy(info);
+    if (e != ERROR_SUCCESS)
+        return e;
+    std::string queue = info.PrinterName.value_or(std::string());
+    auto slash = queue.rfind('\\');
+    if (slash != std::string::npos)
+        queue = queue.substr(slash + 1);
+    return OpenPrinter(prefix + queue, nullptr, out);
+}
+
+DWORD CIppBackend::AddConnection(const NetResourceData& resource, const char* password,
+                                 const char* userName, DWORD)
+{
+    if (!resource.RemoteName)
+        return ERROR_INVALID_PARAMETER;
+    CIppName parsed;
+    if (CIppName::ParseServer(*resource.RemoteName, parsed) != ERROR_SUCCESS)
+        return ERROR_BAD_NET_NAME;
+    if (!userName || !*userName)
+        return ERROR_INVALID_PARAMETER;
+    auto server = ServerFor(parsed.m_sHost, parsed.m_nPort);
+    return server->AddCredentials(userName, password ? password : "", parsed.m_sQueue);
+}
+
+DWORD CIppBackend::EnumNetResources(const NetResourceData* parent, DWORD, DWORD type, DWORD,
+                                    std::vector<NetResourceData>& out)
+{
+    out.clear();
+    if (!parent || !parent->RemoteName) {
+        // The servers this backend knows: the default one and those named.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [key, server] : m_servers) {
+            if (server->Address().empty() || server->Address()[0] == '/')
+                continue;
+            NetResourceData r;
+            r.dwScope = RESOURCE_GLOBALNET;
+            r.dwType = RESOURCETYPE_ANY;
+            r.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+            r.dwUsage = RESOURCEUSAGE_CONTAINER;
+            r.RemoteName = "\\\\" + server->Address();
+            r.Provider = std::string("CUPS");
+            out.push_back(std::move(r));
+        }
+        return ERROR_SUCCESS;
+    }
+    if (type != RESOURCETYPE_ANY && type != RESOURCETYPE_PRINT)
+        return ERROR_SUCCESS;
+    CIppName parsed;
+    if (CIppName::ParseServer(*parent->RemoteName, parsed) != ERROR_SUCCESS)
+        return ERROR_BAD_NET_NAME;
+    auto server = ServerFor(parsed.m_sHost, parsed.m_nPort);
+    std::string display = ServerDisplay(parsed.m_sHost, parsed.m_nPort);
+    std::vector<PrinterData> printers;
+    DWORD e = server->EnumPrinters(display, printers);
+    if (e != ERROR_SUCCESS)
+        return e;
+    for (const auto& p : printers) {
+        NetResourceData r;
+        r.dwScope = RESOURCE_GLOBALNET;
+        r.dwType = RESOURCETYPE_PRINT;
+        r.dwDisplayType = RESOURCEDISPLAYTYPE_SHARE;
+        r.dwUsage = RESOURCEUSAGE_CONNECTABLE;
+        r.RemoteName = p.PrinterName;
+        r.Comment = p.Comment;
+        r.Provider = std::string("CUPS");
+        out.push_back(std::move(r));
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppBackend::SetDefaultDestination(const std::string& queue)
+{
+    if (!CIppName::IsValidQueue(queue))
+        return ERROR_INVALID_PRINTER_NAME;
+    std::string path = m_options.sLpoptionsPath;
+    if (path.empty()) {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home)
+            return ERROR_PATH_NOT_FOUND;
+        std::string dir = std::string(home) + "/.cups";
+        mkdir(dir.c_str(), 0700);
+        path = dir + "/lpoptions";
+    }
+    // The old default keeps its options as a plain destination line; the
+    // new one's options move onto its Default line.
+    std::vector<std::string> lines;
+    std::string newDefault = "Default " + queue;
+    {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            auto nameOf = [](const std::string& l, std::size_t at) {
+                auto end = l.find_first_of(" \t/", at);
+                return l.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            };
+            if (line.compare(0, 8, "Default ") == 0) {
+                if (Lower(nameOf(line, 8)) == Lower(queue))
+                    newDefault = line;
+                else
+                    lines.push_back("Dest " + line.substr(8));
+            } else if (line.compare(0, 5, "Dest ") == 0 && Lower(nameOf(line, 5)) == Lower(queue)) {
+                newDefault = "Default " + line.substr(5);
+            } else {
+                lines.push_back(line);
+            }
+        }
+    }
+    lines.push_back(newDefault);
+    std::string tmp = path + ".XXXXXX";
+    std::vector<char> buf(tmp.begin(), tmp.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0)
+        return ERROR_CANTWRITE;
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\n";
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    fchmod(fd, 0644);
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(buf.data(), path.c_str()) != 0) {
+        unlink(buf.data());
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+void CIppBackend::OnBroadcast(UINT msg, WPARAM, LPARAM lParam, void* self)
+{
+    // The console makes a printer the default by writing the per-user
+    // "Device" value and announcing it; CUPS keeps that choice in lpoptions.
+    if (msg != WM_SETTINGCHANGE || !lParam ||
+        std::strcmp(reinterpret_cast<const char*>(lParam), "Windows") != 0)
+        return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                      0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    char value[512] = {};
+    DWORD size = sizeof value - 1, type = 0;
+    LONG r =
+        RegQueryValueExA(key, "Device", nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || type != REG_SZ)
+        return;
+    std::string device(value);
+    std::string name = device.substr(0, device.find(','));
+    // Only a printer of the default server can be this user's default.
+    if (name.empty() || name[0] == '\\')
+        return;
+    static_cast<CIppBackend*>(self)->SetDefaultDestination(name);
+}
+
+bool CIppBackend::DefaultServerAnswers(const std::string& server, DWORD timeoutMs)
+{
+    std::string host;
+    int port = 0;
+    std::string s = server.empty() ? std::string(cupsServer()) : server;
+    if (!SplitServer(s, host, port))
+        return false;
+    if (host[0] != '/' && port == 0)
+        port = server.empty() ? ippPort() : 631;
+    std::string connectHost = host;
+    if (connectHost.size() > 2 && connectHost.front() == '[')
+        connectHost = connectHost.substr(1, connectHost.size() - 2);
+    http_t* http =
+        httpConnect2(connectHost.c_str(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                     static_cast<int>(timeoutMs), nullptr);
+    if (!http)
+        return false;
+    httpSetTimeout(
+        http, timeoutMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+    ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ipp_t* resp = cupsDoRequest(http, req, "/");
+    ipp_status_t st = cupsLastError();
+    if (resp)
+        ippDelete(resp);
+    httpClose(http);
+    // Any IPP answer, "no default printer" included, means a server is there.
+    return resp != nullptr || (st >= 0x0400 && st < 0x0500);
+}
+
+} // namespace presslet::spooler::ipp

@@ -1,0 +1,42 @@
+// Printer and server names of the ipp backend: "Name" is a queue of the
+// default CUPS server, "\\host\Name" and "\\host:port\Name" a queue of that
+// server, "\\host" or "\\host:port" the server itself.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/Win32Types.h"
+
+namespace presslet::spooler::ipp {
+
+class CIppName
+{
+public:
+    // The server part, empty for the default server.
+    std::string m_sHost;
+    int m_nPort = 0;
+    // The queue, empty when the name names only a server.
+    std::string m_sQueue;
+    bool m_bRemoteForm = false;
+
+    // Splits a name; ERROR_INVALID_PRINTER_NAME for anything malformed: a
+    // bad host or port, a user part, an empty or over-long queue, or a queue
+    // with characters CUPS does not allow in a name.
+    static DWORD Parse(const std::string& name, CIppName& out);
+    // Same, for a server-only name ("\\host[:port]", optionally followed by
+    // "\share"); the share, if any, lands in m_sQueue.
+    static DWORD ParseServer(const std::string& name, CIppName& out);
+
+    // Whether CUPS accepts text as a queue name.
+    static bool IsValidQueue(const std::string& queue);
+    static bool IsValidHost(const std::string& host);
+    // Percent-encodes every byte but the unreserved ones, so that no name
+    // can add a path step, a query or a fragment to a request URI.
+    static std::string Encode(const std::string& text);
+    // "/printers/<encoded queue>".
+    static std::string PrinterResource(const std::string& queue);
+    // Whether host names this computer's loopback (or a local socket).
+    static bool IsLoopback(const std::string& host);
+};
+
+} // namespace presslet::spooler::ipp

@@ -1,0 +1,32 @@
+// Tunables of the ipp backend.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/Win32Types.h"
+
+namespace presslet::spooler::ipp {
+
+struct CIppOptions {
+    // One Get-Notifications per server per tick.
+    DWORD dwPollMs = 200;
+    // Time limit of one request once connected, and of a connection attempt.
+    DWORD dwRequestMs = 8000;
+    DWORD dwConnectMs = 3000;
+    // While a server is down: how often the poller tries it again; requests
+    // fail at once in between.
+    DWORD dwRetryMs = 1000;
+    // Lease of the server-wide subscription; renewed at a third of it.
+    int nLeaseSeconds = 600;
+    // Jobs per Get-Jobs page of a snapshot.
+    int nJobPage = 500;
+    // Per-user file with the default destination ("Default name").
+    // Empty: $HOME/.cups/lpoptions.
+    std::string sLpoptionsPath;
+
+    // The defaults, with PRESSLET_IPP_POLL_MS and PRESSLET_IPP_TIMEOUT_MS
+    // from the environment when set.
+    static CIppOptions FromEnvironment();
+};
+
+} // namespace presslet::spooler::ipp

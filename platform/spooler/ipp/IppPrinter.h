@@ -1,0 +1,43 @@
+// One open printer handle of the ipp backend: a queue of one server.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/SpoolerBackend.h"
+
+namespace presslet::spooler::ipp {
+
+class CIppServer;
+
+class CIppPrinter : public CBackendPrinter
+{
+public:
+    CIppPrinter(std::shared_ptr<CIppServer> server, std::string queue, std::string openName);
+    ~CIppPrinter() override;
+
+    std::string Name() const override { return m_sOpenName; }
+    DWORD GetPrinter(PrinterData& out) override;
+    DWORD SetPrinter(DWORD level, const PrinterData* info, DWORD command) override;
+    DWORD EnumJobs(DWORD firstJob, DWORD noJobs, std::vector<JobData>& out) override;
+    DWORD GetJob(DWORD jobId, JobData& out) override;
+    DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) override;
+    DWORD DeletePrinter() override;
+    DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
+    void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
+
+    const std::string& Queue() const { return m_sQueue; }
+    const std::shared_ptr<CIppServer>& Server() const { return m_server; }
+
+private:
+    std::shared_ptr<CIppServer> m_server;
+    std::string m_sQueue;
+    std::string m_sOpenName;
+    std::mutex m_mutex;
+    // Weak: the channel holds this printer for its refresh.
+    std::vector<std::weak_ptr<CNotifyChannel>> m_watching;
+};
+
+} // namespace presslet::spooler::ipp

@@ -1,0 +1,30 @@
+// How IPP states and state reasons become the spooler's status bits, and how
+// the two priority ranges meet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/Win32Types.h"
+
+namespace presslet::spooler::ipp {
+
+class CIppStatusMap
+{
+public:
+    // printer-state (3 idle, 4 processing, 5 stopped) and every
+    // printer-state-reasons keyword, severity suffix included.
+    static DWORD PrinterStatus(int printerState, const std::vector<std::string>& reasons);
+    // job-state (3 pending .. 9 completed) and job-state-reasons.
+    static DWORD JobStatus(int jobState, const std::vector<std::string>& reasons);
+    // Whether a job in this state has left the queue.
+    static bool IsFinished(int jobState) { return jobState >= 7; }
+
+    // job-priority (1..100) to the spooler's 1..99 and back: 1..99 map to
+    // themselves and 100 to 99, so a value read and written back unchanged
+    // stays the same.
+    static DWORD PriorityFromIpp(int ippPriority);
+    static int PriorityToIpp(DWORD priority);
+};
+
+} // namespace presslet::spooler::ipp
