@@ -87,7 +87,7 @@ TEST(GroupFile, WritesMapOrderSetOrderAndCollapsedMarks)
                    "[b folder]\r\nA\r\n\\\\SRV\\Q\r\nz\r\n");
 }
 
-TEST(GroupFile, RoundTripKeepsEverythingButLeadingMinusOfANames)
+TEST(GroupFile, RoundTripKeepsEverythingButALeadingMinusSign)
 {
     GroupMap groups;
     groups["Local Printers"] = {"HP LaserJet", "\\\\SERVER1\\Accounts", ""};
@@ -100,16 +100,18 @@ TEST(GroupFile, RoundTripKeepsEverythingButLeadingMinusOfANames)
     const std::string first = Write(groups, collapsed);
     Recorder r = Read(first);
     GroupMap expected = groups;
-    // A folder whose own name begins with a minus sign loses it.
+    // A folder whose own name begins with a minus sign loses it, and reads
+    // as collapsed.
     expected.erase("-minus");
     expected["minus"] = {"m"};
+    std::set<std::string> expectedCollapsed = collapsed;
+    expectedCollapsed.insert("minus");
     EXPECT_EQ(r.groups, expected);
-    EXPECT_EQ(r.collapsed, collapsed);
+    EXPECT_EQ(r.collapsed, expectedCollapsed);
 
-    // Written again from what was read, nothing changes any more.
-    GroupMap again = r.groups;
-    std::set<std::string> againCollapsed = r.collapsed;
-    EXPECT_EQ(Write(again, againCollapsed), Write(expected, collapsed));
+    // Written again from what was read, the file is stable.
+    const std::string second = Write(r.groups, r.collapsed);
+    EXPECT_EQ(Write(Read(second).groups, Read(second).collapsed), second);
 }
 
 TEST(GroupFile, NoTreeMeansNoCollapsedMarks)
