@@ -1,0 +1,33 @@
+// The jobs of one printer's queue, filled from a snapshot and then kept
+// current from the printer's job change notification.
+#pragma once
+
+#include <string>
+
+#include "Shared/include/Job.h"
+#include "core/Printer.h"
+#include "core/WaitableHandle.h"
+#include "notify/ObjectChangeLog.h"
+
+class CJobChangeLog : public CObjectChangeLog<CJob>, public CWaitableHandle
+{
+public:
+    explicit CJobChangeLog(const std::string& sPrinterName);
+    ~CJobChangeLog() override;
+
+    HANDLE CreateWaitableHandle() override;
+    BOOL CloseWaitableHandle(HANDLE hHandle) override;
+    // dwContext (the manager) is not used.
+    void OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwContext) override;
+
+    // The job with that id, or null.
+    CJob* FindItem(DWORD dwJobId);
+    // Fills the log from a job snapshot of the printer; each job borrows the
+    // printer's handle and reaches every queue as CHANGE_ADDED (3, 0).
+    HRESULT AddJobsForPrinter(CPrinter& printer);
+
+    CPrinter m_printer;
+
+private:
+    HANDLE CreateJobNotification();
+};

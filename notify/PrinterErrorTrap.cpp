@@ -1,0 +1,126 @@
+#include "notify/PrinterErrorTrap.h"
+
+#include "Shared/include/Job.h"
+#include "core/PrinterChangeSink.h"
+#include "diag/CoolDebug.h"
+#include "platform/win32/WinSpool.h"
+
+namespace {
+
+WORD g_trapFields[] = {JOB_NOTIFY_FIELD_STATUS};
+PRINTER_NOTIFY_OPTIONS_TYPE g_trapType = {JOB_NOTIFY_TYPE, 0, 0, 0, 1, g_trapFields};
+PRINTER_NOTIFY_OPTIONS g_trapOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &g_trapType};
+
+PRINTER_NOTIFY_OPTIONS g_refreshOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 0, nullptr};
+
+} // namespace
+
+CPrinterErrorTrap::CPrinterErrorTrap(CPrinter* pWatched)
+    : m_printer(pWatched->GetPrinterName(), false), m_pWatched(pWatched),
+      m_dwErrorMask(JOB_STATUS_ERROR | JOB_STATUS_OFFLINE | JOB_STATUS_PAPEROUT |
+                    JOB_STATUS_USER_INTERVENTION)
+{
+    InitializeCriticalSection(&m_cs);
+}
+
+CPrinterErrorTrap::~CPrinterErrorTrap()
+{
+    if (m_hWaitableHandle != nullptr && m_hWaitableHandle != INVALID_HANDLE_VALUE)
+        FindClosePrinterChangeNotification(m_hWaitableHandle);
+    m_hWaitableHandle = INVALID_HANDLE_VALUE;
+    DeleteCriticalSection(&m_cs);
+    // m_printer closes its own handle as it goes.
+}
+
+void CPrinterErrorTrap::ApplyStatus(DWORD dwJobId, DWORD dwStatus)
+{
+    CCritSecLock lock(m_cs);
+    if (!(dwStatus & m_dwErrorMask) || (dwStatus & JOB_STATUS_DELETING))
+        m_setJobsInError.erase(dwJobId);
+    else
+        m_setJobsInError.insert(dwJobId);
+    m_pWatched->m_bJobError = !m_setJobsInError.empty();
+}
+
+HANDLE CPrinterErrorTrap::CreateWaitableHandle()
+{
+    if (m_printer.m_hPrinter == nullptr && !m_printer.Open(nullptr))
+        DebugLog("ERROR: CPrinterErrorTrap::CreateWaitableHandle called, but printer could not "
+                 "be opened");
+
+    // The snapshot opens a handle of its own, so it may work even when ours
+    // could not be opened.
+    {
+        CPrinterJobs jobs(m_printer.GetPrinterName());
+        const DWORD nJobs = jobs.GetCount();
+        CCritSecLock lock(m_cs);
+        const JOB_INFO_2* pJob = nullptr;
+        for (DWORD i = 0; i < nJobs && jobs.GetNextJobInfo(&pJob); ++i) {
+            if ((pJob->Status & m_dwErrorMask) && !(pJob->Status & JOB_STATUS_DELETING))
+                m_setJobsInError.insert(pJob->JobId);
+        }
+        m_pWatched->m_bJobError = !m_setJobsInError.empty();
+    }
+
+    HANDLE hChange = nullptr;
+    if (m_printer.m_bIsNT)
+        hChange = FindFirstPrinterChangeNotification(m_printer.m_hPrinter, PRINTER_CHANGE_JOB, 0,
+                                                     &g_trapOptions);
+    m_hWaitableHandle = hChange;
+    if (hChange == INVALID_HANDLE_VALUE)
+        DebugLogSysError(GetLastError(), "CPrinter::CreateWaitableHandleJobs() returned from "
+                                         "FindFirstPrinterChangeNotification()");
+    return hChange;
+}
+
+void CPrinterErrorTrap::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwContext)
+{
+    auto* pSink = reinterpret_cast<IPrinterChangeSink*>(dwContext);
+
+    DWORD dwChange = 0;
+    PPRINTER_NOTIFY_INFO pInfo = nullptr;
+    if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, nullptr,
+                                           reinterpret_cast<LPVOID*>(&pInfo)))
+        return;
+    if (pInfo == nullptr) {
+        DebugLog("CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
+                 dwChange);
+        return;
+    }
+    if (dwChange & PRINTER_CHANGE_TIMEOUT) {
+        FreePrinterNotifyInfo(pInfo);
+        return;
+    }
+    if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
+        DebugLog("CPrinterErrorTrap::OnWaitableHandleSignaled - Error! Notifications dropped for "
+                 "%s",
+                 m_printer.m_sName.c_str());
+        FreePrinterNotifyInfo(pInfo);
+        pInfo = nullptr;
+        if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, &g_refreshOptions,
+                                               reinterpret_cast<LPVOID*>(&pInfo)) ||
+            pInfo == nullptr)
+            return;
+    }
+
+    for (DWORD i = 0; i < pInfo->Count; ++i) {
+        const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];
+        if (item.Field == JOB_NOTIFY_FIELD_STATUS)
+            ApplyStatus(item.Id, item.NotifyData.adwData[0]);
+        if (pSink != nullptr)
+            pSink->SetItemModified(m_pWatched, 1, 0, 0);
+    }
+    FreePrinterNotifyInfo(pInfo);
+}
+
+bool CPrinterErrorTrap::IsJobInError(DWORD dwJobId)
+{
+    CCritSecLock lock(m_cs);
+    return m_setJobsInError.count(dwJobId) != 0;
+}
+
+size_t CPrinterErrorTrap::GetJobsInErrorCount()
+{
+    CCritSecLock lock(m_cs);
+    return m_setJobsInError.size();
+}
