@@ -1,0 +1,101 @@
+// The job snapshot of one printer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Shared/include/Job.h"
+#include "tests/core/FakeSpooler.h"
+
+using fake::MakeJob;
+using fake::MakePrinter;
+using fake::Spooler;
+
+namespace {
+
+class PrinterJobsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Spooler().Clear();
+        Spooler().m_printers["P1"] = MakePrinter("P1");
+        Spooler().m_printers["Empty"] = MakePrinter("Empty");
+        Spooler().m_jobs["P1"] = {MakeJob(12, "c"), MakeJob(4, "a"), MakeJob(9, "b")};
+    }
+};
+
+} // namespace
+
+TEST_F(PrinterJobsTest, EmptyQueueCountsZero)
+{
+    CPrinterJobs jobs("Empty");
+    EXPECT_EQ(jobs.GetCount(), 0u);
+    CJob job("Empty", CJob::kNoJob);
+    EXPECT_FALSE(jobs.GetNextJob(job));
+    const JOB_INFO_2* pInfo = nullptr;
+    EXPECT_FALSE(jobs.GetNextJobInfo(&pInfo));
+    EXPECT_EQ(pInfo, nullptr);
+}
+
+TEST_F(PrinterJobsTest, WalkGivesTheJobsInSpoolerOrder)
+{
+    CPrinterJobs jobs("P1");
+    ASSERT_EQ(jobs.GetCount(), 3u);
+    EXPECT_EQ(Spooler().m_openAccess.back(), PRINTER_ACCESS_ADMINISTER);
+    std::vector<DWORD> ids;
+    const JOB_INFO_2* pInfo = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(jobs.GetNextJobInfo(&pInfo));
+        ids.push_back(pInfo->JobId);
+    }
+    EXPECT_EQ(ids, (std::vector<DWORD>{12, 4, 9}));
+    EXPECT_STREQ(pInfo->pDocument, "b");
+    EXPECT_FALSE(jobs.GetNextJobInfo(&pInfo));
+}
+
+TEST_F(PrinterJobsTest, NextJobFillsAJobObject)
+{
+    CPrinter owner("P1", TRUE);
+    CPrinterJobs jobs("P1");
+    ASSERT_EQ(jobs.GetCount(), 3u);
+    std::vector<DWORD> ids;
+    CJob job(owner, CJob::kNoJob);
+    while (jobs.GetNextJob(job)) {
+        EXPECT_EQ(job.m_hrGetJob, 0);
+        ids.push_back(job.m_dwJobId);
+    }
+    EXPECT_EQ(ids, (std::vector<DWORD>{12, 4, 9}));
+    EXPECT_STREQ(job.GetJobInfo().pDocument, "b");
+}
+
+TEST_F(PrinterJobsTest, CountRereadsAndRestartsTheWalk)
+{
+    CPrinterJobs jobs("P1");
+    ASSERT_EQ(jobs.GetCount(), 3u);
+    const JOB_INFO_2* pInfo = nullptr;
+    ASSERT_TRUE(jobs.GetNextJobInfo(&pInfo));
+
+    Spooler().m_jobs["P1"].push_back(MakeJob(30, "d"));
+    ASSERT_EQ(jobs.GetCount(), 4u);
+    ASSERT_TRUE(jobs.GetNextJobInfo(&pInfo));
+    EXPECT_EQ(pInfo->JobId, 12u);
+}
+
+TEST_F(PrinterJobsTest, PrinterThatCannotBeOpenedReportsNoJobs)
+{
+    CPrinterJobs jobs("P1");
+    ASSERT_EQ(jobs.GetCount(), 3u);
+    Spooler().m_openErrors["P1"] = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(jobs.GetCount(), 0u);
+    const JOB_INFO_2* pInfo = nullptr;
+    EXPECT_FALSE(jobs.GetNextJobInfo(&pInfo));
+}
+
+TEST_F(PrinterJobsTest, QueueGrowingBetweenTheCallsReportsNoJobs)
+{
+    Spooler().m_bGrowQueueOnSecondEnum = true;
+    CPrinterJobs jobs("P1");
+    EXPECT_EQ(jobs.GetCount(), 0u);
+    const JOB_INFO_2* pInfo = nullptr;
+    EXPECT_FALSE(jobs.GetNextJobInfo(&pInfo));
+}
