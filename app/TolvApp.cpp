@@ -1,0 +1,39 @@
+#include "app/TolvApp.h"
+
+CTolvApp::CTolvApp() : CWinApp("Presslet")
+{
+    SetRegistryKey("Vellomar Software");
+    m_pPreviousServices = SetAppServices(this);
+}
+
+CTolvApp::~CTolvApp()
+{
+    SetAppServices(m_pPreviousServices);
+}
+
+void CTolvApp::LoadConnectionStore()
+{
+    m_netConnect.LoadStore(nullptr);
+}
+
+BOOL CTolvApp::GetErrorTrapping()
+{
+    return m_settings.bEnableErrorTrapping;
+}
+
+void CTolvApp::StoreCurrentFilter(const std::string& sName, BOOL bIsGroup)
+{
+    m_settings.sCurrentFilter = sName;
+    m_settings.bFilterIsGroup = bIsGroup;
+}
+
+DWORD CTolvApp::ConnectResource(const std::string& sResource)
+{
+    // Ask when nothing is remembered, remember on success, never force.
+    return m_netConnect.Connect(sResource.c_str(), 0, TRUE, TRUE, FALSE) == 0 ? 0 : 1;
+}
+
+CTolvApp* TolvApp()
+{
+    return dynamic_cast<CTolvApp*>(AfxGetApp());
+}
