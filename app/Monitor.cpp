@@ -4,15 +4,19 @@
 #include <QDateTime>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/FilterChangedHint.h"
 #include "app/Resource.h"
+#include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "platform/framework/HeadlessFrame.h"
 #include "platform/framework/View.h"
@@ -272,6 +276,52 @@ private:
     CMonitorView& m_view;
 };
 
+// Asks for credentials on the controlling terminal, the password without
+// echo. Requests come from the thread that opens the printers.
+class CTerminalPasswordPrompt : public IPasswordPrompt
+{
+public:
+    bool Ask(CPasswordRequest& request) override
+    {
+        std::FILE* tty = std::fopen("/dev/tty", "r+");
+        if (tty == nullptr)
+            return false;
+        std::fprintf(
+            tty, "Enter Network Password\nResource: %s\nUser name: ", request.sResource.c_str());
+        std::fflush(tty);
+        std::string user = ReadLine(tty);
+        std::fprintf(tty, "Password: ");
+        std::fflush(tty);
+        termios saved{};
+        const bool bTerm = tcgetattr(fileno(tty), &saved) == 0;
+        if (bTerm) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
+        }
+        std::string password = ReadLine(tty);
+        if (bTerm)
+            tcsetattr(fileno(tty), TCSAFLUSH, &saved);
+        std::fprintf(tty, "\n");
+        std::fclose(tty);
+        if (user.empty())
+            return false;
+        request.sUserName = user;
+        request.sPassword = password;
+        request.bSavePassword = TRUE;
+        return true;
+    }
+
+private:
+    static std::string ReadLine(std::FILE* f)
+    {
+        std::string line;
+        for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f))
+            line.push_back(static_cast<char>(c));
+        return line;
+    }
+};
+
 } // namespace
 
 int RunMonitor(const MonitorOptions& options)
@@ -295,6 +345,23 @@ int RunMonitor(const MonitorOptions& options)
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &oldInt);
         sigaction(SIGTERM, &sa, &oldTerm);
+    }
+
+    // The application object the document reaches its settings and the
+    // connection store through, when the caller made none.
+    std::unique_ptr<CTolvApp> ownTolvApp;
+    CTerminalPasswordPrompt terminalPrompt;
+    if (AfxGetApp() == nullptr) {
+        ownTolvApp.reset(new CTolvApp);
+        ownTolvApp->LoadConnectionStore();
+    }
+    std::string sSavedFilter;
+    BOOL bSavedIsGroup = TRUE;
+    if (CTolvApp* pApp = TolvApp()) {
+        if (pApp->m_netConnect.PasswordPrompt() == nullptr && isatty(STDIN_FILENO))
+            pApp->m_netConnect.SetPasswordPrompt(&terminalPrompt);
+        sSavedFilter = pApp->m_settings.sCurrentFilter;
+        bSavedIsGroup = pApp->m_settings.bFilterIsGroup;
     }
 
     int nResult = 0;
@@ -326,6 +393,15 @@ int RunMonitor(const MonitorOptions& options)
         pDoc->RemoveView(&view);
         pDoc.reset();
     }
+
+    if (CTolvApp* pApp = TolvApp()) {
+        if (pApp->m_netConnect.PasswordPrompt() == &terminalPrompt)
+            pApp->m_netConnect.SetPasswordPrompt(nullptr);
+        // The window's last filter is not the monitor's to change.
+        pApp->m_settings.sCurrentFilter = sSavedFilter;
+        pApp->m_settings.bFilterIsGroup = bSavedIsGroup;
+    }
+    ownTolvApp.reset();
 
     if (options.bHandleSignals) {
         sigaction(SIGINT, &oldInt, nullptr);
