@@ -1,0 +1,179 @@
+#include "settings/DataProtection.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/win32/Registry.h"
+
+namespace presslet::settings {
+
+namespace {
+
+using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+constexpr const char* kKeyFileName = "/presslet-data.key";
+
+bool ReadAll(int fd, unsigned char* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::read(fd, p, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const unsigned char* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Reads the key file; refuses one that others may read or that is not ours.
+bool ReadKey(const std::string& path, Key& key)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(key.size());
+    if (ok)
+        ok = ReadAll(fd, key.data(), key.size());
+    ::close(fd);
+    return ok;
+}
+
+// Makes the key in a private temporary file and links it into place, so that
+// a second process never reads half a key; the first one to link wins.
+bool MakeKey(const std::string& path, Key& key)
+{
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    Key fresh;
+    randombytes_buf(fresh.data(), fresh.size());
+    bool ok =
+        ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (ok && ::link(tmp.c_str(), path.c_str()) == 0)
+        key = fresh;
+    else
+        ok = false;
+    ::unlink(tmp.c_str());
+    sodium_memzero(fresh.data(), fresh.size());
+    return ok || ReadKey(path, key);
+}
+
+std::mutex g_lock;
+std::map<std::string, Key>& Keys()
+{
+    static auto* keys = new std::map<std::string, Key>;
+    return *keys;
+}
+
+bool GetKey(Key& key)
+{
+    if (sodium_init() < 0)
+        return false;
+    const std::string path = ProtectionKeyPath();
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = Keys().find(path);
+    if (it != Keys().end()) {
+        key = it->second;
+        return true;
+    }
+    if (!ReadKey(path, key) && !MakeKey(path, key))
+        return false;
+    Keys()[path] = key;
+    return true;
+}
+
+} // namespace
+
+std::string ProtectionKeyPath()
+{
+    return std::string(presslet::win32::RegistryFolder()) + kKeyFileName;
+}
+
+bool ProtectData(const std::string& plain, std::string& stored)
+{
+    Key key;
+    if (!GetKey(key))
+        return false;
+    std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                   plain.size());
+    unsigned char* nonce = box.data();
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
+                          key.data());
+    sodium_memzero(key.data(), key.size());
+    std::string text(sodium_base64_encoded_len(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), box.data(), box.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    stored = kProtectedPrefix + text;
+    return true;
+}
+
+bool UnprotectData(const std::string& stored, std::string& plain)
+{
+    const std::string prefix = kProtectedPrefix;
+    if (stored.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string text = stored.substr(prefix.size());
+    std::vector<unsigned char> box(text.size());
+    std::size_t len = 0;
+    if (sodium_init() < 0 ||
+        sodium_base642bin(box.data(), box.size(), text.data(), text.size(), nullptr, &len, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return false;
+    Key key;
+    if (!GetKey(key))
+        return false;
+    const std::size_t plainLen = len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES;
+    std::string out(plainLen, '\0');
+    const bool ok =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
+                                   box.data() + crypto_secretbox_NONCEBYTES,
+                                   len - crypto_secretbox_NONCEBYTES, box.data(), key.data()) == 0;
+    sodium_memzero(key.data(), key.size());
+    if (!ok)
+        return false;
+    plain.swap(out);
+    WipeSecret(out);
+    return true;
+}
+
+void WipeSecret(std::string& secret)
+{
+    if (!secret.empty())
+        sodium_memzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+} // namespace presslet::settings

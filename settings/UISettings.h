@@ -1,0 +1,34 @@
+// The program's user settings, kept under the user's "UI Settings" key:
+// loaded when the object is made, written back when it ends.
+#pragma once
+
+#include <string>
+
+#include "settings/Persist.h"
+
+using COLORREF = DWORD;
+
+constexpr const char* kUISettingsKey = "Software\\Vellomar Software\\Presslet\\UI Settings";
+constexpr const char* kDefaultErudidURL =
+    "https://presslet.example.org/update/derudid.htm?version=1.0.12";
+
+class CTolvUISettings : public CPersistReg
+{
+public:
+    CTolvUISettings();
+    CTolvUISettings(const CTolvUISettings&) = delete;
+    CTolvUISettings& operator=(const CTolvUISettings&) = delete;
+    virtual ~CTolvUISettings();
+
+    HRESULT DescribeFields() override;
+
+    COLORREF crPrinterError = 0x000000FF;
+    COLORREF crPrinterDocMax = 0x00FF0000;
+    COLORREF crFolderDocMax = 0x00FF0000;
+    int nPrinterDocMax = 25;
+    int nFolderDocMax = 250;
+    BOOL bEnableErrorTrapping = TRUE;
+    BOOL bFilterIsGroup = TRUE;
+    std::string sCurrentFilter;
+    std::string sdErudidURL = kDefaultErudidURL;
+};
