@@ -1,0 +1,97 @@
+#include "platform/spooler/BackendSelect.h"
+
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "platform/spooler/demo/DemoBackend.h"
+#include "platform/spooler/demo/DemoNetwork.h"
+#include "platform/spooler/demo/DemoScenario.h"
+#include "platform/win32/SpoolerBackend.h"
+
+namespace presslet::spooler {
+namespace {
+
+using Factory = std::function<std::string(const std::string& scenarioPath,
+                                          std::unique_ptr<CSpoolerBackend>& out)>;
+
+std::string MakeDemo(const std::string& scenarioPath, std::unique_ptr<CSpoolerBackend>& out)
+{
+    demo::CScenario scenario;
+    std::string error;
+    const bool ok = scenarioPath.empty()
+                        ? demo::CScenario::FromJson(demo::CScenario::BuiltinJson(),
+                                                    "built-in scenario", scenario, error)
+                        : demo::CScenario::FromFile(scenarioPath, scenario, error);
+    if (!ok)
+        return error;
+    auto network = std::make_shared<demo::CDemoNetwork>();
+    error = network->Load(scenario);
+    if (!error.empty())
+        return (scenarioPath.empty() ? std::string("built-in scenario") : scenarioPath) + ": " +
+               error;
+    out = std::make_unique<demo::CDemoBackend>(std::move(network));
+    return {};
+}
+
+struct Entry {
+    const char* name;
+    bool bTakesScenario;
+    Factory make;
+};
+
+// One entry per backend; the CUPS backend adds {"ipp", false, its factory}.
+const std::vector<Entry>& Backends()
+{
+    static const std::vector<Entry> list = {
+        {"demo", true, &MakeDemo},
+    };
+    return list;
+}
+
+std::mutex g_selectMutex;
+
+} // namespace
+
+std::vector<std::string> BackendNames()
+{
+    std::vector<std::string> names;
+    for (const Entry& e : Backends())
+        names.emplace_back(e.name);
+    return names;
+}
+
+std::string SelectBackend(const std::string& name, const std::string& scenarioPath)
+{
+    const std::string wanted = name.empty() ? std::string("demo") : name;
+    std::lock_guard<std::mutex> lock(g_selectMutex);
+    if (CSpoolerBackend* active = ActiveBackend())
+        return std::string("a spooler backend was already chosen (") + active->Name() + ")";
+    const Entry* entry = nullptr;
+    for (const Entry& e : Backends())
+        if (wanted == e.name)
+            entry = &e;
+    if (!entry) {
+        std::string known;
+        for (const Entry& e : Backends())
+            known += (known.empty() ? "" : ", ") + std::string(e.name);
+        return "unknown spooler backend \"" + wanted + "\" (known: " + known + ")";
+    }
+    if (!scenarioPath.empty() && !entry->bTakesScenario)
+        return std::string("the spooler backend \"") + entry->name + "\" takes no scenario file";
+    std::unique_ptr<CSpoolerBackend> backend;
+    std::string error = entry->make(scenarioPath, backend);
+    if (!error.empty())
+        return error;
+    if (!SetActiveBackend(std::move(backend)))
+        return "a spooler backend was already chosen";
+    return {};
+}
+
+std::shared_ptr<demo::CDemoNetwork> ActiveDemoNetwork()
+{
+    auto* demo = dynamic_cast<demo::CDemoBackend*>(ActiveBackend());
+    return demo ? demo->Network() : nullptr;
+}
+
+} // namespace presslet::spooler
