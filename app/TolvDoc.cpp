@@ -339,6 +339,13 @@ void CTolvDoc::OpenAndWatch(CPrinter* pPrinter)
         EndOpening(sName);
         return;
     }
+    // Still watched, only its last refresh failed: its notification lives
+    // on the open handle, so refresh over that handle instead of reopening.
+    if (m_printerLog.Contains(pPrinter) && pPrinter->m_hPrinter != nullptr) {
+        pPrinter->GetPrinter();
+        EndOpening(sName);
+        return;
+    }
     if (pPrinter->m_hPrinter != nullptr)
         pPrinter->Close();
     bool bOpen = pPrinter->Open(nullptr) && pPrinter->GetPrinter() == S_OK;
