@@ -1,0 +1,614 @@
+// The ipp backend against a real, private cupsd.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/NotifyChannel.h"
+#include "tests/integration/TestCupsd.h"
+
+using namespace presslet::spooler;
+using presslet::spooler::ipp::CIppBackend;
+using presslet::spooler::ipp::CIppOptions;
+using presslet::test::CTestCupsd;
+
+namespace {
+
+// Generous: the machine may be loaded; nothing here measures speed.
+constexpr auto kBound = std::chrono::seconds(30);
+
+CTestCupsd* g_cupsd = nullptr;
+
+class CupsdEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_cupsd = std::make_unique<CTestCupsd>();
+        if (!m_cupsd->Start(true)) {
+            m_sWhy = m_cupsd->Error();
+            m_cupsd.reset();
+            return;
+        }
+        g_cupsd = m_cupsd.get();
+        bool ok =
+            g_cupsd->AddFileQueue("q1", "-m raw -D 'Front desk' -L 'Room 12'") &&
+            g_cupsd->AddFileQueue("q2", "-m raw") &&
+            g_cupsd->AddFileQueue("odd+name@1", "-m raw") &&
+            g_cupsd->AddFileQueue("jobs", "-m raw") && g_cupsd->AddFileQueue("watched", "-m raw") &&
+            g_cupsd->AddFileQueue("secret", "-m raw") && g_cupsd->AddTestBackendQueue("device");
+        if (!ok)
+            m_sWhy = "lpadmin failed: " + g_cupsd->Error();
+    }
+    void TearDown() override
+    {
+        g_cupsd = nullptr;
+        m_cupsd.reset();
+    }
+    static std::string s_why;
+    std::string& m_sWhy = s_why;
+
+private:
+    std::unique_ptr<CTestCupsd> m_cupsd;
+};
+std::string CupsdEnvironment::s_why;
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsdEnvironment);
+
+std::shared_ptr<CNotifyChannel> MakeChannel(DWORD filter, WORD type, std::vector<WORD> fields)
+{
+    PRINTER_NOTIFY_OPTIONS_TYPE t{};
+    t.Type = type;
+    t.Count = static_cast<DWORD>(fields.size());
+    t.pFields = fields.data();
+    PRINTER_NOTIFY_OPTIONS o{};
+    o.Version = 2;
+    o.Count = 1;
+    o.pTypes = &t;
+    return std::make_shared<CNotifyChannel>(filter, &o);
+}
+
+std::shared_ptr<CNotifyChannel> PrinterChannel()
+{
+    return MakeChannel(PRINTER_CHANGE_PRINTER, PRINTER_NOTIFY_TYPE,
+                       {PRINTER_NOTIFY_FIELD_PRINTER_NAME, PRINTER_NOTIFY_FIELD_STATUS,
+                        PRINTER_NOTIFY_FIELD_CJOBS, PRINTER_NOTIFY_FIELD_COMMENT});
+}
+
+std::shared_ptr<CNotifyChannel> JobChannel()
+{
+    std::vector<WORD> fields{JOB_NOTIFY_FIELD_STATUS};
+    for (WORD f = JOB_NOTIFY_FIELD_PRINTER_NAME; f <= JOB_NOTIFY_FIELD_BYTES_PRINTED; ++f)
+        fields.push_back(f);
+    return MakeChannel(PRINTER_CHANGE_JOB, JOB_NOTIFY_TYPE, fields);
+}
+
+// Collects what a channel reports until pred holds or the bound passes.
+struct Collected {
+    std::vector<NotifyItem> items;
+    DWORD change = 0;
+    bool discarded = false;
+};
+
+bool WaitFor(CNotifyChannel& ch, Collected& got, const std::function<bool(const Collected&)>& pred)
+{
+    auto end = std::chrono::steady_clock::now() + kBound;
+    for (;;) {
+        CNotifyChannel::Block b = ch.Take();
+        got.change |= b.dwChange;
+        if (b.dwFlags & PRINTER_NOTIFY_INFO_DISCARDED)
+            got.discarded = true;
+        for (auto& i : b.items)
+            got.items.push_back(std::move(i));
+        if (pred(got))
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        pollfd p{ch.WaitFd(), POLLIN, 0};
+        poll(&p, 1, 100);
+    }
+}
+
+bool HasNumber(const Collected& c, WORD field, DWORD id, const std::function<bool(DWORD)>& ok)
+{
+    for (const auto& i : c.items)
+        if (i.Field == field && i.Id == id && !i.bBuffer && ok(i.adwData[0]))
+            return true;
+    return false;
+}
+
+bool HasPrinterStatus(const Collected& c, const std::function<bool(DWORD)>& ok)
+{
+    for (const auto& i : c.items)
+        if (i.Type == PRINTER_NOTIFY_TYPE && i.Field == PRINTER_NOTIFY_FIELD_STATUS &&
+            ok(i.adwData[0]))
+            return true;
+    return false;
+}
+
+template <class F> bool Eventually(F f)
+{
+    auto end = std::chrono::steady_clock::now() + kBound;
+    while (!f()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class IppIntegration : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_cupsd)
+            GTEST_SKIP() << "no private cupsd: " << CupsdEnvironment::s_why;
+        CIppOptions o;
+        o.dwPollMs = 100;
+        o.dwRequestMs = 5000;
+        o.dwConnectMs = 2000;
+        o.dwRetryMs = 300;
+        o.sLpoptionsPath = g_cupsd->Folder() + "/lpoptions";
+        m_backend = std::make_unique<CIppBackend>(g_cupsd->Server(), o);
+    }
+    void TearDown() override { m_backend.reset(); }
+
+    std::string Remote(const std::string& queue) const
+    {
+        return "\\\\" + g_cupsd->Server() + "\\" + queue;
+    }
+    std::shared_ptr<CBackendPrinter> Open(const std::string& name)
+    {
+        std::shared_ptr<CBackendPrinter> p;
+        EXPECT_EQ(m_backend->OpenPrinter(name, nullptr, p), ERROR_SUCCESS) << name;
+        return p;
+    }
+    std::string Lpstat(const std::string& args)
+    {
+        std::string out;
+        g_cupsd->Run("lpstat " + args, &out);
+        return out;
+    }
+
+    std::unique_ptr<CIppBackend> m_backend;
+};
+
+TEST_F(IppIntegration, OpensBareAndRemoteFormNames)
+{
+    auto bare = Open("q1");
+    auto remote = Open(Remote("q1"));
+    auto odd = Open("odd+name@1");
+    ASSERT_TRUE(bare && remote && odd);
+    PrinterData a, b, c;
+    ASSERT_EQ(bare->GetPrinter(a), ERROR_SUCCESS);
+    ASSERT_EQ(remote->GetPrinter(b), ERROR_SUCCESS);
+    ASSERT_EQ(odd->GetPrinter(c), ERROR_SUCCESS);
+    EXPECT_EQ(a.PrinterName, "q1");
+    EXPECT_FALSE(a.ServerName.has_value());
+    EXPECT_EQ(b.PrinterName, Remote("q1"));
+    EXPECT_EQ(b.ServerName, "\\\\" + g_cupsd->Server());
+    EXPECT_EQ(a.Comment, b.Comment);
+    EXPECT_EQ(c.PrinterName, "odd+name@1");
+
+    std::shared_ptr<CBackendPrinter> none;
+    EXPECT_EQ(m_backend->OpenPrinter("nosuchqueue", nullptr, none), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(m_backend->OpenPrinter("\\\\127.0.0.1:1\\q1", nullptr, none),
+              RPC_S_SERVER_UNAVAILABLE);
+}
+
+TEST_F(IppIntegration, NoNameReachesAnotherResource)
+{
+    // Each of these must fail, and none may open q1 or q2 under another name.
+    const char* names[] = {
+        "q1/../q2",
+        "../q1",
+        "q1?which-jobs=all",
+        "q1#x",
+        "q2%2F..%2Fq1",
+        "q1 q2",
+        "",
+        "q1\\q2",
+        "jobs/1",
+        "\\\\user:pw@127.0.0.1\\q1",
+        "\\\\127.0.0.1:99999\\q1",
+        "\\\\\\q1",
+    };
+    for (const char* n : names) {
+        std::shared_ptr<CBackendPrinter> p;
+        DWORD e = m_backend->OpenPrinter(n, nullptr, p);
+        EXPECT_NE(e, ERROR_SUCCESS) << n;
+        EXPECT_FALSE(p) << n;
+    }
+}
+
+TEST_F(IppIntegration, PrinterLevelTwoFields)
+{
+    int j1 = g_cupsd->Submit("q1");
+    int j2 = g_cupsd->Submit("q1");
+    ASSERT_GT(j1, 0);
+    ASSERT_GT(j2, 0);
+    auto p = Open("q1");
+    ASSERT_TRUE(p);
+    PrinterData d;
+    ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
+    EXPECT_EQ(d.Comment, "Front desk");
+    EXPECT_EQ(d.Location, "Room 12");
+    EXPECT_EQ(d.PortName, "file:///dev/null");
+    EXPECT_EQ(d.DriverName, "Local Raw Printer");
+    EXPECT_GE(d.cJobs, 2u);
+    EXPECT_EQ(d.Status, 0u);
+    EXPECT_TRUE(d.Attributes & PRINTER_ATTRIBUTE_QUEUED);
+    EXPECT_TRUE(d.Attributes & PRINTER_ATTRIBUTE_LOCAL);
+    EXPECT_TRUE(d.Attributes & PRINTER_ATTRIBUTE_SHARED);
+    EXPECT_EQ(d.ShareName, "q1");
+    EXPECT_FALSE(d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
+
+    // The per-user default is CUPS's lpoptions "Default".
+    ASSERT_EQ(m_backend->SetDefaultDestination("q1"), ERROR_SUCCESS);
+    std::ifstream in(g_cupsd->Folder() + "/lpoptions");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Default q1"), std::string::npos);
+    ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
+    EXPECT_TRUE(d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
+    ASSERT_EQ(m_backend->SetDefaultDestination("q2"), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
+    EXPECT_FALSE(d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
+
+    std::vector<PrinterData> all;
+    ASSERT_EQ(m_backend->EnumPrinters(PRINTER_ENUM_LOCAL, "", all), ERROR_SUCCESS);
+    EXPECT_GE(all.size(), 6u);
+    g_cupsd->Run("cancel -a q1");
+}
+
+TEST_F(IppIntegration, JobLevelTwoFields)
+{
+    std::time_t before = std::time(nullptr);
+    int high = g_cupsd->Submit("q2", true, "-t 'Quarterly report' -q 70");
+    int low = g_cupsd->Submit("q2", true, "-t 'Other'");
+    ASSERT_GT(high, 0);
+    ASSERT_GT(low, 0);
+    auto p = Open("q2");
+    ASSERT_TRUE(p);
+    std::vector<JobData> jobs;
+    ASSERT_EQ(p->EnumJobs(0, 0xFFFFFFFFu, jobs), ERROR_SUCCESS);
+    ASSERT_EQ(jobs.size(), 2u);
+    // Queue order: the higher priority first, whatever the ids.
+    EXPECT_EQ(jobs[0].JobId, static_cast<DWORD>(high));
+    EXPECT_EQ(jobs[0].Position, 1u);
+    EXPECT_EQ(jobs[1].Position, 2u);
+
+    JobData j;
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(high), j), ERROR_SUCCESS);
+    EXPECT_EQ(j.JobId, static_cast<DWORD>(high));
+    EXPECT_EQ(j.Document, "Quarterly report");
+    EXPECT_EQ(j.UserName, "root");
+    EXPECT_EQ(j.PrinterName, "q2");
+    EXPECT_EQ(j.Priority, 70u);
+    EXPECT_EQ(j.Status, JOB_STATUS_PAUSED);
+    EXPECT_EQ(j.Size, 1024u);
+    std::tm utc{};
+    gmtime_r(&before, &utc);
+    EXPECT_EQ(j.Submitted.wYear, utc.tm_year + 1900);
+    EXPECT_EQ(j.Submitted.wMonth, utc.tm_mon + 1);
+    EXPECT_NEAR(j.Submitted.wHour * 60 + j.Submitted.wMinute, utc.tm_hour * 60 + utc.tm_min, 2);
+
+    // A job of another printer is not this handle's.
+    auto other = Open("q1");
+    EXPECT_EQ(other->GetJob(static_cast<DWORD>(high), j), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(p->GetJob(999999, j), ERROR_INVALID_PARAMETER);
+    g_cupsd->Run("cancel -a q2");
+}
+
+TEST_F(IppIntegration, PauseResumePurgeSeenByLpstat)
+{
+    auto p = Open("q2");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->SetPrinter(0, nullptr, PRINTER_CONTROL_PAUSE), ERROR_SUCCESS);
+    EXPECT_NE(Lpstat("-p q2").find("disabled"), std::string::npos) << Lpstat("-p q2");
+    PrinterData d;
+    ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
+    EXPECT_TRUE(d.Status & PRINTER_STATUS_PAUSED);
+    ASSERT_EQ(p->SetPrinter(0, nullptr, PRINTER_CONTROL_RESUME), ERROR_SUCCESS);
+    EXPECT_EQ(Lpstat("-p q2").find("disabled"), std::string::npos) << Lpstat("-p q2");
+
+    ASSERT_GT(g_cupsd->Submit("q2"), 0);
+    ASSERT_GT(g_cupsd->Submit("q2"), 0);
+    EXPECT_NE(Lpstat("-o q2"), "");
+    ASSERT_EQ(p->SetPrinter(0, nullptr, PRINTER_CONTROL_PURGE), ERROR_SUCCESS);
+    EXPECT_EQ(Lpstat("-o q2"), "");
+    EXPECT_EQ(p->SetPrinter(0, nullptr, 77), ERROR_INVALID_PRINTER_COMMAND);
+}
+
+TEST_F(IppIntegration, HoldReleaseCancelRestart)
+{
+    // A stopped queue keeps a released job pending, so each state is seen.
+    ASSERT_EQ(g_cupsd->Run("cupsdisable jobs"), 0);
+    int id = g_cupsd->Submit("jobs", false);
+    ASSERT_GT(id, 0);
+    auto p = Open("jobs");
+    ASSERT_TRUE(p);
+    JobData j;
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_FALSE(j.Status & JOB_STATUS_PAUSED);
+
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_PAUSE), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_TRUE(j.Status & JOB_STATUS_PAUSED);
+    std::string out;
+    g_cupsd->Run("lpstat -l -o jobs", &out);
+    EXPECT_NE(out.find("held"), std::string::npos) << out;
+
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_RESUME), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_FALSE(j.Status & JOB_STATUS_PAUSED);
+
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_CANCEL), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_TRUE(j.Status & JOB_STATUS_DELETED);
+    EXPECT_EQ(Lpstat("-o jobs"), "");
+
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_RESTART), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_FALSE(j.Status & JOB_STATUS_DELETED);
+    EXPECT_NE(Lpstat("-o jobs").find("jobs-" + std::to_string(id)), std::string::npos);
+
+    g_cupsd->Run("cancel -a jobs");
+    g_cupsd->Run("cupsenable jobs");
+}
+
+TEST_F(IppIntegration, PriorityChangeAndWhatIppCannotChange)
+{
+    int id = g_cupsd->Submit("q2", true, "-q 50");
+    ASSERT_GT(id, 0);
+    auto p = Open("q2");
+    JobData j;
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_EQ(j.Priority, 50u);
+
+    // The notify name cannot change over IPP: refused whole, so the
+    // priority change that came with it is not applied either.
+    JobData bad = j;
+    bad.Priority = 90;
+    bad.NotifyName = std::string("someone-else");
+    EXPECT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &bad, 0), ERROR_NOT_SUPPORTED);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_EQ(j.Priority, 50u);
+
+    JobData good = j;
+    good.Priority = 80;
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_EQ(j.Priority, 80u);
+
+    // The start of the time window becomes job-hold-until.
+    good = j;
+    good.StartTime = 22 * 60 + 30;
+    good.UntilTime = 23 * 60;
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_EQ(j.StartTime, 22u * 60 + 30);
+    EXPECT_TRUE(j.Status & JOB_STATUS_PAUSED);
+    g_cupsd->Run("cancel -a q2");
+}
+
+TEST_F(IppIntegration, AddPrinterCopiesAndRefusesAnExistingName)
+{
+    auto src = Open("q1");
+    PrinterData info;
+    ASSERT_EQ(src->GetPrinter(info), ERROR_SUCCESS);
+    info.PrinterName = std::string("q1copy");
+    info.ShareName = std::string("q1copy");
+    std::shared_ptr<CBackendPrinter> copy;
+    ASSERT_EQ(m_backend->AddPrinter("", info, copy), ERROR_SUCCESS);
+    ASSERT_TRUE(copy);
+    PrinterData c;
+    ASSERT_EQ(copy->GetPrinter(c), ERROR_SUCCESS);
+    EXPECT_EQ(c.PortName, "file:///dev/null");
+    EXPECT_EQ(c.DriverName, info.DriverName);
+    EXPECT_EQ(c.Comment, "Front desk");
+    EXPECT_NE(Lpstat("-v q1copy").find("file:///dev/null"), std::string::npos);
+
+    // An existing name is refused and the queue left as it was.
+    info.PrinterName = std::string("q2");
+    info.Comment = std::string("overwritten?");
+    std::shared_ptr<CBackendPrinter> again;
+    EXPECT_EQ(m_backend->AddPrinter("", info, again), ERROR_PRINTER_ALREADY_EXISTS);
+    PrinterData q2;
+    ASSERT_EQ(Open("q2")->GetPrinter(q2), ERROR_SUCCESS);
+    EXPECT_NE(q2.Comment, "overwritten?");
+
+    ASSERT_EQ(copy->DeletePrinter(), ERROR_SUCCESS);
+    std::shared_ptr<CBackendPrinter> gone;
+    EXPECT_EQ(m_backend->OpenPrinter("q1copy", nullptr, gone), ERROR_INVALID_PRINTER_NAME);
+}
+
+TEST_F(IppIntegration, OutsideChangesArriveAsItems)
+{
+    auto printer = Open("watched");
+    auto device = Open("device");
+    ASSERT_TRUE(printer && device);
+    auto pch = PrinterChannel();
+    auto jch = JobChannel();
+    auto dch = PrinterChannel();
+    pch->m_printer = printer;
+    jch->m_printer = printer;
+    dch->m_printer = device;
+    ASSERT_EQ(printer->WatchChanges(pch), ERROR_SUCCESS);
+    ASSERT_EQ(printer->WatchChanges(jch), ERROR_SUCCESS);
+    ASSERT_EQ(device->WatchChanges(dch), ERROR_SUCCESS);
+    auto server = m_backend->DefaultServer();
+    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+
+    // lp: a new job, reported whole.
+    int id = g_cupsd->Submit("watched", true, "-t 'From outside'");
+    ASSERT_GT(id, 0);
+    Collected got;
+    ASSERT_TRUE(WaitFor(*jch, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD s) { return (s & JOB_STATUS_PAUSED) != 0; });
+    }));
+    EXPECT_TRUE(got.change & PRINTER_CHANGE_ADD_JOB);
+    bool named = false;
+    for (const auto& i : got.items)
+        if (i.Field == JOB_NOTIFY_FIELD_DOCUMENT && i.Id == static_cast<DWORD>(id) &&
+            std::string(reinterpret_cast<const char*>(i.buffer.data())) == "From outside")
+            named = true;
+    EXPECT_TRUE(named);
+    Collected pgot;
+    EXPECT_TRUE(WaitFor(*pch, pgot, [](const Collected& c) {
+        for (const auto& i : c.items)
+            if (i.Field == PRINTER_NOTIFY_FIELD_CJOBS && i.adwData[0] >= 1)
+                return true;
+        return false;
+    }));
+
+    // cancel: the job is reported deleted.
+    got = Collected();
+    ASSERT_EQ(g_cupsd->Run("cancel " + std::to_string(id)), 0);
+    EXPECT_TRUE(WaitFor(*jch, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD s) { return (s & JOB_STATUS_DELETED) != 0; });
+    }));
+    EXPECT_TRUE(got.change & PRINTER_CHANGE_DELETE_JOB);
+
+    // cupsdisable: the printer is reported paused.
+    pgot = Collected();
+    ASSERT_EQ(g_cupsd->Run("cupsdisable watched"), 0);
+    EXPECT_TRUE(WaitFor(*pch, pgot, [](const Collected& c) {
+        return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_PAUSED) != 0; });
+    }));
+    ASSERT_EQ(g_cupsd->Run("cupsenable watched"), 0);
+    pgot = Collected();
+    EXPECT_TRUE(WaitFor(*pch, pgot, [](const Collected& c) {
+        return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_PAUSED) == 0; });
+    }));
+
+    // The device reports "media-empty-error" while it prints a job.
+    std::string ctl = g_cupsd->ControlFolder("device");
+    int djob = g_cupsd->Submit("device", false);
+    ASSERT_GT(djob, 0);
+    ASSERT_TRUE(Eventually([&] { return std::ifstream(ctl + "/printing").good(); }));
+    std::ofstream(ctl + "/state") << "+media-empty-error\n";
+    Collected dgot;
+    EXPECT_TRUE(WaitFor(*dch, dgot, [](const Collected& c) {
+        return HasPrinterStatus(c, [](DWORD s) {
+            return (s & PRINTER_STATUS_PAPER_OUT) && (s & PRINTER_STATUS_ERROR);
+        });
+    }));
+    std::ofstream(ctl + "/state") << "-media-empty-error\n";
+    dgot = Collected();
+    EXPECT_TRUE(WaitFor(*dch, dgot, [](const Collected& c) {
+        return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_PAPER_OUT) == 0; });
+    }));
+    std::ofstream(ctl + "/finish") << "\n";
+
+    // Three channels on two printers share one subscription.
+    EXPECT_EQ(server->SubscriptionsCreated(), 1);
+    printer->UnwatchChanges(pch);
+    printer->UnwatchChanges(jch);
+    device->UnwatchChanges(dch);
+    // The last watch gone, the subscription is cancelled.
+    EXPECT_TRUE(Eventually([&] { return server->SubscriptionId() == 0; }));
+    g_cupsd->Run("cancel -a watched device");
+}
+
+TEST_F(IppIntegration, AccessDeniedThenCredentialsGiveAWatchedPrinter)
+{
+    std::shared_ptr<CBackendPrinter> p;
+    ASSERT_EQ(m_backend->OpenPrinter(Remote("secret"), nullptr, p), ERROR_ACCESS_DENIED);
+    NetResourceData r;
+    r.dwScope = RESOURCE_GLOBALNET;
+    r.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    r.dwUsage = RESOURCEUSAGE_CONTAINER;
+    r.RemoteName = "\\\\" + g_cupsd->Server();
+    ASSERT_EQ(m_backend->AddConnection(r, g_cupsd->AuthPassword().c_str(),
+                                       g_cupsd->AuthUser().c_str(), 0),
+              ERROR_SUCCESS);
+    ASSERT_EQ(m_backend->OpenPrinter(Remote("secret"), nullptr, p), ERROR_SUCCESS);
+    auto ch = PrinterChannel();
+    ch->m_printer = p;
+    ASSERT_EQ(p->WatchChanges(ch), ERROR_SUCCESS);
+    ASSERT_TRUE(Eventually([&] { return m_backend->DefaultServer()->SubscriptionId() != 0; }));
+    ASSERT_EQ(g_cupsd->Run("cupsdisable secret"), 0);
+    Collected got;
+    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) {
+        return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_PAUSED) != 0; });
+    }));
+    p->UnwatchChanges(ch);
+    g_cupsd->Run("cupsenable secret");
+}
+
+TEST_F(IppIntegration, BadPasswordIsRefused)
+{
+    std::shared_ptr<CBackendPrinter> p;
+    NetResourceData r;
+    r.RemoteName = Remote("secret");
+    EXPECT_EQ(m_backend->AddConnection(r, "not-the-password", g_cupsd->AuthUser().c_str(), 0),
+              ERROR_LOGON_FAILURE);
+    EXPECT_EQ(m_backend->OpenPrinter(Remote("secret"), nullptr, p), ERROR_ACCESS_DENIED);
+    // Credentials for one server are not offered to another.
+    r.RemoteName = std::string("\\\\127.0.0.1:1");
+    EXPECT_NE(m_backend->AddConnection(r, g_cupsd->AuthPassword().c_str(),
+                                       g_cupsd->AuthUser().c_str(), 0),
+              ERROR_SUCCESS);
+    EXPECT_EQ(m_backend->OpenPrinter(Remote("secret"), nullptr, p), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(IppIntegration, ServerAwayThenBackIsRefreshed)
+{
+    auto p = Open("watched");
+    ASSERT_TRUE(p);
+    auto ch = PrinterChannel();
+    auto jch = JobChannel();
+    ch->m_printer = p;
+    jch->m_printer = p;
+    ASSERT_EQ(p->WatchChanges(ch), ERROR_SUCCESS);
+    ASSERT_EQ(p->WatchChanges(jch), ERROR_SUCCESS);
+    auto server = m_backend->DefaultServer();
+    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+    int before = server->SubscriptionId();
+
+    g_cupsd->StopDaemon();
+    Collected got;
+    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) {
+        return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_NOT_AVAILABLE) != 0; });
+    }));
+    PrinterData d;
+    EXPECT_EQ(p->GetPrinter(d), RPC_S_SERVER_UNAVAILABLE);
+
+    ASSERT_TRUE(g_cupsd->StartDaemon()) << g_cupsd->Error();
+    got = Collected();
+    Collected jgot;
+    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) { return c.discarded; }));
+    EXPECT_TRUE(WaitFor(*jch, jgot, [](const Collected& c) { return c.discarded; }));
+    // The refresh the engine then makes reads the printer as it is.
+    ASSERT_TRUE(Eventually([&] { return p->GetPrinter(d) == ERROR_SUCCESS; }));
+    EXPECT_FALSE(d.Status & PRINTER_STATUS_NOT_AVAILABLE);
+    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+    (void)before;
+
+    // And changes flow again, on the new subscription.
+    int id = g_cupsd->Submit("watched");
+    ASSERT_GT(id, 0);
+    jgot = Collected();
+    EXPECT_TRUE(WaitFor(*jch, jgot, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD) { return true; });
+    }));
+    p->UnwatchChanges(ch);
+    p->UnwatchChanges(jch);
+    g_cupsd->Run("cancel -a watched");
+}
+
+} // namespace
