@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/TolvApp.h"
 #include "platform/framework/FileIO.h"
 #include "tests/app/DocTestSupport.h"
 
@@ -374,4 +375,45 @@ TEST_F(DocFixture, InterruptedSaveLeavesTheOldGroupFileReadable)
     ASSERT_TRUE(doc->OpenDocumentFile(path));
     EXPECT_EQ(doc->GetGroups().size(), 1u);
     EXPECT_EQ(Names(doc->GetGroups(), "Old"), std::set<std::string>{"A"});
+}
+
+namespace {
+
+class CScriptedPasswordPrompt : public IPasswordPrompt
+{
+public:
+    bool Ask(CPasswordRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        resources.push_back(request.sResource);
+        request.sUserName = "admin";
+        request.sPassword = "s3cret";
+        request.bSavePassword = TRUE;
+        return true;
+    }
+    std::mutex m;
+    std::vector<std::string> resources;
+};
+
+} // namespace
+
+TEST_F(DocFixture, AccessDeniedThroughTheConnectionStoreAsksOnceAndRemembers)
+{
+    CTolvApp app;
+    CScriptedPasswordPrompt ask;
+    app.m_netConnect.SetPasswordPrompt(&ask);
+    OpenFile("[Secure]\r\n\\\\SECURE\\S1\r\n\\\\SECURE\\S2\r\n");
+    ASSERT_TRUE(WaitInitFinished());
+    EXPECT_TRUE(AllValid(*doc, {"\\\\SECURE\\S1", "\\\\SECURE\\S2"}));
+    ASSERT_EQ(ask.resources.size(), 1u);
+    EXPECT_EQ(ask.resources[0], "\\\\SECURE");
+    CPasswordInfo record;
+    EXPECT_TRUE(app.m_netConnect.FindRecord("SECURE", record));
+    // The filter goes to the application's settings.
+    doc->SetCurrentPrinterFilter("Secure", TRUE, FALSE);
+    EXPECT_EQ(app.m_settings.sCurrentFilter, "Secure");
+    EXPECT_EQ(app.m_settings.bFilterIsGroup, TRUE);
+    doc->RemoveView(&view);
+    doc.reset();
+    app.m_netConnect.SetPasswordPrompt(nullptr);
 }
