@@ -1,0 +1,252 @@
+// The printer change log and the error trap over the fake spooler.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "notify/PrinterChangeLog.h"
+#include "tests/notify/EngineFixture.h"
+#include "tests/notify/FakeSpooler.h"
+#include "tests/notify/LogCapture.h"
+
+using namespace presslet::test;
+
+namespace {
+
+using PrinterChange = CObjectChange<CPrinter>;
+
+class PrinterChangeLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallLogCapture();
+        ClearCapturedLines();
+        m_fake = &CFakeSpooler::Install();
+        m_fake->AddPrinter("P1", PRINTER_STATUS_PAUSED);
+        m_fake->AddJob("P1", 5, 0);
+        m_fake->AddPrinter("P2");
+        m_pLog = std::make_unique<CPrinterChangeLog>();
+        m_pLog->AddChangeQueue(&m_queue);
+    }
+    void TearDown() override
+    {
+        m_pLog->RemoveChangeQueue(&m_queue);
+        m_pLog->Shutdown();
+        m_pLog.reset();
+        DrainQueue(m_queue);
+        CFakeSpooler::Uninstall();
+    }
+
+    // What the document does: enter, open, watch.
+    CPrinter* Watch(const std::string& name)
+    {
+        CPrinter* pPrinter = m_pLog->EnterPrinter(name);
+        pPrinter->Open(nullptr);
+        EXPECT_EQ(m_pLog->WatchPrinter(pPrinter), S_OK);
+        return pPrinter;
+    }
+
+    std::vector<PrinterChange> WaitForRecords(size_t n)
+    {
+        EXPECT_TRUE(Eventually([&] { return m_queue.GetCount() >= n; }))
+            << "only " << m_queue.GetCount() << " of " << n << " records";
+        return DrainQueue(m_queue);
+    }
+
+    CPrinterErrorTrap* Trap(const std::string& name)
+    {
+        CCritSecLock lock(m_pLog->m_cs);
+        auto it = m_pLog->m_mapErrorTraps.find(name);
+        return it != m_pLog->m_mapErrorTraps.end() ? it->second : nullptr;
+    }
+
+    CFakeSpooler* m_fake = nullptr;
+    CChangeQueue<CPrinter> m_queue;
+    std::unique_ptr<CPrinterChangeLog> m_pLog;
+};
+
+TEST_F(PrinterChangeLogTest, WatchedPrinterIsAddedAndRegisteredWithItsTrap)
+{
+    CPrinter* pPrinter = Watch("P1");
+    EXPECT_EQ(m_pLog->FindPrinter("P1"), pPrinter);
+    EXPECT_EQ(m_pLog->FindPrinter("p1"), nullptr) << "names are case-sensitive";
+    EXPECT_TRUE(m_pLog->Contains(pPrinter));
+    const auto records = DrainQueue(m_queue);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].m_dwChange, CHANGE_ADDED);
+    EXPECT_EQ(records[0].m_pItem, pPrinter);
+    EXPECT_EQ(records[0].m_dwParam1, 0u);
+    ASSERT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 1u);
+    EXPECT_EQ(m_pLog->m_waitMgr.m_listThreads.front()->m_mapHandles.size(), 2u)
+        << "the printer and its trap";
+    EXPECT_EQ(m_pLog->m_waitMgr.m_listThreads.front()->m_mapContexts[pPrinter],
+              m_pLog->GetSinkContext());
+    EXPECT_EQ(std::string(m_pLog->m_waitMgr.m_szName), "CPrinterChangeLog");
+}
+
+TEST_F(PrinterChangeLogTest, EachItemIsOneRecordAndOnlyStatusAndCountAreKept)
+{
+    CPrinter* pPrinter = Watch("P1");
+    DrainQueue(m_queue);
+    char* pCommentBefore = pPrinter->m_pi2.pComment;
+    m_fake->Post("P1", PRINTER_CHANGE_SET_PRINTER,
+                 {PrinterNumberItem(PRINTER_NOTIFY_FIELD_STATUS, PRINTER_STATUS_PAPER_OUT),
+                  PrinterNumberItem(PRINTER_NOTIFY_FIELD_CJOBS, 9),
+                  PrinterStringItem(PRINTER_NOTIFY_FIELD_COMMENT, "new comment")});
+    const auto records = WaitForRecords(3);
+    ASSERT_EQ(records.size(), 3u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r.m_dwChange, CHANGE_MODIFIED);
+        EXPECT_EQ(r.m_pItem, pPrinter);
+        EXPECT_EQ(r.m_dwParam1, 0u);
+        EXPECT_EQ(r.m_dwParam2, 0u);
+    }
+    EXPECT_EQ(pPrinter->GetStatus(), PRINTER_STATUS_PAPER_OUT);
+    EXPECT_EQ(pPrinter->m_pi2.cJobs, 9u);
+    EXPECT_EQ(pPrinter->m_pi2.pComment, pCommentBefore);
+    EXPECT_STREQ(pPrinter->m_pi2.pComment, "comment of P1");
+}
+
+TEST_F(PrinterChangeLogTest, DiscardedBlockIsLoggedOnceAndRefreshed)
+{
+    CPrinter* pPrinter = Watch("P1");
+    DrainQueue(m_queue);
+    m_fake->SetPrinterStatus("P1", PRINTER_STATUS_OFFLINE, 0);
+    m_fake->PostDiscarded("P1");
+    // The six fields of the printer request, each one record.
+    const auto records = WaitForRecords(6);
+    ASSERT_TRUE(Settle(pPrinter->m_hWaitableHandle, m_pLog->m_waitMgr));
+    EXPECT_EQ(records.size() + m_queue.GetCount(), 6u);
+    EXPECT_EQ(pPrinter->GetStatus(), PRINTER_STATUS_OFFLINE);
+    EXPECT_EQ(pPrinter->m_pi2.cJobs, 1u) << "the fake counts its queue";
+    EXPECT_EQ(CountLinesEqual("CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped "
+                              "for P1"),
+              1);
+}
+
+TEST_F(PrinterChangeLogTest, TimeoutProducesNoRecord)
+{
+    CPrinter* pPrinter = Watch("P1");
+    DrainQueue(m_queue);
+    m_fake->PostTimeout("P1");
+    ASSERT_TRUE(Settle(pPrinter->m_hWaitableHandle, m_pLog->m_waitMgr));
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(pPrinter->GetStatus(), PRINTER_STATUS_PAUSED);
+}
+
+TEST_F(PrinterChangeLogTest, TrapFollowsJobErrors)
+{
+    CPrinter* pPrinter = Watch("P1");
+    CPrinterErrorTrap* pTrap = Trap("P1");
+    ASSERT_NE(pTrap, nullptr);
+    EXPECT_EQ(pTrap->m_dwErrorMask, 0x462u);
+    EXPECT_FALSE(pPrinter->m_bJobError);
+    DrainQueue(m_queue);
+
+    struct Step {
+        DWORD dwStatus;
+        bool bInError;
+    };
+    // Error sets the flag, no error clears it, error while deleting removes it.
+    for (const Step& step :
+         {Step{0x2, true}, Step{0x0, false}, Step{0x2, true}, Step{0x6, false}}) {
+        SCOPED_TRACE(step.dwStatus);
+        m_fake->Post("P1", PRINTER_CHANGE_SET_JOB, {JobStatusItem(5, step.dwStatus)});
+        // The printer's own notification does not ask for jobs: one record,
+        // from the trap, for the watched printer.
+        const auto records = WaitForRecords(1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].m_dwChange, CHANGE_MODIFIED);
+        EXPECT_EQ(records[0].m_pItem, pPrinter);
+        EXPECT_EQ(pTrap->IsJobInError(5), step.bInError);
+        EXPECT_EQ(pPrinter->m_bJobError != 0, step.bInError);
+    }
+    EXPECT_EQ(pPrinter->GetStatusText(), "Paused");
+}
+
+TEST_F(PrinterChangeLogTest, TrapSeedsFromSnapshot)
+{
+    m_fake->AddJob("P1", 6, JOB_STATUS_PAPEROUT);
+    m_fake->AddJob("P1", 7, JOB_STATUS_ERROR | JOB_STATUS_DELETING);
+    m_fake->AddJob("P1", 8, JOB_STATUS_PRINTING);
+    CPrinter* pPrinter = Watch("P1");
+    CPrinterErrorTrap* pTrap = Trap("P1");
+    ASSERT_NE(pTrap, nullptr);
+    EXPECT_EQ(pTrap->GetJobsInErrorCount(), 1u);
+    EXPECT_TRUE(pTrap->IsJobInError(6));
+    EXPECT_TRUE(pPrinter->m_bJobError);
+    EXPECT_EQ(pPrinter->GetStatusText().rfind("Error", 0), 0u) << pPrinter->GetStatusText();
+}
+
+TEST_F(PrinterChangeLogTest, RemovePrinterListedTwice)
+{
+    CPrinter* pPrinter = Watch("P1");
+    EXPECT_EQ(m_pLog->EnterPrinter("P1"), pPrinter) << "a second folder lists it";
+    EXPECT_EQ(pPrinter->m_nRefs, 2);
+    DrainQueue(m_queue);
+
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_EQ(m_pLog->FindPrinter("P1"), pPrinter);
+    EXPECT_EQ(pPrinter->m_nRefs, 1);
+    EXPECT_TRUE(m_pLog->Contains(pPrinter));
+    EXPECT_EQ(m_fake->ChannelCount("P1"), 2u) << "still watched, with its trap";
+    EXPECT_TRUE(m_queue.IsEmpty());
+
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_EQ(m_pLog->FindPrinter("P1"), nullptr);
+    EXPECT_EQ(Trap("P1"), nullptr);
+    EXPECT_EQ(m_fake->ChannelCount("P1"), 0u) << "both notifications closed";
+    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "printer and trap destroyed";
+    EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u);
+    const auto records = DrainQueue(m_queue);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].m_dwChange, CHANGE_ERASED);
+    EXPECT_EQ(records[0].m_pItem, pPrinter);
+
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 1);
+    EXPECT_EQ(m_pLog->RemovePrinter("Unknown"), 1);
+}
+
+TEST_F(PrinterChangeLogTest, WithoutTrappingNoTrapIsMade)
+{
+    m_pLog->m_bErrorTrapping = 0;
+    Watch("P2");
+    EXPECT_EQ(Trap("P2"), nullptr);
+    ASSERT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 1u);
+    EXPECT_EQ(m_pLog->m_waitMgr.m_listThreads.front()->m_mapHandles.size(), 1u);
+    EXPECT_EQ(m_fake->ChannelCount("P2"), 1u);
+}
+
+TEST_F(PrinterChangeLogTest, PrinterThatCannotBeOpenedIsNotWatched)
+{
+    CPrinter* pPrinter = m_pLog->EnterPrinter("Gone");
+    pPrinter->Open(nullptr);
+    EXPECT_EQ(m_pLog->WatchPrinter(pPrinter), S_FALSE);
+    EXPECT_FALSE(m_pLog->Contains(pPrinter));
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u);
+    EXPECT_EQ(pPrinter->GetStatusText(), "<Unable to connect>");
+    EXPECT_EQ(CountLinesEqual("ERROR: CPrinter::CreateWaitableHandle called, but printer could "
+                              "not be opened"),
+              1);
+    EXPECT_EQ(m_pLog->RemovePrinter("Gone"), 0);
+    EXPECT_TRUE(m_queue.IsEmpty()) << "never watched, so never erased";
+}
+
+TEST_F(PrinterChangeLogTest, ShutdownDestroysEverything)
+{
+    Watch("P1");
+    Watch("P2");
+    m_pLog->EnterPrinter("Unopened");
+    m_pLog->RemoveChangeQueue(&m_queue);
+    EXPECT_EQ(m_pLog->Shutdown(), S_OK);
+    EXPECT_TRUE(m_pLog->m_mapPrinters.empty());
+    EXPECT_TRUE(m_pLog->m_mapErrorTraps.empty());
+    EXPECT_EQ(m_pLog->GetCount(), 0u);
+    EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u);
+    EXPECT_EQ(m_fake->OpenCount("P1") + m_fake->OpenCount("P2"), 0);
+    EXPECT_EQ(m_fake->ChannelCount("P1") + m_fake->ChannelCount("P2"), 0u);
+    m_pLog->AddChangeQueue(&m_queue);
+}
+
+} // namespace
