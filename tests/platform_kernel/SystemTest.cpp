@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/win32/Kernel.h"
 
@@ -217,6 +222,130 @@ TEST(VersionTest, ReportsTheNtFamily)
     SetLastError(0);
     EXPECT_FALSE(GetVersionExA(&bad));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+} // namespace
+
+namespace {
+
+struct Received {
+    std::mutex lock;
+    std::vector<std::string> messages;
+};
+
+void Record(UINT msg, WPARAM wParam, LPARAM lParam, void* ctx)
+{
+    auto* r = static_cast<Received*>(ctx);
+    std::lock_guard<std::mutex> guard(r->lock);
+    r->messages.push_back(std::to_string(msg) + " " + std::to_string(wParam) + " " +
+                          reinterpret_cast<const char*>(lParam));
+}
+
+TEST(BroadcastTest, ReachesEveryListenerUntilRemoved)
+{
+    Received a;
+    Received b;
+    const int ca = AddBroadcastListener(Record, &a);
+    const int cb = AddBroadcastListener(Record, &b);
+    ASSERT_GE(ca, 0);
+    ASSERT_GE(cb, 0);
+    EXPECT_NE(ca, cb);
+
+    EXPECT_TRUE(SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 0,
+                                   reinterpret_cast<LPARAM>("Windows")));
+    const std::vector<std::string> once = {"26 0 Windows"};
+    EXPECT_EQ(a.messages, once);
+    EXPECT_EQ(b.messages, once);
+
+    RemoveBroadcastListener(ca);
+    EXPECT_TRUE(SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 1,
+                                   reinterpret_cast<LPARAM>("Devices")));
+    EXPECT_EQ(a.messages, once);
+    const std::vector<std::string> twice = {"26 0 Windows", "26 1 Devices"};
+    EXPECT_EQ(b.messages, twice);
+
+    RemoveBroadcastListener(cb);
+    RemoveBroadcastListener(cb); // a second removal is harmless
+    EXPECT_TRUE(SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 2,
+                                   reinterpret_cast<LPARAM>("Windows")));
+    EXPECT_EQ(b.messages, twice);
+}
+
+TEST(BroadcastTest, OnlyTheBroadcastWindowIsServed)
+{
+    Received a;
+    const int ca = AddBroadcastListener(Record, &a);
+    const HWND others[] = {nullptr, reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x1234))};
+    for (HWND h : others) {
+        SetLastError(0);
+        EXPECT_FALSE(SendNotifyMessageA(h, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("x")));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    EXPECT_TRUE(a.messages.empty());
+    RemoveBroadcastListener(ca);
+    EXPECT_EQ(AddBroadcastListener(nullptr, &a), -1);
+}
+
+struct SelfRemover {
+    int nCookie = -1;
+    int nCalls = 0;
+};
+
+void RemoveSelf(UINT, WPARAM, LPARAM, void* ctx)
+{
+    auto* s = static_cast<SelfRemover*>(ctx);
+    ++s->nCalls;
+    RemoveBroadcastListener(s->nCookie);
+}
+
+TEST(BroadcastTest, ListenerMayRemoveItselfDuringItsCall)
+{
+    SelfRemover s;
+    s.nCookie = AddBroadcastListener(RemoveSelf, &s);
+    EXPECT_TRUE(SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 0, 0));
+    EXPECT_TRUE(SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 0, 0));
+    EXPECT_EQ(s.nCalls, 1);
+}
+
+// A listener blocked inside its call on another thread.
+struct Blocking {
+    std::atomic<bool> bEntered{false};
+    std::atomic<bool> bRelease{false};
+    std::atomic<bool> bFinished{false};
+};
+
+void Block(UINT, WPARAM, LPARAM, void* ctx)
+{
+    auto* b = static_cast<Blocking*>(ctx);
+    b->bEntered = true;
+    while (!b->bRelease)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    b->bFinished = true;
+}
+
+TEST(BroadcastTest, RemovalWaitsForACallInProgress)
+{
+    // The owner frees its context right after removal, so removal must not
+    // return while another thread is still inside the listener.
+    Blocking b;
+    const int cookie = AddBroadcastListener(Block, &b);
+    std::thread sender([] { SendNotifyMessageA(HWND_BROADCAST, WM_WININICHANGE, 0, 0); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!b.bEntered && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(b.bEntered);
+
+    std::atomic<bool> bFinishedAtReturn{false};
+    std::thread remover([&] {
+        RemoveBroadcastListener(cookie);
+        bFinishedAtReturn = b.bFinished.load();
+    });
+    // Give a faulty removal the chance to return early.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    b.bRelease = true;
+    remover.join();
+    sender.join();
+    EXPECT_TRUE(bFinishedAtReturn);
 }
 
 } // namespace
