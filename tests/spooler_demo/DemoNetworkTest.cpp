@@ -248,10 +248,11 @@ TEST_F(DemoQueue, PriorityOutsideOneToNinetyNineIsRefused)
     for (const auto& c : cases) {
         SetLastError(0);
         EXPECT_EQ(SetJob2(m_ids[1], c.priority, 0) != 0, c.ok) << c.priority;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.priority;
-        else
+        } else {
             last = c.priority;
+        }
         auto buf = ReadJob(m_h, m_ids[1]);
         ASSERT_FALSE(buf.empty());
         EXPECT_EQ(reinterpret_cast<const JOB_INFO_2*>(buf.data())->Priority, last);

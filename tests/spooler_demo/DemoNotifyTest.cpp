@@ -92,9 +92,11 @@ TEST_F(DemoNotify, JobLifePostsExactlyTheChangedFields)
           JOB_NOTIFY_FIELD_DOCUMENT, JOB_NOTIFY_FIELD_PRIORITY, JOB_NOTIFY_FIELD_POSITION,
           JOB_NOTIFY_FIELD_SUBMITTED, JOB_NOTIFY_FIELD_TOTAL_PAGES, JOB_NOTIFY_FIELD_TOTAL_BYTES})
         EXPECT_EQ(jobFields.count(f), 1u) << "field " << f;
-    for (const auto& item : b.items)
-        if (item.Type == JOB_NOTIFY_TYPE)
+    for (const auto& item : b.items) {
+        if (item.Type == JOB_NOTIFY_TYPE) {
             EXPECT_EQ(item.Id, id);
+        }
+    }
     const NotifyItem* doc = Find(b, JOB_NOTIFY_TYPE, JOB_NOTIFY_FIELD_DOCUMENT);
     ASSERT_NE(doc, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(doc->buffer.data()), "life.txt");
