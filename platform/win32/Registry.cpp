@@ -251,7 +251,9 @@ sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
-    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA foreign_keys=OFF") ||
+    // Overwritten and deleted values are zeroed in the file, so an old
+    // secret does not linger in free pages.
+    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA secure_delete=ON") ||
         !Exec(db, "BEGIN IMMEDIATE")) {
         sqlite3_close_v2(db);
         *err = static_cast<LONG>(ERROR_CANTOPEN);

@@ -1,0 +1,236 @@
+#include "net/NetConnect.h"
+
+#include <chrono>
+
+#include "net/AskForPasswordDlg.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Mpr.h"
+#include "platform/win32/Registry.h"
+#include "settings/DataProtection.h"
+
+using presslet::settings::WipeSecret;
+
+namespace {
+
+constexpr DWORD kMaxSubKeyName = 260;
+
+char FoldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameServerName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    return true;
+}
+
+// The credentials one request works with; a copy, so that the map changes
+// only when the request ends by remembering.
+struct Attempt {
+    std::string sUserName;
+    std::string sPassword;
+    std::string sResourceName;
+    DWORD dwResourceType = 0;
+    ~Attempt() { WipeSecret(sPassword); }
+};
+
+DWORD AddConnection(const Attempt& a)
+{
+    NETRESOURCEA nr{};
+    nr.dwScope = RESOURCE_GLOBALNET;
+    nr.dwType = RESOURCETYPE_ANY;
+    nr.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    nr.dwUsage = RESOURCEUSAGE_CONTAINER;
+    std::string remote = a.sResourceName;
+    nr.lpRemoteName = remote.data();
+    return WNetAddConnection2A(&nr, a.sPassword.c_str(), a.sUserName.c_str(), 0);
+}
+
+} // namespace
+
+CNetConnect::CNetConnect()
+{
+    SetRoot(HKEY_LOCAL_MACHINE, nullptr);
+}
+
+CNetConnect::~CNetConnect() = default;
+
+HRESULT CNetConnect::DescribeFields()
+{
+    return S_OK;
+}
+
+void CNetConnect::SetPasswordPrompt(IPasswordPrompt* pPrompt)
+{
+    m_pPrompt.store(pPrompt);
+}
+
+std::string CNetConnect::RecordKey(const std::string& sResourceName)
+{
+    const std::size_t slash = sResourceName.rfind('\\');
+    return slash == std::string::npos ? sResourceName : sResourceName.substr(slash + 1);
+}
+
+std::string CNetConnect::ServerOf(const std::string& sResourceName)
+{
+    std::size_t start = 0;
+    while (start < sResourceName.size() && sResourceName[start] == '\\')
+        ++start;
+    const std::size_t end = sResourceName.find('\\', start);
+    return sResourceName.substr(start, end == std::string::npos ? end : end - start);
+}
+
+bool CNetConnect::FindRecord(const std::string& sKey, CPasswordInfo& out) const
+{
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs);
+    auto it = m_records.find(sKey);
+    if (it == m_records.end())
+        return false;
+    out = *it->second;
+    return true;
+}
+
+std::size_t CNetConnect::RecordCount() const
+{
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs);
+    return m_records.size();
+}
+
+HRESULT CNetConnect::LoadStore(LPCSTR pszSubKey)
+{
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs);
+    const std::string base = pszSubKey ? pszSubKey : kCachedResourcesKey;
+    const std::string basePath = JoinKeyPath(base.c_str());
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(m_hRoot, basePath.c_str(), 0, KEY_READ, &hKey) ==
+        static_cast<LONG>(ERROR_SUCCESS)) {
+        for (DWORD i = 0;; ++i) {
+            char name[kMaxSubKeyName + 1];
+            DWORD cch = sizeof name;
+            if (RegEnumKeyExA(hKey, i, name, &cch, nullptr, nullptr, nullptr, nullptr) !=
+                static_cast<LONG>(ERROR_SUCCESS))
+                break;
+            auto record = std::make_unique<CPasswordInfo>();
+            record->LoadRecord((basePath + "\\" + name).c_str());
+            // Records already held stay as they are.
+            m_records.emplace(std::string(name, cch), std::move(record));
+        }
+        RegCloseKey(hKey);
+    }
+    return Load(base.c_str());
+}
+
+HRESULT CNetConnect::SaveStore(BOOL bClearDirty)
+{
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs);
+    for (auto& [key, record] : m_records) {
+        const std::string sub = JoinKeyPath(kCachedResourcesKey) + "\\" + key + "\\";
+        record->SaveRecord(sub.c_str(), bClearDirty);
+    }
+    Save(kCachedResourcesKey, bClearDirty);
+    return S_OK;
+}
+
+HRESULT CNetConnect::AskForPassword(LPCSTR pszResourceName, std::string& sUserName,
+                                    std::string& sPassword, BOOL* pbSave)
+{
+    CPasswordRequest request;
+    request.sResource = pszResourceName ? pszResourceName : "";
+    if (request.sResource.empty()) {
+        char computer[MAX_PATH] = {};
+        DWORD cch = sizeof computer;
+        if (GetComputerNameA(computer, &cch))
+            request.sResource = std::string("\\\\") + computer;
+    }
+    if (!Prompt().Ask(request) || request.sUserName.empty()) {
+        WipeSecret(request.sPassword);
+        return S_FALSE;
+    }
+    sUserName = request.sUserName;
+    WipeSecret(sPassword);
+    sPassword.swap(request.sPassword);
+    if (pbSave)
+        *pbSave = request.bSavePassword;
+    return S_OK;
+}
+
+IPasswordPrompt& CNetConnect::Prompt() const
+{
+    IPasswordPrompt* prompt = m_pPrompt.load();
+    return prompt ? *prompt : DialogPasswordPrompt();
+}
+
+void CNetConnect::LockForRequest()
+{
+    // A request waits for the one before it to end; a user-interface thread
+    // keeps serving that one's dialog meanwhile.
+    while (!m_cs.try_lock_for(std::chrono::milliseconds(20))) {
+        Prompt().WaitingForTurn();
+    }
+}
+
+HRESULT CNetConnect::Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown,
+                             BOOL bRemember, BOOL bForceAsk)
+{
+    LockForRequest();
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs, std::adopt_lock);
+
+    m_dwLastError = 0;
+    const std::string name = pszResourceName ? pszResourceName : "";
+    const std::string key = RecordKey(name);
+    auto it = m_records.find(key);
+    // Two resources whose names end alike share a record key; a record is
+    // only ever offered to the server it was given for.
+    const bool bKnown =
+        it != m_records.end() && SameServerName(ServerOf(it->second->ResourceName), ServerOf(name));
+
+    Attempt a;
+    if (bKnown) {
+        a.sUserName = it->second->UserName;
+        a.sPassword = it->second->UserData;
+        a.sResourceName = it->second->ResourceName;
+        a.dwResourceType = it->second->ResourceType;
+    } else {
+        // A blank record still names the resource it is used for.
+        a.sResourceName = name;
+        a.dwResourceType = dwResourceType;
+    }
+
+    bool bAsked = false;
+    BOOL bSave = TRUE;
+    for (int attempt = 1; attempt <= kMaxConnectAttempts; ++attempt) {
+        if (bForceAsk || (bAskIfUnknown && !bKnown)) {
+            std::string user, password;
+            if (AskForPassword(pszResourceName, user, password, &bSave) != S_OK)
+                return S_FALSE;
+            a.sResourceName = name;
+            a.dwResourceType = dwResourceType;
+            a.sUserName = user;
+            WipeSecret(a.sPassword);
+            a.sPassword.swap(password);
+            bAsked = true;
+        }
+        m_dwLastError = AddConnection(a);
+        if (m_dwLastError == ERROR_SUCCESS) {
+            // Keep only what the user allowed, and never under an empty key.
+            if (bRemember && bSave && (!bKnown || bAsked) && !key.empty()) {
+                auto& slot = m_records[key];
+                if (!slot)
+                    slot = std::make_unique<CPasswordInfo>();
+                slot->UserName = a.sUserName;
+                slot->UserData = a.sPassword;
+                slot->ResourceName = a.sResourceName;
+                slot->ResourceType = a.dwResourceType;
+                SaveStore(TRUE);
+            }
+            return S_OK;
+        }
+        bForceAsk = TRUE;
+    }
+    return S_FALSE;
+}

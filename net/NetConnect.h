@@ -1,0 +1,63 @@
+// The connection and credential store: connects to servers with remembered
+// or asked credentials and remembers them under "Cached Resources".
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/PasswordInfo.h"
+#include "net/PasswordPrompt.h"
+#include "settings/Persist.h"
+
+constexpr const char* kCachedResourcesKey = "Cached Resources";
+constexpr int kMaxConnectAttempts = 3;
+
+class CNetConnect : public CPersistReg
+{
+public:
+    CNetConnect();
+    CNetConnect(const CNetConnect&) = delete;
+    CNetConnect& operator=(const CNetConnect&) = delete;
+
+    HRESULT DescribeFields() override;
+
+    virtual HRESULT LoadStore(LPCSTR pszSubKey);
+    virtual HRESULT SaveStore(BOOL bClearDirty);
+    // 0 when connected, 1 when not.
+    virtual HRESULT Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown,
+                            BOOL bRemember, BOOL bForceAsk);
+    // 0 when the user answered with OK and a user name, else 1. pbSave, when
+    // given, receives the state of the "Save Password" box.
+    virtual HRESULT AskForPassword(LPCSTR pszResourceName, std::string& sUserName,
+                                   std::string& sPassword, BOOL* pbSave = nullptr);
+    virtual ~CNetConnect();
+
+    // The prompt used by AskForPassword; the store does not own it. With none
+    // set (null) the password dialog asks.
+    void SetPasswordPrompt(IPasswordPrompt* pPrompt);
+    IPasswordPrompt* PasswordPrompt() const { return m_pPrompt.load(); }
+
+    // The text after the last backslash of a resource name, or the name.
+    static std::string RecordKey(const std::string& sResourceName);
+    // The server a resource name belongs to: "\\server\share" gives "server".
+    static std::string ServerOf(const std::string& sResourceName);
+
+    // Copy of a remembered record, for inspection; false when none.
+    bool FindRecord(const std::string& sKey, CPasswordInfo& out) const;
+    std::size_t RecordCount() const;
+
+    DWORD m_dwLastError = 0;
+
+private:
+    using RecordMap = std::map<std::string, std::unique_ptr<CPasswordInfo>>;
+
+    void LockForRequest();
+    IPasswordPrompt& Prompt() const;
+
+    RecordMap m_records;
+    mutable std::recursive_timed_mutex m_cs;
+    std::atomic<IPasswordPrompt*> m_pPrompt{nullptr};
+};
