@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -847,11 +848,15 @@ DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, con
         if (info->StartTime != cur.StartTime || info->UntilTime != cur.UntilTime) {
             // IPP knows the start of the window only; an empty window
             // (start equal to until) means no hold.
+            // A time of day is a name to IPP, "no-hold" a keyword.
             char when[16] = "no-hold";
-            if (info->StartTime != info->UntilTime)
+            ipp_tag_t tag = IPP_TAG_KEYWORD;
+            if (info->StartTime != info->UntilTime) {
                 std::snprintf(when, sizeof when, "%02u:%02u", info->StartTime / 60,
                               info->StartTime % 60);
-            ippAddString(req, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, when);
+                tag = IPP_TAG_NAME;
+            }
+            ippAddString(req, IPP_TAG_JOB, tag, "job-hold-until", nullptr, when);
             any = true;
         }
         if (!any) {
@@ -933,15 +938,8 @@ void CIppServer::AddWatch(const std::string& queue, const std::string& openName,
         m_bWatchChanged = true;
     }
     m_cv.notify_all();
-    // Know the printer's state before the first event, so that events post
-    // only what changed.
-    Post([this, key, queue, openName] {
-        if (m_printers.count(key) || WatchesOf(key).empty())
-            return;
-        PrinterData p;
-        if (ReadPrinterRecord(queue, openName, p) == ERROR_SUCCESS)
-            m_printers[key] = p;
-    });
+    // No state is read here: the first event of a printer nobody has read
+    // through this server reports every field, later ones what changed.
 }
 
 void CIppServer::RemoveWatch(const std::string& queue,
@@ -1120,6 +1118,15 @@ void CIppServer::HandleEvents(ipp_t* response)
         if (gap)
             continue;
         std::string event = ev.String("notify-subscribed-event");
+        if (std::getenv("PRESSLET_IPP_TRACE")) {
+            std::string reasons;
+            for (const auto& r : ev.Strings("printer-state-reasons"))
+                reasons += r + ",";
+            std::fprintf(stderr, "ipp event %d %s printer=%s job=%d state=%d/%d reasons=%s\n", seq,
+                         event.c_str(), ev.String("printer-name").c_str(),
+                         ev.Integer("notify-job-id"), ev.Integer("printer-state"),
+                         ev.Integer("job-state"), reasons.c_str());
+        }
         std::string name = ev.String("printer-name");
         if (name.empty())
             name = CIppRecords::QueueFromUri(ev.String("notify-printer-uri"));
@@ -1174,15 +1181,9 @@ void CIppServer::HandleEvents(ipp_t* response)
         } else if (event.compare(0, 8, "printer-") == 0) {
             if (WatchesOf(key).empty() || !wants(key, PRINTER_NOTIFY_TYPE))
                 continue;
-            auto cached = m_printers.find(key);
-            if (event == "printer-state-changed" && cached != m_printers.end()) {
-                PrinterData p = cached->second;
-                p.Status = CIppStatusMap::PrinterStatus(ev.Integer("printer-state", 3),
-                                                        ev.Strings("printer-state-reasons"));
-                PostPrinter(key, p, PRINTER_CHANGE_SET_PRINTER);
-            } else {
-                printersToRead.insert(key);
-            }
+            // The reasons an event carries can lag behind the state it
+            // reports; the printer is read once per tick instead.
+            printersToRead.insert(key);
         }
     }
     if (gap) {
@@ -1235,6 +1236,9 @@ void CIppServer::HandleEvents(ipp_t* response)
         auto sep = openName.rfind('\\');
         DWORD e = ReadPrinterRecord(sep == std::string::npos ? openName : openName.substr(sep + 1),
                                     openName, p);
+        if (std::getenv("PRESSLET_IPP_TRACE"))
+            std::fprintf(stderr, "ipp read printer %s: %u status %x\n", openName.c_str(), e,
+                         p.Status);
         if (e == RPC_S_SERVER_UNAVAILABLE)
             return;
         if (e == ERROR_INVALID_PRINTER_NAME && cached != m_printers.end()) {
