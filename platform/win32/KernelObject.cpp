@@ -77,6 +77,7 @@ bool CEventObject::Acquire()
         return false;
     if (m_bManual)
         return IsSet();
+    (void)m_nPublished.load(std::memory_order_acquire);
     // The read drains the counter: only the waiter whose read succeeds owns
     // the signal, the others get EAGAIN and wait again.
     std::uint64_t v = 0;
@@ -88,6 +89,7 @@ void CEventObject::Set()
 {
     if (m_fd < 0)
         return;
+    m_nPublished.fetch_add(1, std::memory_order_release);
     // Adding to an already signalled event keeps it signalled once: a single
     // read takes the whole counter.
     std::uint64_t one = 1;
@@ -107,7 +109,10 @@ void CEventObject::Reset()
 
 bool CEventObject::IsSet() const
 {
-    return m_fd >= 0 && PollReadable(m_fd);
+    if (m_fd < 0 || !PollReadable(m_fd))
+        return false;
+    (void)m_nPublished.load(std::memory_order_acquire);
+    return true;
 }
 
 HANDLE InsertObject(std::shared_ptr<CKernelObject> obj)

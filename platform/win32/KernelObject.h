@@ -3,6 +3,8 @@
 // system code only ever sees HANDLE values.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/win32/Win32Types.h"
@@ -45,6 +47,11 @@ public:
 private:
     int m_fd = -1;
     bool m_bManual;
+    // Bumped (release) by Set and read (acquire) by a waiter that saw the
+    // descriptor readable. The kernel already orders the two through the
+    // eventfd; this makes that ordering visible to the thread sanitizer,
+    // which cannot see through poll.
+    std::atomic<std::uint64_t> m_nPublished{0};
 };
 
 // Insert an object and return its new handle value (never reused within the

@@ -4,11 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/Kernel.h"
+#include "platform/win32/KernelObject.h"
 
 namespace {
+
+// A producer that sets the event object itself, as the spooler backends do
+// with their notification channels: no handle-table reference counting on
+// its side that would hide a missing ordering from the sanitizer.
+TEST(HappensBeforeTest, DataWrittenBeforeADirectSetIsSeenAfterTheWait)
+{
+    for (BOOL bManual : {TRUE, FALSE}) {
+        HANDLE hEvent = CreateEventA(nullptr, bManual, FALSE, nullptr);
+        ASSERT_NE(hEvent, nullptr);
+        auto ev = presslet::win32::ReferenceObjectAs<presslet::win32::CEventObject>(hEvent);
+        ASSERT_NE(ev, nullptr);
+        std::vector<std::string> data;
+        std::thread writer([&data, pEvent = ev.get()] {
+            for (int i = 0; i < 100; ++i)
+                data.push_back("item " + std::to_string(i));
+            pEvent->Set();
+        });
+        ASSERT_EQ(WaitForSingleObject(hEvent, INFINITE), WAIT_OBJECT_0);
+        EXPECT_EQ(data.size(), 100u);
+        EXPECT_EQ(data.back(), "item 99");
+        writer.join();
+        CloseHandle(hEvent);
+    }
+}
 
 struct Shared {
     HANDLE hReady = nullptr;
