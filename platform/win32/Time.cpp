@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/win32/Kernel.h"
 
