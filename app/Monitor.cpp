@@ -20,6 +20,7 @@
 #include "app/TolvDoc.h"
 #include "platform/framework/HeadlessFrame.h"
 #include "platform/framework/View.h"
+#include "platform/win32/SpoolerBackend.h"
 
 namespace {
 
@@ -196,8 +197,8 @@ private:
         for (const auto& g : doc.GetGroups())
             nPrinters += g.second.size();
         std::ostringstream s;
-        s << "workspace " << (doc.GetPathName().empty() ? doc.GetTitle() : doc.GetPathName())
-          << ": " << doc.GetGroups().size() << " folder(s), " << nPrinters << " printer entries";
+        s << "workspace read: " << doc.GetGroups().size() << " folder(s), " << nPrinters
+          << " printer entries";
         Line(s.str());
         ApplyFilter(doc, FALSE);
     }
@@ -373,6 +374,14 @@ int RunMonitor(const MonitorOptions& options)
         frame.SetActiveView(&view);
         frame.SetActiveDocument(pDoc.get());
 
+        presslet::spooler::CSpoolerBackend* pBackend = presslet::spooler::ActiveBackend();
+        view.Line("monitor  " +
+                  (options.sGroupFile.empty() ? std::string("new workspace")
+                                              : "workspace " + options.sGroupFile) +
+                  ", spooler " +
+                  (pBackend != nullptr
+                       ? std::string(pBackend->Name()) + " (" + pBackend->Description() + ")"
+                       : std::string("none")));
         BOOL bOpened = options.sGroupFile.empty() ? pDoc->NewDocumentFile()
                                                   : pDoc->OpenDocumentFile(options.sGroupFile);
         if (!bOpened) {
