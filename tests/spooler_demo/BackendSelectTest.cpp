@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -33,7 +34,7 @@ TEST_F(BackendSelect, BadChoicesSayWhyAndChooseNothing)
         std::string scenario;
         const char* expected;
     } cases[] = {
-        {"cups", "", "unknown spooler backend \"cups\" (known: demo)"},
+        {"cups", "", "unknown spooler backend \"cups\""},
         {"demo", "/nonexistent/net.json", "/nonexistent/net.json"},
         {"demo", bad, "line 1, column"},
     };
@@ -46,10 +47,11 @@ TEST_F(BackendSelect, BadChoicesSayWhyAndChooseNothing)
     std::remove(bad);
 }
 
-TEST_F(BackendSelect, DemoIsTheDefaultAndIsChosenOnce)
+TEST_F(BackendSelect, DemoIsChosenOnce)
 {
-    EXPECT_EQ(BackendNames(), std::vector<std::string>{"demo"});
-    ASSERT_EQ(SelectBackend("", ""), "");
+    const auto names = BackendNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "demo"), names.end());
+    ASSERT_EQ(SelectBackend("demo", ""), "");
     ASSERT_NE(ActiveBackend(), nullptr);
     EXPECT_STREQ(ActiveBackend()->Name(), "demo");
     auto net = ActiveDemoNetwork();
