@@ -732,14 +732,22 @@ DWORD CDemoNetwork::AddConnection(const NetResourceData& resource, const char* p
         return ERROR_BAD_NETPATH;
     if (CheckReachable(*srv))
         return ERROR_BAD_NETPATH;
-    std::lock_guard<std::mutex> lock(srv->m);
     if (sep != std::string::npos) {
+        std::vector<std::shared_ptr<DemoPrinter>> list;
+        {
+            std::lock_guard<std::mutex> lock(srv->m);
+            for (const auto& kv : srv->printers)
+                list.push_back(kv.second);
+        }
         bool found = false;
-        for (const auto& kv : srv->printers)
-            found = found || kv.first == share || kv.second->data.ShareName == share;
+        for (const auto& p : list) {
+            std::lock_guard<std::mutex> plock(p->m);
+            found = found || p->sBareName == share || p->data.ShareName == share;
+        }
         if (!found)
             return ERROR_BAD_NET_NAME;
     }
+    std::lock_guard<std::mutex> lock(srv->m);
     if (srv->credentials.empty()) {
         srv->bConnected = true;
         return ERROR_SUCCESS;
