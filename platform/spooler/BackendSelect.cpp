@@ -7,6 +7,7 @@
 #include "platform/spooler/demo/DemoBackend.h"
 #include "platform/spooler/demo/DemoNetwork.h"
 #include "platform/spooler/demo/DemoScenario.h"
+#include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/SpoolerBackend.h"
 
 namespace presslet::spooler {
@@ -34,17 +35,36 @@ std::string MakeDemo(const std::string& scenarioPath, std::unique_ptr<CSpoolerBa
     return {};
 }
 
+// "ipp" or "ipp:host[:port]" (also a socket path): the CUPS server to use
+// for bare printer names; the process's default CUPS server without one.
+std::string MakeIpp(const std::string& server, std::unique_ptr<CSpoolerBackend>& out)
+{
+    if (!server.empty()) {
+        std::string host;
+        int port = 0;
+        if (!ipp::CIppBackend::SplitServer(server, host, port))
+            return "not a CUPS server: \"" + server + "\" (host[:port] or a socket path)";
+    }
+    out = std::make_unique<ipp::CIppBackend>(server);
+    return {};
+}
+
+// Without a choice: the CUPS backend when the default CUPS server answers
+// within this time, else the simulated network.
+constexpr unsigned kDetectMs = 800;
+
 struct Entry {
     const char* name;
     bool bTakesScenario;
     Factory make;
 };
 
-// One entry per backend; the CUPS backend adds {"ipp", false, its factory}.
+// One entry per backend.
 const std::vector<Entry>& Backends()
 {
     static const std::vector<Entry> list = {
         {"demo", true, &MakeDemo},
+        {"ipp", false, &MakeIpp},
     };
     return list;
 }
@@ -63,7 +83,16 @@ std::vector<std::string> BackendNames()
 
 std::string SelectBackend(const std::string& name, const std::string& scenarioPath)
 {
-    const std::string wanted = name.empty() ? std::string("demo") : name;
+    std::string wanted = name;
+    std::string argument;
+    if (wanted.compare(0, 4, "ipp:") == 0) {
+        argument = wanted.substr(4);
+        wanted = "ipp";
+    }
+    if (wanted.empty())
+        wanted = scenarioPath.empty() && ipp::CIppBackend::DefaultServerAnswers({}, kDetectMs)
+                     ? "ipp"
+                     : "demo";
     std::lock_guard<std::mutex> lock(g_selectMutex);
     if (CSpoolerBackend* active = ActiveBackend())
         return std::string("a spooler backend was already chosen (") + active->Name() + ")";
@@ -80,7 +109,7 @@ std::string SelectBackend(const std::string& name, const std::string& scenarioPa
     if (!scenarioPath.empty() && !entry->bTakesScenario)
         return std::string("the spooler backend \"") + entry->name + "\" takes no scenario file";
     std::unique_ptr<CSpoolerBackend> backend;
-    std::string error = entry->make(scenarioPath, backend);
+    std::string error = entry->make(entry->bTakesScenario ? scenarioPath : argument, backend);
     if (!error.empty())
         return error;
     if (!SetActiveBackend(std::move(backend)))

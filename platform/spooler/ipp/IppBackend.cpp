@@ -143,7 +143,13 @@ DWORD CIppBackend::EnumPrinters(DWORD flags, const std::string& name, std::vecto
     out.clear();
     std::shared_ptr<CIppServer> server = m_default;
     std::string serverName;
-    if (!name.empty()) {
+    // This computer's own name (with or without the backslashes) means its
+    // printers: those of the default CUPS server.
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    std::string bare = name.compare(0, 2, "\\\\") == 0 ? name.substr(2) : name;
+    bool self = !bare.empty() && GetComputerNameA(computer, &cch) && Lower(bare) == Lower(computer);
+    if (!name.empty() && !self) {
         CIppName parsed;
         DWORD e = CIppName::ParseServer(name, parsed);
         if (e != ERROR_SUCCESS)
