@@ -41,7 +41,8 @@ protected:
     CPrinter* Watch(const std::string& name)
     {
         CPrinter* pPrinter = m_pLog->EnterPrinter(name);
-        pPrinter->Open(nullptr);
+        if (pPrinter->Open(nullptr))
+            pPrinter->GetPrinter();
         EXPECT_EQ(m_pLog->WatchPrinter(pPrinter), S_OK);
         return pPrinter;
     }
@@ -113,14 +114,19 @@ TEST_F(PrinterChangeLogTest, DiscardedBlockIsLoggedOnceAndRefreshed)
     DrainQueue(m_queue);
     m_fake->SetPrinterStatus("P1", PRINTER_STATUS_OFFLINE, 0);
     m_fake->PostDiscarded("P1");
-    // The six fields of the printer request, each one record.
-    const auto records = WaitForRecords(6);
+    // The six fields of the printer request, each one record, and the one
+    // job status the trap asks for (the trap lost its notifications too).
+    const auto records = WaitForRecords(7);
     ASSERT_TRUE(Settle(pPrinter->m_hWaitableHandle, m_pLog->m_waitMgr));
-    EXPECT_EQ(records.size() + m_queue.GetCount(), 6u);
+    ASSERT_TRUE(Settle(Trap("P1")->m_hWaitableHandle, m_pLog->m_waitMgr));
+    EXPECT_EQ(records.size() + m_queue.GetCount(), 7u);
     EXPECT_EQ(pPrinter->GetStatus(), PRINTER_STATUS_OFFLINE);
     EXPECT_EQ(pPrinter->m_pi2.cJobs, 1u) << "the fake counts its queue";
     EXPECT_EQ(CountLinesEqual("CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped "
                               "for P1"),
+              1);
+    EXPECT_EQ(CountLinesEqual("CPrinterErrorTrap::OnWaitableHandleSignaled - Error! Notifications "
+                              "dropped for P1"),
               1);
 }
 

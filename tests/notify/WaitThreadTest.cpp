@@ -392,6 +392,8 @@ TEST_F(WaitThreadTest, WaitFailedByRemovedHandleKeepsThreadServing)
     CloseHandle(gated.m_hWaitableHandle);
     pGate->m_bRelease = true;
 
+    // The first signal may only be served once the gate has let go.
+    ASSERT_TRUE(Eventually([&] { return m_log.Count() == 1; }));
     steady.Signal();
     EXPECT_TRUE(Eventually([&] { return m_log.Count() == 2; }));
     EXPECT_EQ(CountLinesContaining("exiting..."), 0);
