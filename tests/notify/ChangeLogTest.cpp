@@ -288,13 +288,12 @@ TEST_F(ChangeLogTest, ExceptionGuardsLogReleaseAndRethrow)
     Queue queue;
     queue.m_pfnNotify = &ThrowingCallback;
     Log log;
-    Item kept(1);
+    Item* kept = new Item(1);
     Item* erased = new Item(2);
-    {
-        // Filled without the throwing queue.
-        log.insert(&kept, 0);
-        log.insert(erased, 0);
-    }
+    // Filled before the throwing queue is registered.
+    log.insert(kept, 0);
+    log.insert(erased, 0);
+    log.insert(new Item(3), 0);
     log.AddChangeQueue(&queue);
 
     auto lockIsFree = [&] {
@@ -308,7 +307,7 @@ TEST_F(ChangeLogTest, ExceptionGuardsLogReleaseAndRethrow)
         return bFree;
     };
 
-    EXPECT_THROW(log.SetItemModified(&kept, 1, 0, 0), std::runtime_error);
+    EXPECT_THROW(log.SetItemModified(kept, 1, 0, 0), std::runtime_error);
     EXPECT_EQ(CountLinesEqual("CObjectChangeLog::SetItemModified - ERROR: Exception!"), 1);
     EXPECT_TRUE(lockIsFree());
 
@@ -317,8 +316,10 @@ TEST_F(ChangeLogTest, ExceptionGuardsLogReleaseAndRethrow)
     EXPECT_TRUE(lockIsFree());
     EXPECT_FALSE(log.Contains(erased));
 
-    log.erase(&kept, false);
-    log.insert(new Item(3), 0);
+    // Without delete the item is still the owner's, and still in the set.
+    EXPECT_THROW(log.erase(kept, false), std::runtime_error);
+    EXPECT_EQ(CountLinesEqual("CObjectChangeLog::erase - ERROR: Exception!"), 2);
+    EXPECT_TRUE(log.Contains(kept));
     EXPECT_THROW(log.clear(), std::runtime_error);
     EXPECT_EQ(CountLinesEqual("CObjectChangeLog::clear - ERROR: Exception!"), 1);
     EXPECT_TRUE(lockIsFree());
