@@ -1,5 +1,6 @@
 #include "platform/spooler/ipp/IppRecords.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -150,10 +151,16 @@ std::string CIppRecords::WithoutPassword(const std::string& uri)
 
 int CIppRecords::HoldUntilMinutes(const std::string& holdUntil)
 {
-    int h = 0, m = 0, s = 0;
-    char tail = 0;
-    int n = std::sscanf(holdUntil.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail);
-    if (n < 2 || n > 3 || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+    // Exactly "HH:MM" or "HH:MM:SS", nothing before or after.
+    int h = 0, m = 0, s = 0, used = 0;
+    const char* t = holdUntil.c_str();
+    bool ok = false;
+    if (std::sscanf(t, "%2d:%2d:%2d%n", &h, &m, &s, &used) == 3 && t[used] == '\0')
+        ok = true;
+    else if (std::sscanf(t, "%2d:%2d%n", &h, &m, &used) == 2 && t[used] == '\0')
+        ok = (s = 0, true);
+    if (!ok || holdUntil.empty() || !std::isdigit(static_cast<unsigned char>(t[0])) || h < 0 ||
+        h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
         return -1;
     return h * 60 + m;
 }

@@ -1,0 +1,186 @@
+// The parts of the ipp backend that need no server: names, status maps,
+// record helpers.
+#include <gtest/gtest.h>
+
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppName.h"
+#include "platform/spooler/ipp/IppRecords.h"
+#include "platform/spooler/ipp/IppStatusMap.h"
+#include "platform/win32/WinSpool.h"
+
+using namespace presslet::spooler::ipp;
+
+TEST(IppName, SplitsBareAndRemoteForms)
+{
+    struct {
+        const char* name;
+        DWORD result;
+        const char* host;
+        int port;
+        const char* queue;
+    } cases[] = {
+        {"Laser", 0, "", 0, "Laser"},
+        {"\\\\print01\\Laser", 0, "print01", 0, "Laser"},
+        {"\\\\print01:8631\\Laser", 0, "print01", 8631, "Laser"},
+        {"\\\\[::1]:631\\Laser", 0, "[::1]", 631, "Laser"},
+        {"\\\\10.1.2.3\\odd+name@1", 0, "10.1.2.3", 0, "odd+name@1"},
+        {"", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01\\", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01:0\\Laser", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01:65536\\Laser", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01:x\\Laser", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\user:pw@print01\\Laser", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01\\a\\b", ERROR_INVALID_PRINTER_NAME},
+        {"a/../b", ERROR_INVALID_PRINTER_NAME},
+        {"a?b", ERROR_INVALID_PRINTER_NAME},
+        {"a#b", ERROR_INVALID_PRINTER_NAME},
+        {"a%2Fb", ERROR_INVALID_PRINTER_NAME},
+        {"a b", ERROR_INVALID_PRINTER_NAME},
+        {"a\tb", ERROR_INVALID_PRINTER_NAME},
+        {"a\"b", ERROR_INVALID_PRINTER_NAME},
+    };
+    for (const auto& c : cases) {
+        CIppName n;
+        EXPECT_EQ(CIppName::Parse(c.name, n), c.result) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(n.m_sHost, c.host) << c.name;
+            EXPECT_EQ(n.m_nPort, c.port) << c.name;
+            EXPECT_EQ(n.m_sQueue, c.queue) << c.name;
+        }
+    }
+    CIppName n;
+    EXPECT_EQ(CIppName::Parse(std::string(128, 'a'), n), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(CIppName::Parse(std::string(127, 'a'), n), 0u);
+}
+
+TEST(IppName, EncodingKeepsEveryNameInsideItsResource)
+{
+    EXPECT_EQ(CIppName::PrinterResource("Laser-2_b.x~"), "/printers/Laser-2_b.x~");
+    EXPECT_EQ(CIppName::PrinterResource("odd+name@1"), "/printers/odd%2Bname%401");
+    EXPECT_EQ(CIppName::Encode("../a/b?c#d%"), "..%2Fa%2Fb%3Fc%23d%25");
+    EXPECT_EQ(CIppName::Encode("\xc3\xa9"), "%C3%A9");
+    EXPECT_EQ(CIppRecords::QueueFromUri("ipp://h:631/printers/odd%2Bname%401"), "odd+name@1");
+}
+
+TEST(IppName, LoopbackIsOnlyWhatNamesThisMachine)
+{
+    for (const char* h :
+         {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "[::1]", "/run/x.sock"})
+        EXPECT_TRUE(CIppName::IsLoopback(h)) << h;
+    for (const char* h :
+         {"127.0.0.1.example.com", "128.0.0.1", "print01", "10.0.0.1", "[::2]", "localhost.evil"})
+        EXPECT_FALSE(CIppName::IsLoopback(h)) << h;
+}
+
+TEST(IppStatusMap, PrinterStateAndReasons)
+{
+    struct {
+        int state;
+        std::vector<std::string> reasons;
+        DWORD status;
+    } cases[] = {
+        {3, {"none"}, 0},
+        {4, {"none"}, PRINTER_STATUS_PRINTING},
+        {5, {"paused"}, PRINTER_STATUS_PAUSED},
+        {3, {"media-empty-error"}, PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_ERROR},
+        {3, {"media-empty-warning"}, PRINTER_STATUS_PAPER_OUT},
+        {3, {"media-empty"}, PRINTER_STATUS_PAPER_OUT},
+        {3, {"media-jam-error"}, PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_ERROR},
+        {3, {"toner-low-report"}, PRINTER_STATUS_TONER_LOW},
+        {3, {"marker-supply-empty-warning"}, PRINTER_STATUS_NO_TONER},
+        {3,
+         {"door-open-error", "cover-open-warning"},
+         PRINTER_STATUS_DOOR_OPEN | PRINTER_STATUS_ERROR},
+        {3, {"offline-report"}, PRINTER_STATUS_OFFLINE},
+        {3, {"output-area-full-warning"}, PRINTER_STATUS_OUTPUT_BIN_FULL},
+        {3, {"something-new-error"}, PRINTER_STATUS_ERROR},
+        {3, {"something-new-warning"}, 0},
+        {3, {"cups-waiting-for-job-completed"}, 0},
+        // Only a real suffix counts as one.
+        {3, {"media-empty-errors"}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CIppStatusMap::PrinterStatus(c.state, c.reasons), c.status)
+            << c.state << " " << c.reasons.front();
+}
+
+TEST(IppStatusMap, JobStateAndReasons)
+{
+    struct {
+        int state;
+        std::vector<std::string> reasons;
+        DWORD status;
+    } cases[] = {
+        {3, {"none"}, 0},
+        {4, {"job-hold-until-specified"}, JOB_STATUS_PAUSED},
+        {5, {"job-printing"}, JOB_STATUS_PRINTING},
+        {5, {"processing-to-stop-point"}, JOB_STATUS_PRINTING | JOB_STATUS_DELETING},
+        {6, {"printer-stopped"}, JOB_STATUS_PRINTING | JOB_STATUS_BLOCKED_DEVQ},
+        {7, {"job-canceled-by-user"}, JOB_STATUS_DELETED},
+        {8, {"aborted-by-system"}, JOB_STATUS_ERROR | JOB_STATUS_DELETED},
+        {9, {"job-completed-successfully"}, JOB_STATUS_PRINTED | JOB_STATUS_DELETED},
+        {9,
+         {"job-completed-with-errors"},
+         JOB_STATUS_PRINTED | JOB_STATUS_DELETED | JOB_STATUS_ERROR},
+        // A finished job is never shown as still printing or held.
+        {7, {"job-printing", "job-hold-until-specified"}, JOB_STATUS_DELETED},
+        {3, {"document-format-error"}, JOB_STATUS_ERROR},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CIppStatusMap::JobStatus(c.state, c.reasons), c.status)
+            << c.state << " " << c.reasons.front();
+}
+
+TEST(IppStatusMap, PrioritiesRoundTrip)
+{
+    EXPECT_EQ(CIppStatusMap::PriorityFromIpp(1), 1u);
+    EXPECT_EQ(CIppStatusMap::PriorityFromIpp(50), 50u);
+    EXPECT_EQ(CIppStatusMap::PriorityFromIpp(100), 99u);
+    EXPECT_EQ(CIppStatusMap::PriorityFromIpp(0), 1u);
+    EXPECT_EQ(CIppStatusMap::PriorityToIpp(0), 1);
+    EXPECT_EQ(CIppStatusMap::PriorityToIpp(120), 99);
+    for (DWORD p = MIN_PRIORITY; p <= MAX_PRIORITY; ++p)
+        EXPECT_EQ(CIppStatusMap::PriorityFromIpp(CIppStatusMap::PriorityToIpp(p)), p);
+}
+
+TEST(IppRecords, Helpers)
+{
+    EXPECT_EQ(CIppRecords::WithoutPassword("smb://bob:s3cret@host/share"), "smb://bob@host/share");
+    EXPECT_EQ(CIppRecords::WithoutPassword("ipp://host:631/printers/a"),
+              "ipp://host:631/printers/a");
+    EXPECT_EQ(CIppRecords::WithoutPassword("socket://10.0.0.5:9100"), "socket://10.0.0.5:9100");
+    EXPECT_EQ(CIppRecords::WithoutPassword("file:///dev/null"), "file:///dev/null");
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes("22:30"), 22 * 60 + 30);
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes("07:05:59"), 7 * 60 + 5);
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes("indefinite"), -1);
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes("24:00"), -1);
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes("10:00x"), -1);
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes(" 10:00"), -1);
+    EXPECT_EQ(CIppRecords::HoldUntilMinutes("10:60"), -1);
+    SYSTEMTIME st = CIppRecords::SystemTimeFromUnix(1700000000); // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(st.wYear, 2023);
+    EXPECT_EQ(st.wMonth, 11);
+    EXPECT_EQ(st.wDay, 14);
+    EXPECT_EQ(st.wHour, 22);
+    EXPECT_EQ(st.wMinute, 13);
+    EXPECT_EQ(st.wSecond, 20);
+    EXPECT_EQ(CIppRecords::SystemTimeFromUnix(0).wYear, 0);
+}
+
+TEST(IppBackend, ServerNames)
+{
+    std::string host;
+    int port = 0;
+    EXPECT_TRUE(CIppBackend::SplitServer("print01:8631", host, port));
+    EXPECT_EQ(host, "print01");
+    EXPECT_EQ(port, 8631);
+    EXPECT_TRUE(CIppBackend::SplitServer("/run/cups/cups.sock", host, port));
+    EXPECT_EQ(host, "/run/cups/cups.sock");
+    EXPECT_TRUE(CIppBackend::SplitServer("[::1]:631", host, port));
+    EXPECT_EQ(host, "[::1]");
+    for (const char* bad : {"", "a:b", "a:0", "a:70000", "user@host", "[::1", "a b"})
+        EXPECT_FALSE(CIppBackend::SplitServer(bad, host, port)) << bad;
+    // Nothing listens on port 1: the check gives up at once.
+    EXPECT_FALSE(CIppBackend::DefaultServerAnswers("127.0.0.1:1", 500));
+}
