@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -48,6 +49,20 @@ template <class P> bool WaitFor(P pred)
         if (t.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Waits for pred without running the event loop (so posted updates stay
+// queued); false after a generous minute.
+template <class P> bool WaitWithoutEvents(P pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QThread::msleep(5);
     }
     return true;
 }
@@ -218,8 +233,13 @@ public:
             filters.push_back(*static_cast<std::string*>(pHint));
         } else if (lHint == HINT_PRINTER_QUEUE && pDoc != nullptr) {
             CObjectChange<CPrinter> rec;
-            while (pDoc->m_printerQueue.Pop(&rec))
+            while (pDoc->m_printerQueue.Pop(&rec)) {
                 printerRecords.push_back({rec.m_dwChange, rec.m_pItem});
+                // As the tree does: added and modified printers are read
+                // (the sanitizer build catches one read after its end).
+                if (rec.m_dwChange == CHANGE_ADDED || rec.m_dwChange == CHANGE_MODIFIED)
+                    lastStatus[rec.m_pItem] = rec.m_pItem->GetStatusText();
+            }
         } else if (lHint == HINT_JOB_QUEUE && pDoc != nullptr) {
             CObjectChange<CJob> rec;
             while (pDoc->m_jobQueue.Pop(&rec))
@@ -237,6 +257,7 @@ public:
     std::vector<CFilterChangedHint> folderHints;
     std::vector<std::string> filters;
     std::vector<std::pair<DWORD, CPrinter*>> printerRecords;
+    std::map<CPrinter*, std::string> lastStatus;
     std::vector<DWORD> jobRecords;
 };
 
