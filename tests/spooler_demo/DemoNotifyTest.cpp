@@ -160,6 +160,11 @@ TEST_F(DemoNotify, PurgeSendsEveryJobThroughDeletingAndDeleted)
         EXPECT_EQ(Statuses(b, id), (std::vector<DWORD>{JOB_STATUS_DELETING,
                                                        JOB_STATUS_DELETING | JOB_STATUS_DELETED}))
             << id;
+    // Nothing but the deletions and the job count: no position moves on the way.
+    for (const auto& item : b.items)
+        EXPECT_TRUE(item.Field == JOB_NOTIFY_FIELD_STATUS ||
+                    (item.Type == PRINTER_NOTIFY_TYPE && item.Field == PRINTER_NOTIFY_FIELD_CJOBS))
+            << item.Type << "/" << item.Field;
     std::vector<JobData> left;
     EXPECT_EQ(m_printer->EnumJobs(0, 100, left), 0u);
     EXPECT_TRUE(left.empty());

@@ -691,8 +691,8 @@ DWORD CDemoNetwork::AddPrinter(const std::string& serverName, const PrinterData&
 DWORD CDemoNetwork::DeletePrinter(const std::shared_ptr<DemoPrinter>& printer)
 {
     DWORD e = Change(*printer, [](CEdit& ed) {
-        while (ed.JobCount())
-            ed.RemoveJob(ed.JobAt(0)->data.JobId);
+        while (ed.JobCount()) // from the end, so that no position moves
+            ed.RemoveJob(ed.JobAt(ed.JobCount() - 1)->data.JobId);
         ed.m_posts.push_back(CEdit::Post{PRINTER_CHANGE_DELETE_PRINTER, {}});
         ed.Printer().bDeleted = true;
         return DWORD{0};
@@ -884,8 +884,9 @@ DWORD CDemoNetwork::PrinterControl(DemoPrinter& printer, DWORD command, const Pr
             e.UpdatePrinter([](PrinterData& d) { d.Status &= ~PRINTER_STATUS_PAUSED; });
             return 0;
         case PRINTER_CONTROL_PURGE:
+            // From the end, so that no position moves on the way.
             while (e.JobCount())
-                e.RemoveJob(e.JobAt(0)->data.JobId);
+                e.RemoveJob(e.JobAt(e.JobCount() - 1)->data.JobId);
             return 0;
         case PRINTER_CONTROL_SET_STATUS:
             if (!info)
