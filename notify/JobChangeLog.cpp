@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "diag/CoolDebug.h"
 #include "diag/ExceptionInfo.h"
@@ -138,8 +140,10 @@ void CJobChangeLog::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR /*dwCon
         FreePrinterNotifyInfo(pInfo);
         return;
     }
+    bool bRefreshed = false;
     if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
         // The spooler then reports every field of every job.
+        bRefreshed = true;
         FreePrinterNotifyInfo(pInfo);
         pInfo = nullptr;
         if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, &g_refreshOptions,
@@ -225,5 +229,27 @@ void CJobChangeLog::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR /*dwCon
         }
         i = next;
     }
+    if (bRefreshed)
+        EraseJobsMissingFrom(*pInfo);
     FreePrinterNotifyInfo(pInfo);
+}
+
+void CJobChangeLog::EraseJobsMissingFrom(const PRINTER_NOTIFY_INFO& refreshed)
+{
+    // A job that left while notifications were lost is not in the refresh
+    // at all; without this it would stay in the log for good.
+    std::set<DWORD> present;
+    for (DWORD i = 0; i < refreshed.Count; ++i)
+        present.insert(refreshed.aData[i].Id);
+    CCritSecLock lock(m_cs);
+    std::vector<CJob*> gone;
+    for (CJob* pJob : m_setItems) {
+        if (present.find(pJob->m_dwJobId) == present.end())
+            gone.push_back(pJob);
+    }
+    for (CJob* pJob : gone) {
+        DebugLog("CJobChangeLog::OnWaitableHandleSignaled - Job: %d - Erasing from log\r\n",
+                 static_cast<int>(pJob->m_dwJobId));
+        erase(pJob, true);
+    }
 }

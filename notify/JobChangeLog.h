@@ -30,4 +30,6 @@ public:
 
 private:
     HANDLE CreateJobNotification();
+    // After a refresh: erases the jobs the refreshed block no longer names.
+    void EraseJobsMissingFrom(const PRINTER_NOTIFY_INFO& refreshed);
 };

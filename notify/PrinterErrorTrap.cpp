@@ -39,7 +39,7 @@ void CPrinterErrorTrap::ApplyStatus(DWORD dwJobId, DWORD dwStatus)
         m_setJobsInError.erase(dwJobId);
     else
         m_setJobsInError.insert(dwJobId);
-    m_pWatched->m_bJobError = !m_setJobsInError.empty();
+    SetWatchedFlag();
 }
 
 HANDLE CPrinterErrorTrap::CreateWaitableHandle()
@@ -59,7 +59,7 @@ HANDLE CPrinterErrorTrap::CreateWaitableHandle()
             if ((pJob->Status & m_dwErrorMask) && !(pJob->Status & JOB_STATUS_DELETING))
                 m_setJobsInError.insert(pJob->JobId);
         }
-        m_pWatched->m_bJobError = !m_setJobsInError.empty();
+        SetWatchedFlag();
     }
 
     HANDLE hChange = nullptr;
@@ -91,7 +91,9 @@ void CPrinterErrorTrap::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwC
         FreePrinterNotifyInfo(pInfo);
         return;
     }
+    bool bRefreshed = false;
     if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
+        bRefreshed = true;
         DebugLog("CPrinterErrorTrap::OnWaitableHandleSignaled - Error! Notifications dropped for "
                  "%s",
                  m_printer.m_sName.c_str());
@@ -110,7 +112,30 @@ void CPrinterErrorTrap::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwC
         if (pSink != nullptr)
             pSink->SetItemModified(m_pWatched, 1, 0, 0);
     }
+    if (bRefreshed) {
+        // A job that left while notifications were lost is not in the
+        // refresh; its id would otherwise keep the printer in error.
+        std::set<DWORD> present;
+        for (DWORD i = 0; i < pInfo->Count; ++i)
+            present.insert(pInfo->aData[i].Id);
+        CCritSecLock lock(m_cs);
+        for (auto it = m_setJobsInError.begin(); it != m_setJobsInError.end();) {
+            if (present.find(*it) == present.end())
+                it = m_setJobsInError.erase(it);
+            else
+                ++it;
+        }
+        SetWatchedFlag();
+    }
     FreePrinterNotifyInfo(pInfo);
+}
+
+void CPrinterErrorTrap::SetWatchedFlag()
+{
+    // Written under the printer's lock as well, so that a reader that holds
+    // it sees the flag and the status of one moment.
+    CCritSecLock lock(m_pWatched->m_cs);
+    m_pWatched->m_bJobError = !m_setJobsInError.empty();
 }
 
 bool CPrinterErrorTrap::IsJobInError(DWORD dwJobId)

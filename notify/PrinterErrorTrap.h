@@ -31,4 +31,6 @@ public:
 private:
     // Applies one job status to the set and the watched printer's flag.
     void ApplyStatus(DWORD dwJobId, DWORD dwStatus);
+    // The watched printer's flag from the set; called under m_cs.
+    void SetWatchedFlag();
 };

@@ -254,6 +254,22 @@ TEST_F(JobChangeLogTest, DiscardedBlockIsRefreshedItemByItem)
     EXPECT_EQ(CountLinesContaining("dropped"), 0) << "the job log logs no loss line";
 }
 
+TEST_F(JobChangeLogTest, JobGoneDuringLossIsErasedByRefresh)
+{
+    CJobChangeLog* pLog = StartLog();
+    // Job 11 leaves while its notifications are lost: the refresh does not
+    // name it, and the log must not keep it.
+    m_fake->RemoveJob("P1", 11);
+    m_fake->PostDiscarded("P1");
+    const auto records = WaitForRecords(24);
+    SettleLog(pLog);
+    ASSERT_EQ(records.size() + m_queue.GetCount(), 24u) << "23 refreshed items and one erase";
+    EXPECT_EQ(records.back().m_dwChange, CHANGE_ERASED);
+    EXPECT_EQ(pLog->FindItem(11), nullptr);
+    EXPECT_NE(pLog->FindItem(12), nullptr);
+    EXPECT_EQ(pLog->GetCount(), 1u);
+}
+
 TEST_F(JobChangeLogTest, ClearOnEmptyManagerLogsAndReturnsOne)
 {
     CJobChangeLogMgr mgr;

@@ -170,6 +170,22 @@ TEST_F(PrinterChangeLogTest, TrapFollowsJobErrors)
     EXPECT_EQ(pPrinter->GetStatusText(), "Paused");
 }
 
+TEST_F(PrinterChangeLogTest, TrapForgetsJobGoneDuringLoss)
+{
+    m_fake->AddJob("P1", 6, JOB_STATUS_USER_INTERVENTION);
+    CPrinter* pPrinter = Watch("P1");
+    CPrinterErrorTrap* pTrap = Trap("P1");
+    ASSERT_TRUE(pPrinter->m_bJobError);
+    DrainQueue(m_queue);
+    // The job leaves unreported; the refresh after the loss no longer names
+    // it, so the printer is no longer in error.
+    m_fake->RemoveJob("P1", 6);
+    m_fake->PostDiscarded("P1");
+    ASSERT_TRUE(Eventually([&] { return pTrap->GetJobsInErrorCount() == 0; }));
+    ASSERT_TRUE(Settle(pTrap->m_hWaitableHandle, m_pLog->m_waitMgr));
+    EXPECT_FALSE(pPrinter->m_bJobError);
+}
+
 TEST_F(PrinterChangeLogTest, TrapSeedsFromSnapshot)
 {
     m_fake->AddJob("P1", 6, JOB_STATUS_PAPEROUT);
