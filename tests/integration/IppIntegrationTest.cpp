@@ -14,7 +14,9 @@
 
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/NotifyChannel.h"
+#include "platform/win32/WinSpool.h"
 #include "tests/integration/TestCupsd.h"
 
 using namespace presslet::spooler;
@@ -34,6 +36,9 @@ class CupsdEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        s_unavailable = CTestCupsd::Unavailable();
+        if (!s_unavailable.empty())
+            return;
         m_cupsd = std::make_unique<CTestCupsd>();
         if (!m_cupsd->Start(true)) {
             m_sWhy = m_cupsd->Error();
@@ -41,12 +46,13 @@ public:
             return;
         }
         g_cupsd = m_cupsd.get();
-        bool ok =
-            g_cupsd->AddFileQueue("q1", "-m raw -D 'Front desk' -L 'Room 12'") &&
-            g_cupsd->AddFileQueue("q2", "-m raw") &&
-            g_cupsd->AddFileQueue("odd+name@1", "-m raw") &&
-            g_cupsd->AddFileQueue("jobs", "-m raw") && g_cupsd->AddFileQueue("watched", "-m raw") &&
-            g_cupsd->AddFileQueue("secret", "-m raw") && g_cupsd->AddTestBackendQueue("device");
+        bool ok = g_cupsd->AddFileQueue("q1", "-m raw -D 'Front desk' -L 'Room 12'") &&
+                  g_cupsd->AddFileQueue("q2", "-m raw") &&
+                  g_cupsd->AddFileQueue("odd+name@1", "-m raw") &&
+                  g_cupsd->AddFileQueue("jobs", "-m raw") &&
+                  g_cupsd->AddFileQueue("watched", "-m raw") &&
+                  g_cupsd->AddFileQueue("secret", "-m raw") &&
+                  g_cupsd->AddFileQueue("gaps", "-m raw") && g_cupsd->AddTestBackendQueue("device");
         if (!ok)
             m_sWhy = "lpadmin failed: " + g_cupsd->Error();
     }
@@ -55,12 +61,15 @@ public:
         g_cupsd = nullptr;
         m_cupsd.reset();
     }
+    // Why no cupsd can run here (the tests skip), or why it failed (they fail).
+    static std::string s_unavailable;
     static std::string s_why;
     std::string& m_sWhy = s_why;
 
 private:
     std::unique_ptr<CTestCupsd> m_cupsd;
 };
+std::string CupsdEnvironment::s_unavailable;
 std::string CupsdEnvironment::s_why;
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsdEnvironment);
@@ -152,8 +161,10 @@ class IppIntegration : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!g_cupsd)
-            GTEST_SKIP() << "no private cupsd: " << CupsdEnvironment::s_why;
+        if (!CupsdEnvironment::s_unavailable.empty())
+            GTEST_SKIP() << "no private cupsd here: " << CupsdEnvironment::s_unavailable;
+        ASSERT_TRUE(g_cupsd && CupsdEnvironment::s_why.empty())
+            << "the private cupsd failed: " << CupsdEnvironment::s_why;
         CIppOptions o;
         o.dwPollMs = 100;
         o.dwRequestMs = 5000;
@@ -612,6 +623,86 @@ TEST_F(IppIntegration, ServerAwayThenBackIsRefreshed)
     }));
     p->UnwatchChanges(ch);
     p->UnwatchChanges(jch);
+    g_cupsd->Run("cancel -a watched");
+}
+
+TEST_F(IppIntegration, LostEventsAreReportedAsDiscarded)
+{
+    // A slow tick and more events in between than cupsd keeps (MaxEvents
+    // 100): the jump in sequence numbers must reach the channel.
+    CIppOptions o;
+    o.dwPollMs = 8000;
+    CIppBackend slow(g_cupsd->Server(), o);
+    std::shared_ptr<CBackendPrinter> p;
+    ASSERT_EQ(slow.OpenPrinter("gaps", nullptr, p), ERROR_SUCCESS);
+    auto ch = JobChannel();
+    ch->m_printer = p;
+    ASSERT_EQ(p->WatchChanges(ch), ERROR_SUCCESS);
+    ASSERT_TRUE(Eventually([&] { return slow.DefaultServer()->SubscriptionId() != 0; }));
+    std::string file = g_cupsd->Folder() + "/job.txt";
+    ASSERT_EQ(g_cupsd->Run("sh -c 'for i in $(seq 70); do lp -d gaps -H hold " + file +
+                           " >/dev/null || exit 1; done; cancel -a gaps'"),
+              0);
+    Collected got;
+    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) { return c.discarded; }));
+    p->UnwatchChanges(ch);
+}
+
+TEST_F(IppIntegration, ThroughTheSpoolerEntryPoints)
+{
+    ResetActiveBackend();
+    ASSERT_TRUE(SetActiveBackend(std::move(m_backend)));
+    for (std::string name : {std::string("q1"), Remote("q1")}) {
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinterA(name.data(), &h, nullptr)) << name << " " << GetLastError();
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinterA(h, 2, nullptr, 0, &needed));
+        ASSERT_GT(needed, 0u);
+        std::vector<BYTE> buf(needed);
+        ASSERT_TRUE(GetPrinterA(h, 2, buf.data(), needed, &needed));
+        auto* pi2 = reinterpret_cast<PRINTER_INFO_2*>(buf.data());
+        EXPECT_EQ(std::string(pi2->pPrinterName), name);
+        EXPECT_STREQ(pi2->pComment, "Front desk");
+        EXPECT_TRUE(ClosePrinter(h));
+    }
+
+    HANDLE h = nullptr;
+    std::string name = "watched";
+    ASSERT_TRUE(OpenPrinterA(name.data(), &h, nullptr));
+    WORD fields[] = {JOB_NOTIFY_FIELD_STATUS, JOB_NOTIFY_FIELD_DOCUMENT};
+    PRINTER_NOTIFY_OPTIONS_TYPE t{JOB_NOTIFY_TYPE, 0, 0, 0, 2, fields};
+    PRINTER_NOTIFY_OPTIONS o{2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &t};
+    HANDLE change = FindFirstPrinterChangeNotification(h, PRINTER_CHANGE_JOB, 0, &o);
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
+    // Let the subscription exist before the change is made.
+    ASSERT_TRUE(Eventually([&] {
+        auto* b = dynamic_cast<CIppBackend*>(ActiveBackend());
+        return b && b->DefaultServer()->SubscriptionId() != 0;
+    }));
+    int id = g_cupsd->Submit("watched", true, "-t 'Entry points'");
+    ASSERT_GT(id, 0);
+    bool seen = false;
+    auto end = std::chrono::steady_clock::now() + kBound;
+    while (!seen && std::chrono::steady_clock::now() < end) {
+        if (WaitForSingleObject(change, 1000) != WAIT_OBJECT_0)
+            continue;
+        DWORD what = 0;
+        PPRINTER_NOTIFY_INFO info = nullptr;
+        ASSERT_TRUE(FindNextPrinterChangeNotification(change, &what, nullptr,
+                                                      reinterpret_cast<LPVOID*>(&info)));
+        if (!info)
+            continue;
+        for (DWORD i = 0; i < info->Count; ++i)
+            if (info->aData[i].Id == static_cast<DWORD>(id) &&
+                info->aData[i].Field == JOB_NOTIFY_FIELD_DOCUMENT)
+                seen = std::string(static_cast<const char*>(info->aData[i].NotifyData.Data.pBuf)) ==
+                       "Entry points";
+        FreePrinterNotifyInfo(info);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(FindClosePrinterChangeNotification(change));
+    EXPECT_TRUE(ClosePrinter(h));
+    ResetActiveBackend();
     g_cupsd->Run("cancel -a watched");
 }
 

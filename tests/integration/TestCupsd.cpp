@@ -263,7 +263,7 @@ bool CTestCupsd::WriteConfig(bool withAuth)
                        "LogLevel info\nBrowsing No\nWebInterface No\n"
                        "MaxJobs 0\nMaxJobsPerPrinter 0\nMaxJobsPerUser 0\n"
                        "PreserveJobHistory Yes\nPreserveJobFiles Yes\n"
-                       "MaxSubscriptions 100\nMaxEvents 100\n"
+                       "MaxSubscriptions 100\nMaxEvents 100\nDirtyCleanInterval 0\n"
                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";
     if (withAuth)
         conf += "<Location /printers/secret>\n  AuthType Basic\n  Require valid-user\n"
