@@ -145,6 +145,8 @@ bool UnprotectData(const std::string& stored, std::string& plain)
     if (stored.compare(0, prefix.size(), prefix) != 0)
         return false;
     const std::string text = stored.substr(prefix.size());
+    if (text.empty())
+        return false;
     std::vector<unsigned char> box(text.size());
     std::size_t len = 0;
     if (sodium_init() < 0 ||
