@@ -304,16 +304,29 @@ CPrinter* CTolvDoc::AddCPrinter(const std::string& sName)
 
 void CTolvDoc::ReleaseCPrinter(const std::string& sName)
 {
-    bool bLast = false;
+    CPrinter* pLast = nullptr;
+    CPrinterErrorTrap* pTrap = nullptr;
     {
         CCritSecLock lock(m_printerLog.m_cs);
         CPrinter* pPrinter = m_printerLog.FindPrinter(sName);
-        bLast = pPrinter != nullptr && pPrinter->m_nRefs <= 1;
+        if (pPrinter != nullptr && pPrinter->m_nRefs <= 1) {
+            pLast = pPrinter;
+            auto it = m_printerLog.m_mapErrorTraps.find(sName);
+            if (it != m_printerLog.m_mapErrorTraps.end())
+                pTrap = it->second;
+        }
     }
-    // The printer is about to be destroyed: let the views apply what is
-    // still queued for it while it exists.
-    if (bLast && !m_printerQueue.IsEmpty())
-        UpdateAllViews(nullptr, HINT_PRINTER_QUEUE, &m_printerQueue);
+    if (pLast != nullptr) {
+        // The printer is about to be destroyed. Its handlers stop first, so
+        // that nothing more is queued for it; then the views apply what is
+        // queued while it still exists. The log's removal below finds the
+        // handles gone already.
+        if (pTrap != nullptr)
+            m_printerLog.m_waitMgr.RemoveWaitableHandle(pTrap);
+        m_printerLog.m_waitMgr.RemoveWaitableHandle(pLast);
+        if (!m_printerQueue.IsEmpty())
+            UpdateAllViews(nullptr, HINT_PRINTER_QUEUE, &m_printerQueue);
+    }
     m_printerLog.RemovePrinter(sName);
 }
 

@@ -121,8 +121,11 @@ TEST_F(DocFixture, OnePrinterSharedByTwoFoldersIsUnwatchedWhenRemovedFromBoth)
     EXPECT_TRUE(doc->m_printerLog.Contains(p));
 
     // Changes still queued for it are applied while it exists.
+    ASSERT_TRUE(WaitFor([&] { return doc->m_printerQueue.IsEmpty() && !view.lastStatus.empty(); }));
     ASSERT_EQ(net->SetPrinterStatus("\\\\SRV1\\P1", PRINTER_STATUS_PAPER_OUT, 0), 0u);
-    ASSERT_TRUE(WaitWithoutEvents([&] { return !doc->m_printerQueue.IsEmpty(); }));
+    ASSERT_TRUE(WaitWithoutEvents([&] {
+        return (p->GetStatus() & PRINTER_STATUS_PAPER_OUT) != 0 && !doc->m_printerQueue.IsEmpty();
+    }));
     EXPECT_EQ(doc->RemovePrinterFromGroup("G", "\\\\SRV1\\P1"), S_OK);
     EXPECT_EQ(view.lastStatus[p], "Paper out");
     EXPECT_EQ(doc->FindPrinter("\\\\SRV1\\P1"), nullptr);
