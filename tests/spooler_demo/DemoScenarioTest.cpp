@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "DemoTestEnv.h"
 
@@ -87,6 +89,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "[{\"id\": 5}, {\"id\": 5}]}]}]}",
                 "job id 5 is used twice"},
         BadCase{"{\"servers\": [{\"local\": true}, {\"local\": true}]}", "only one server"}));
+
+// The built-in VAULT password is a user setting; without one it is the
+// documented demo password. Quotes in it must not break the scenario.
+TEST(DemoScenario, BuiltinPasswordComesFromTheSetting)
+{
+    const char* key = "Software\\Vellomar Software\\Presslet\\Demo Network";
+    auto vaultPasswords = [] {
+        std::vector<std::string> passwords;
+        for (const auto& srv : CScenario::Builtin().m_servers)
+            for (const auto& c : srv.credentials)
+                passwords.push_back(c.second);
+        return passwords;
+    };
+    SetUserString(key, "VAULT Password", nullptr);
+    EXPECT_EQ(vaultPasswords(), std::vector<std::string>{"vault-demo"});
+    SetUserString(key, "VAULT Password", "s3cret \"quoted\"");
+    EXPECT_EQ(vaultPasswords(), std::vector<std::string>{"s3cret \"quoted\""});
+    SetUserString(key, "VAULT Password", nullptr);
+}
 
 TEST(DemoScenario, FileThatCannotBeReadNamesThePath)
 {

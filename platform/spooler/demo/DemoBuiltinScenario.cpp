@@ -1,12 +1,52 @@
 // The network the console shows when no scenario file is given. VAULT's
-// accepted user and password are part of this scenario, like any other
-// scenario file's, and are documented in README.md for people trying the
-// demo's "Enter Network Password" step.
+// accepted password is a setting (documented in README.md for people trying
+// the demo's "Enter Network Password" step), not a constant of the program.
+#include <algorithm>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+
 #include "platform/spooler/demo/DemoScenario.h"
+#include "platform/win32/Registry.h"
 
 namespace presslet::spooler::demo {
 
-const char* CScenario::BuiltinJson()
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Vellomar Software\\Presslet\\Demo Network";
+constexpr const char* kPasswordValue = "VAULT Password";
+constexpr const char* kPasswordDefault = "vault-demo";
+constexpr const char* kPasswordMark = "\"@VAULT_PASSWORD@\"";
+
+std::string VaultPassword()
+{
+    std::string value = kPasswordDefault;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return value;
+    char buffer[256];
+    DWORD cb = sizeof buffer;
+    DWORD type = 0;
+    if (RegQueryValueExA(hKey, kPasswordValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                         &cb) == ERROR_SUCCESS &&
+        type == REG_SZ && cb > 0) {
+        buffer[std::min<DWORD>(cb, sizeof buffer - 1)] = '\0';
+        value = buffer;
+    }
+    RegCloseKey(hKey);
+    return value;
+}
+
+// The setting as a JSON string literal, quotes included.
+std::string JsonString(const std::string& text)
+{
+    QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return std::string(array.constData() + 1, static_cast<std::size_t>(array.size() - 2));
+}
+
+const char* BuiltinTemplate()
 {
     return R"json({
   "network": "Demo Network",
@@ -113,7 +153,7 @@ const char* CScenario::BuiltinJson()
               "minutesAgo": 18 } ] }
       ] },
     { "name": "VAULT", "domain": "VELLOMAR", "comment": "Secure print server (log on needed)",
-      "credentials": [ { "user": "demo", "password": "vault-demo" } ],
+      "credentials": [ { "user": "demo", "password": "@VAULT_PASSWORD@" } ],
       "printers": [
         { "name": "Cheques", "share": "cheques", "port": "IP_10.3.0.10",
           "driver": "Troy MICR 4250", "comment": "Cheque printer", "location": "Vault",
@@ -167,6 +207,16 @@ const char* CScenario::BuiltinJson()
       ] }
   ]
 })json";
+}
+
+} // namespace
+
+std::string CScenario::BuiltinJson()
+{
+    std::string json = BuiltinTemplate();
+    const std::string mark = kPasswordMark;
+    json.replace(json.find(mark), mark.size(), JsonString(VaultPassword()));
+    return json;
 }
 
 } // namespace presslet::spooler::demo

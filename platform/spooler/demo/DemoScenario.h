@@ -43,7 +43,7 @@ public:
     static bool FromFile(const std::string& path, CScenario& out, std::string& error);
     // The default network: this computer and three servers.
     static CScenario Builtin();
-    static const char* BuiltinJson();
+    static std::string BuiltinJson();
 };
 
 } // namespace presslet::spooler::demo
