@@ -513,3 +513,28 @@ TEST(DocumentFiles, SaveKeepsPermissionsAndRefusesAMissingFolder)
     EXPECT_FALSE(doc.OnSaveDocument((dir + "/no/such/p.txt").c_str()));
     EXPECT_EQ(prompt.m_messages.back(), "Failed to save document.");
 }
+
+TEST(PostedUpdate, UpdatesQueuedForADocumentThatEndedReachNobody)
+{
+    App();
+    std::vector<std::string> trace;
+    CTargetFrame frame(&trace);
+    std::vector<Call> log;
+    {
+        CTargetDoc doc(&trace);
+        doc.m_t.Handle(32878, false);
+        CRecView view(&log);
+        doc.AddView(&view);
+        frame.SetActiveView(&view);
+        EXPECT_TRUE(AfxPostMainWndMessage(WM_POSTED_UPDATE, 3, 0));
+        EXPECT_TRUE(AfxPostMainWndMessage(WM_COMMAND, 32878, 0));
+        doc.RemoveView(&view);
+        frame.SetActiveView(&view);
+    }
+    // The view and the document told the frame they were going.
+    EXPECT_EQ(frame.GetActiveView(), nullptr);
+    EXPECT_EQ(frame.GetActiveDocument(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(trace.empty());
+}
