@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <memory>
 
 #include "app/AppServices.h"
@@ -586,16 +587,25 @@ void CTolvDoc::WaitForInitThreads(DWORD dwTimeout)
         threads.push_back(m_hInitThread);
     for (auto& run : m_oldInitRuns)
         threads.push_back(run.first);
+    // On the GUI thread a run may be waiting for it (a credential question
+    // is shown there), so queued calls are served while we wait.
+    QCoreApplication* pApp = QCoreApplication::instance();
+    const bool bGui = pApp != nullptr && QThread::currentThread() == pApp->thread();
     const DWORD dwStart = GetTickCount();
+    bool bLogged = false;
     for (HANDLE h : threads) {
-        const DWORD dwSpent = GetTickCount() - dwStart;
-        const DWORD dwLeft = dwSpent >= dwTimeout ? 0 : dwTimeout - dwSpent;
-        if (WaitForSingleObject(h, dwLeft) == WAIT_TIMEOUT) {
-            // There is no safe way to kill a thread that uses our printers:
-            // it ends before its next printer, so wait for that.
-            DebugLog("%u: CTolvDoc::InitCPrinters still running after %u ms, waiting",
-                     GetCurrentThreadId(), dwTimeout);
-            WaitForSingleObject(h, INFINITE);
+        for (;;) {
+            if (WaitForSingleObject(h, bGui ? 20 : 100) != WAIT_TIMEOUT)
+                break;
+            if (bGui)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            if (!bLogged && GetTickCount() - dwStart >= dwTimeout) {
+                // There is no safe way to kill a thread that uses our
+                // printers: it ends before its next printer, so wait for it.
+                DebugLog("%u: CTolvDoc::InitCPrinters still running after %u ms, waiting",
+                         GetCurrentThreadId(), dwTimeout);
+                bLogged = true;
+            }
         }
     }
     for (auto& run : m_oldInitRuns) {
@@ -607,6 +617,9 @@ void CTolvDoc::WaitForInitThreads(DWORD dwTimeout)
 
 void CTolvDoc::DelayedInit()
 {
+    // Closing: no new run (a DelayedInit may still be queued).
+    if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0)
+        return;
     SupersedeInitRuns();
     m_hRunStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     auto* pRun = new InitRun{this, m_groups, m_hRunStopEvent};

@@ -424,3 +424,41 @@ TEST_F(DocFixture, AccessDeniedThroughTheConnectionStoreAsksOnceAndRemembers)
     doc.reset();
     app.m_netConnect.SetPasswordPrompt(nullptr);
 }
+
+TEST_F(DocFixture, ClosingWhileACredentialQuestionWaitsForTheGuiThreadDoesNotHang)
+{
+    // The question of the opening thread is answered on the GUI thread, as
+    // the password dialog is.
+    class CGuiAskingServices : public CTestServices
+    {
+    public:
+        DWORD ConnectResource(const std::string& sResource) override
+        {
+            bAsking = true;
+            DWORD dwResult = 1;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    bAnswered = true;
+                    dwResult = CTestServices::ConnectResource(sResource);
+                },
+                Qt::BlockingQueuedConnection);
+            return dwResult;
+        }
+        std::atomic<bool> bAsking{false};
+        std::atomic<bool> bAnswered{false};
+    } asking;
+    asking.user = "admin";
+    asking.password = "s3cret";
+    SetAppServices(&asking);
+    OpenFile("[Secure]\r\n\\\\SECURE\\S1\r\n\\\\SECURE\\S2\r\n");
+    // DelayedInit here and now; no event loop runs that would answer.
+    ASSERT_TRUE(frame->RunCommand(ID_DELAYED_INIT));
+    ASSERT_TRUE(WaitWithoutEvents([&] { return asking.bAsking.load(); }));
+    EXPECT_FALSE(asking.bAnswered);
+    doc->OnCloseDocument();
+    doc->RemoveView(&view);
+    doc.reset();
+    EXPECT_TRUE(asking.bAnswered);
+    SetAppServices(&services);
+}
