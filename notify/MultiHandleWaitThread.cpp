@@ -127,6 +127,26 @@ DWORD CMultiHandleWaitThread::thread_HookProc(LPVOID pParam)
     return 0;
 }
 
+bool CMultiHandleWaitThread::Serve(HANDLE h)
+{
+    if (h == m_hStop) {
+        DebugLog("%s - CMultiHandleWaitThread::thread_HookProc - break2!", m_szName);
+        return false;
+    }
+    if (h == m_hChanged)
+        return true; // consumed; the next pass rebuilds the array
+    CCritSecLock lock(m_cs);
+    const auto it = m_mapHandles.find(h);
+    if (it == m_mapHandles.end())
+        return true; // removed meanwhile
+    CWaitableHandle* pObject = it->second;
+    const auto itContext = m_mapContexts.find(pObject);
+    const DWORD_PTR dwContext = itContext != m_mapContexts.end() ? itContext->second : 0;
+    // Called under the lock: removal waits for a running handler.
+    pObject->OnWaitableHandleSignaled(h, dwContext);
+    return true;
+}
+
 bool CMultiHandleWaitThread::ArrayIsStale(const HANDLE* pHandles, DWORD nHandles)
 {
     CCritSecLock lock(m_cs);
@@ -207,25 +227,29 @@ DWORD CMultiHandleWaitThread::WaitForChange()
             break;
         }
 
-        // Serve every handle signalled now, lower handle values first.
-        for (DWORD i = dw - WAIT_OBJECT_0; i < nCount; ++i) {
-            const HANDLE h = handles[i];
-            if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0)
-                continue;
-            if (h == m_hStop) {
-                DebugLog("%s - CMultiHandleWaitThread::thread_HookProc - break2!", m_szName);
+        // Serve every handle signalled now, lower handle values first. The
+        // entry the wait returned is signalled; a zero-timeout wait over the
+        // rest of the array then finds the next signalled entry, and so on.
+        DWORD i = dw - WAIT_OBJECT_0;
+        for (;;) {
+            if (!Serve(handles[i]))
+                break; // the stop event: the top of the loop leaves
+            const DWORD from = i + 1;
+            if (from >= nCount)
+                break;
+            const DWORD next = WaitForMultipleObjects(nCount - from, &handles[from], FALSE, 0);
+            if (next == WAIT_TIMEOUT || next >= WAIT_OBJECT_0 + (nCount - from)) {
+                if (next != WAIT_FAILED)
+                    break;
+                // A handle of the rest has gone since the array was built:
+                // test the others one by one.
+                for (DWORD k = from; k < nCount; ++k) {
+                    if (WaitForSingleObject(handles[k], 0) == WAIT_OBJECT_0 && !Serve(handles[k]))
+                        break;
+                }
                 break;
             }
-            if (h == m_hChanged)
-                continue; // consumed; the next pass rebuilds the array
-            CCritSecLock lock(m_cs);
-            const auto it = m_mapHandles.find(h);
-            if (it == m_mapHandles.end())
-                continue;
-            CWaitableHandle* pObject = it->second;
-            const auto itContext = m_mapContexts.find(pObject);
-            const DWORD_PTR dwContext = itContext != m_mapContexts.end() ? itContext->second : 0;
-            pObject->OnWaitableHandleSignaled(h, dwContext);
+            i = from + (next - WAIT_OBJECT_0);
         }
     }
 

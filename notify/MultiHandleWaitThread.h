@@ -50,4 +50,6 @@ private:
     // After a failed wait: whether a handle of the wait array has been
     // removed since the array was built (the failure is then stale).
     bool ArrayIsStale(const HANDLE* pHandles, DWORD nHandles);
+    // Serves one signalled entry of the wait array; false for the stop event.
+    bool Serve(HANDLE h);
 };
