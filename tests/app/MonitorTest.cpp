@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "app/Monitor.h"
@@ -122,4 +123,34 @@ TEST_F(MonitorFixture, AFileThatCannotBeOpenedEndsAtOnce)
     options.bHandleSignals = false;
     EXPECT_EQ(RunMonitor(options), 1);
     EXPECT_TRUE(Has(out, "cannot open the group file")) << out.str();
+}
+
+TEST_F(MonitorFixture, NewWorkspaceFollowsLocalPrintersAndEndsOnSigint)
+{
+    std::ostringstream out;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (Has(out, "filter   folder Local Printers: 3 printer(s) with job logs, 2 job(s)") ||
+            clock.elapsed() > 60000)
+            std::raise(SIGINT);
+    });
+    driver.start(20);
+    struct sigaction before {
+    };
+    sigaction(SIGINT, nullptr, &before);
+
+    MonitorOptions options;
+    options.pOut = &out;
+    EXPECT_EQ(RunMonitor(options), 0);
+    driver.stop();
+    EXPECT_TRUE(Has(out, "monitor  new workspace")) << out.str();
+    EXPECT_TRUE(Has(out, "2 job(s)")) << out.str();
+    EXPECT_TRUE(Has(out, "workspace read: 1 folder(s), 3 printer entries")) << out.str();
+    EXPECT_TRUE(Has(out, "monitor ends")) << out.str();
+    struct sigaction after {
+    };
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier handler is back";
 }
