@@ -440,6 +440,9 @@ void CTolvDoc::DeleteContents()
     WaitForDefaultFolder();
     GroupMap groups;
     groups.swap(m_groups);
+    // Closing: the printers all go at once when the document ends.
+    if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0)
+        return;
     for (const auto& entry : groups)
         for (const std::string& sPrinter : entry.second)
             ReleaseCPrinter(sPrinter);
