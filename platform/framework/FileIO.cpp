@@ -1,6 +1,7 @@
 #include "platform/framework/FileIO.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -107,10 +108,34 @@ DWORD ReadWholeFile(const std::string& path, std::string& out)
     return 0;
 }
 
-DWORD WriteFileReplacing(const std::string& path, const std::string& data)
+// Writes over the file itself: for a file in a folder we may not create
+// files in. Not crash-safe, but the only way such a file can be saved.
+DWORD WriteInPlace(const std::string& path, const std::string& data)
 {
-    if (path.empty())
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return FromErrno(errno, ERROR_WRITE_FAULT);
+    bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok ? 0 : ERROR_WRITE_FAULT;
+}
+
+DWORD WriteFileReplacing(const std::string& pathGiven, const std::string& data)
+{
+    if (pathGiven.empty())
         return ERROR_PATH_NOT_FOUND;
+    // A link stays a link: the file it points to is the one replaced.
+    std::string path = pathGiven;
+    struct stat lst {
+    };
+    if (::lstat(pathGiven.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = ::realpath(pathGiven.c_str(), nullptr);
+        if (real != nullptr) {
+            path = real;
+            std::free(real);
+        }
+    }
     mode_t mode = 0644;
     struct stat st {
     };
@@ -123,8 +148,12 @@ DWORD WriteFileReplacing(const std::string& path, const std::string& data)
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return FromErrno(errno, ERROR_WRITE_FAULT);
+    if (fd < 0) {
+        const int e = errno;
+        if ((e == EACCES || e == EPERM) && ::access(path.c_str(), W_OK) == 0)
+            return WriteInPlace(path, data);
+        return FromErrno(e, ERROR_WRITE_FAULT);
+    }
     std::string tmp(name.data());
     if (!Continue(SaveStage::TempCreated)) {
         ::close(fd);

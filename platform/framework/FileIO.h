@@ -30,8 +30,11 @@ void SetSaveFaultHook(std::function<bool(SaveStage)> hook);
 
 // Writes data to a new file beside path, flushes it to disk, and renames it
 // over path, so that path holds either the old or the new bytes, never a
-// mix. An existing file's permission bits are kept. Returns a Win32 error
-// number (0, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_WRITE_FAULT).
+// mix. An existing file's permission bits are kept; a symbolic link keeps
+// pointing at the file, which is replaced. A writable file in a folder where
+// no new file can be made is written over in place (the one case without
+// that guarantee). Returns a Win32 error number (0, ERROR_ACCESS_DENIED,
+// ERROR_PATH_NOT_FOUND, ERROR_WRITE_FAULT).
 DWORD WriteFileReplacing(const std::string& path, const std::string& data);
 
 } // namespace presslet::framework

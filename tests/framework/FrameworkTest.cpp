@@ -538,3 +538,36 @@ TEST(PostedUpdate, UpdatesQueuedForADocumentThatEndedReachNobody)
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(trace.empty());
 }
+
+TEST(DocumentFiles, SaveThroughALinkReplacesTheFileItPointsTo)
+{
+    CScriptedPrompt prompt;
+    PromptGuard guard(&prompt);
+    const std::string dir = TempDir();
+    Spit(dir + "/real.txt", "ok old\r\n");
+    ASSERT_EQ(symlink((dir + "/real.txt").c_str(), (dir + "/link.txt").c_str()), 0);
+    CLinesDoc doc;
+    doc.m_lines = {"ok new"};
+    ASSERT_TRUE(doc.OnSaveDocument((dir + "/link.txt").c_str()));
+    struct stat st {
+    };
+    ASSERT_EQ(lstat((dir + "/link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Slurp(dir + "/real.txt"), "ok new\r\n");
+}
+
+TEST(DocumentFiles, AWritableFileInAReadOnlyFolderIsStillSaved)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    CScriptedPrompt prompt;
+    PromptGuard guard(&prompt);
+    const std::string dir = TempDir();
+    Spit(dir + "/w.txt", "ok old\r\n");
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    CLinesDoc doc;
+    doc.m_lines = {"ok new"};
+    EXPECT_TRUE(doc.OnSaveDocument((dir + "/w.txt").c_str()));
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(Slurp(dir + "/w.txt"), "ok new\r\n");
+}
