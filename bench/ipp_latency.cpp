@@ -491,6 +491,64 @@ int main(int argc, char** argv)
     backend.reset();
     poller.reset();
 
+    // What single requests cost cupsd, 300 of each.
+    struct {
+        const char* name;
+        double ms = 0;
+    } costs[3] = {
+        {"Get-Printer-Attributes"}, {"Get-Job-Attributes (a held job)"}, {"Get-Jobs, whole queue"}};
+    {
+        std::string host = "127.0.0.1";
+        http_t* http = httpConnect2(host.c_str(), cupsd.Port(), nullptr, AF_INET,
+                                    HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+        std::vector<DWORD> ids;
+        {
+            ipp_t* req = ippNewRequest(IPP_OP_GET_JOBS);
+            std::string uri = "ipp://" + cupsd.Server() + "/printers/" + Queue(0);
+            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+            const char* id = "job-id";
+            ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1,
+                          nullptr, &id);
+            ipp_t* resp = cupsDoRequest(http, req, "/");
+            for (const auto& g : CIppRecords::Groups(resp, IPP_TAG_JOB))
+                ids.push_back(static_cast<DWORD>(g.Integer("job-id")));
+            ippDelete(resp);
+        }
+        for (int kind = 0; kind < 3 && http; ++kind) {
+            int n = kind == 2 ? 30 : 300;
+            double before = CupsdCpu(cupsd.Pid());
+            for (int i = 0; i < n; ++i) {
+                ipp_t* req;
+                std::string uri = "ipp://" + cupsd.Server() + "/printers/" + Queue(i % queues);
+                if (kind == 0) {
+                    req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+                    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                                 uri.c_str());
+                    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                                  kPrinterAttributeCount, nullptr, kPrinterAttributes);
+                } else if (kind == 1) {
+                    req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+                    std::string juri = "ipp://" + cupsd.Server() + "/jobs/" +
+                                       std::to_string(ids.empty() ? 1 : ids[i % ids.size()]);
+                    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                                 juri.c_str());
+                    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                                  kJobAttributeCount, nullptr, kJobAttributes);
+                } else {
+                    req = ippNewRequest(IPP_OP_GET_JOBS);
+                    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                                 uri.c_str());
+                    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                                  kJobAttributeCount, nullptr, kJobAttributes);
+                }
+                ippDelete(cupsDoRequest(http, req, "/"));
+            }
+            costs[kind].ms = (CupsdCpu(cupsd.Pid()) - before) * 1000 / n;
+        }
+        if (http)
+            httpClose(http);
+    }
+
     auto perSec = [](double cpu, double sec) { return sec > 0 ? cpu / sec * 1000 : 0; };
     int jobChanges = changes / 2; // every other change is a job event (lp, cancel)
     std::printf("\nchanges per phase: %d (lp, cancel, cupsdisable, cupsenable in turn)\n", changes);
@@ -522,5 +580,8 @@ int main(int argc, char** argv)
     std::printf("  polling: %.2f s in %.1f s = %.1f ms/s; one pass over every printer and job "
                 "takes %.0f ms\n",
                 pExtra, pollingSec, perSec(pExtra, pollingSec), cycleMs);
+    std::printf("\ncupsd CPU per request (average of many):\n");
+    for (const auto& c : costs)
+        std::printf("  %-36s %.2f ms\n", c.name, c.ms);
     return 0;
 }

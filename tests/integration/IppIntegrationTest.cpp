@@ -1,13 +1,20 @@
 // The ipp backend against a real, private cupsd.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -704,6 +711,104 @@ TEST_F(IppIntegration, ThroughTheSpoolerEntryPoints)
     EXPECT_TRUE(ClosePrinter(h));
     ResetActiveBackend();
     g_cupsd->Run("cancel -a watched");
+}
+
+// A port that takes connections and never answers them.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(m_fd, 16) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            m_nPort = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                int c = accept(m_fd, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_accepted.push_back(c);
+            }
+        });
+    }
+    ~SilentServer() { Close(); }
+    // Ends every connection and stops taking new ones.
+    void Close()
+    {
+        if (m_fd >= 0) {
+            shutdown(m_fd, SHUT_RDWR);
+            close(m_fd);
+            m_fd = -1;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int c : m_accepted)
+            close(c);
+        m_accepted.clear();
+    }
+    int Port() const { return m_nPort; }
+    size_t Accepted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_accepted.size();
+    }
+
+private:
+    int m_fd = -1;
+    int m_nPort = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<int> m_accepted;
+};
+
+TEST_F(IppIntegration, ASilentServerHoldsUpNoOtherServer)
+{
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    CIppOptions o;
+    o.dwRequestMs = 120000; // the silent request ends only when the test ends it
+    CIppBackend b(g_cupsd->Server(), o);
+    std::atomic<bool> done{false};
+    DWORD result = 0;
+    std::thread t([&] {
+        std::shared_ptr<CBackendPrinter> p;
+        result =
+            b.OpenPrinter("\\\\127.0.0.1:" + std::to_string(silent.Port()) + "\\q1", nullptr, p);
+        done = true;
+    });
+    // Wait until the request is on the wire, then use the live server.
+    ASSERT_TRUE(Eventually([&] { return silent.Accepted() > 0; }));
+    for (int i = 0; i < 5; ++i) {
+        std::shared_ptr<CBackendPrinter> p;
+        PrinterData d;
+        ASSERT_EQ(b.OpenPrinter("q1", nullptr, p), ERROR_SUCCESS);
+        ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
+    }
+    EXPECT_FALSE(done.load()); // still waiting for the silent server
+    silent.Close();
+    t.join();
+    EXPECT_EQ(result, RPC_S_SERVER_UNAVAILABLE);
+}
+
+TEST_F(IppIntegration, EveryRequestHasATimeLimit)
+{
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    CIppOptions o;
+    o.dwRequestMs = 300;
+    o.dwConnectMs = 300;
+    CIppBackend b(g_cupsd->Server(), o);
+    std::shared_ptr<CBackendPrinter> p;
+    EXPECT_EQ(b.OpenPrinter("\\\\127.0.0.1:" + std::to_string(silent.Port()) + "\\q1", nullptr, p),
+              RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_FALSE(p);
 }
 
 } // namespace

@@ -99,6 +99,8 @@ CIppBackend::~CIppBackend()
     if (m_nBroadcastCookie >= 0)
         RemoveBroadcastListener(m_nBroadcastCookie);
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [key, server] : m_servers)
+        server->Shutdown();
     m_servers.clear();
     m_default.reset();
 }

@@ -97,13 +97,25 @@ std::string CIppServer::ServerPart(const std::string& openName)
 
 CIppServer::~CIppServer()
 {
+    Shutdown();
+}
+
+void CIppServer::Shutdown()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop = true;
     }
     m_cv.notify_all();
-    if (m_thread.joinable())
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
+    // Channels still watching hold printers that hold this server.
+    std::map<std::string, std::vector<Watch>> watches;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        watches.swap(m_watches);
+        m_nWatches = 0;
+    }
 }
 
 std::string CIppServer::Address() const
@@ -1118,15 +1130,6 @@ void CIppServer::HandleEvents(ipp_t* response)
         if (gap)
             continue;
         std::string event = ev.String("notify-subscribed-event");
-        if (std::getenv("PRESSLET_IPP_TRACE")) {
-            std::string reasons;
-            for (const auto& r : ev.Strings("printer-state-reasons"))
-                reasons += r + ",";
-            std::fprintf(stderr, "ipp event %d %s printer=%s job=%d state=%d/%d reasons=%s\n", seq,
-                         event.c_str(), ev.String("printer-name").c_str(),
-                         ev.Integer("notify-job-id"), ev.Integer("printer-state"),
-                         ev.Integer("job-state"), reasons.c_str());
-        }
         std::string name = ev.String("printer-name");
         if (name.empty())
             name = CIppRecords::QueueFromUri(ev.String("notify-printer-uri"));
@@ -1236,9 +1239,6 @@ void CIppServer::HandleEvents(ipp_t* response)
         auto sep = openName.rfind('\\');
         DWORD e = ReadPrinterRecord(sep == std::string::npos ? openName : openName.substr(sep + 1),
                                     openName, p);
-        if (std::getenv("PRESSLET_IPP_TRACE"))
-            std::fprintf(stderr, "ipp read printer %s: %u status %x\n", openName.c_str(), e,
-                         p.Status);
         if (e == RPC_S_SERVER_UNAVAILABLE)
             return;
         if (e == ERROR_INVALID_PRINTER_NAME && cached != m_printers.end()) {

@@ -34,6 +34,9 @@ public:
     // bDefault: bare printer names reach this server.
     CIppServer(const std::string& host, int port, bool bDefault, const CIppOptions& options);
     ~CIppServer();
+    // Stops the thread (cancelling the subscription) and lets go of every
+    // watching channel. Requests fail afterwards.
+    void Shutdown();
     CIppServer(const CIppServer&) = delete;
     CIppServer& operator=(const CIppServer&) = delete;
 
