@@ -135,8 +135,8 @@ BOOL CTolvDoc::IsModified()
 
 void CTolvDoc::SetModifiedFlag(BOOL bModified)
 {
+    // Kept apart from the base's flag: the default-folder worker sets it.
     m_bModifiedFlag.store(bModified ? TRUE : FALSE);
-    m_bModified = m_bModifiedFlag.load();
 }
 
 // ---- posting ----
