@@ -80,6 +80,9 @@ public:
         }
         ResetActiveBackend();
         SetActiveBackend(std::make_unique<CDemoBackend>(m_net));
+        // Room for a whole batch: what is measured is the path, not the
+        // loss and refresh that an overflowing channel would take instead.
+        CNotifyChannel::SetPendingBound(1u << 20);
         m_fifo = std::vector<Fifo>(n);
         m_on.assign(n, false);
         m_queue.m_pfnNotify = &CEngine::OnRecord;
@@ -156,7 +159,9 @@ public:
         while (m_nRecords.load(std::memory_order_acquire) < n) {
             if (Clock::now() > end)
                 return false;
-            std::this_thread::yield();
+            // Sleeping, not yielding: the wait threads run at the lowest
+            // priority and must get the core when there is only one.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         return true;
     }
@@ -288,6 +293,8 @@ void BM_LatencyAtRate(benchmark::State& state)
         for (size_t k = 0; k < nChanges; ++k) {
             const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(k / rate));
+            if (due - Clock::now() > std::chrono::microseconds(200))
+                std::this_thread::sleep_until(due - std::chrono::microseconds(100));
             while (Clock::now() < due) {
             }
             engine.TimedChange(static_cast<int>(k % kPrinters));
