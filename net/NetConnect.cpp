@@ -1,6 +1,7 @@
 #include "net/NetConnect.h"
 
 #include <chrono>
+#include <thread>
 
 #include "net/AskForPasswordDlg.h"
 #include "platform/win32/Kernel.h"
@@ -168,9 +169,11 @@ IPasswordPrompt& CNetConnect::Prompt() const
 void CNetConnect::LockForRequest()
 {
     // A request waits for the one before it to end; a user-interface thread
-    // keeps serving that one's dialog meanwhile.
-    while (!m_cs.try_lock_for(std::chrono::milliseconds(20))) {
+    // keeps serving that one's dialog meanwhile. A plain try_lock keeps the
+    // thread sanitizer able to follow the lock (it cannot see timed locks).
+    while (!m_cs.try_lock()) {
         Prompt().WaitingForTurn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
