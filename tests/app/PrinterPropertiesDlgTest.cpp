@@ -71,4 +71,10 @@ TEST(PrinterPropertiesDlg, ListsTheEighteenRowsOfTheCachedInformation)
         EXPECT_EQ(list->topLevelItem(r.n)->text(0).toStdString(), r.property) << r.n;
         EXPECT_EQ(list->topLevelItem(r.n)->text(1).toStdString(), r.setting) << r.n;
     }
+
+    // For looking at the dialog: PRESSLET_SCREENSHOT=file.png
+    if (const QByteArray shot = qgetenv("PRESSLET_SCREENSHOT"); !shot.isEmpty()) {
+        dlg.show();
+        EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shot)));
+    }
 }
