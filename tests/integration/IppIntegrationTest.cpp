@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppServer.h"
 #include "platform/win32/Kernel.h"
@@ -503,6 +504,14 @@ TEST_F(IppIntegration, OutsideChangesArriveAsItems)
                          [](DWORD s) { return (s & JOB_STATUS_DELETED) != 0; });
     }));
     EXPECT_TRUE(got.change & PRINTER_CHANGE_DELETE_JOB);
+    // The printer's job count follows, without a refresh.
+    pgot = Collected();
+    EXPECT_TRUE(WaitFor(*pch, pgot, [](const Collected& c) {
+        for (const auto& i : c.items)
+            if (i.Field == PRINTER_NOTIFY_FIELD_CJOBS && i.adwData[0] == 0)
+                return true;
+        return false;
+    }));
 
     // cupsdisable: the printer is reported paused.
     pgot = Collected();
@@ -809,6 +818,33 @@ TEST_F(IppIntegration, EveryRequestHasATimeLimit)
     EXPECT_EQ(b.OpenPrinter("\\\\127.0.0.1:" + std::to_string(silent.Port()) + "\\q1", nullptr, p),
               RPC_S_SERVER_UNAVAILABLE);
     EXPECT_FALSE(p);
+}
+
+TEST_F(IppIntegration, BackendChoice)
+{
+    // libcups reads CUPS_SERVER once per thread: each choice on a new one.
+    auto choose = [](const std::string& name, const char* cupsServer) {
+        std::string error, chosen;
+        std::thread t([&] {
+            if (cupsServer)
+                setenv("CUPS_SERVER", cupsServer, 1);
+            ResetActiveBackend();
+            error = SelectBackend(name, "");
+            if (ActiveBackend())
+                chosen = ActiveBackend()->Name();
+            ResetActiveBackend();
+            unsetenv("CUPS_SERVER");
+        });
+        t.join();
+        return error.empty() ? chosen : "error: " + error;
+    };
+    EXPECT_EQ(choose("ipp:" + g_cupsd->Server(), nullptr), "ipp");
+    EXPECT_EQ(choose("ipp:" + g_cupsd->Folder() + "/cups.sock", nullptr), "ipp");
+    EXPECT_EQ(choose("ipp:bad host", nullptr).compare(0, 6, "error:"), 0);
+    EXPECT_EQ(choose("demo", nullptr), "demo");
+    // No choice: ipp when the default CUPS server answers, else demo.
+    EXPECT_EQ(choose("", g_cupsd->Server().c_str()), "ipp");
+    EXPECT_EQ(choose("", "127.0.0.1:1"), "demo");
 }
 
 } // namespace

@@ -1113,6 +1113,7 @@ void CIppServer::HandleEvents(ipp_t* response)
     std::map<DWORD, JobToRead> jobsToRead;
     std::vector<DWORD> jobOrder;
     std::set<std::string> printersToRead;
+    std::map<std::string, int> countDelta;
     bool gap = false;
     auto wants = [&](const std::string& key, WORD type) {
         for (const Watch& w : WatchesOf(key))
@@ -1145,10 +1146,20 @@ void CIppServer::HandleEvents(ipp_t* response)
                     ForgetJob(id);
                 continue;
             }
-            bool countChanges = event == "job-created" || event == "job-completed" ||
-                                CIppStatusMap::IsFinished(state);
-            if (countChanges && wants(key, PRINTER_NOTIFY_TYPE))
-                printersToRead.insert(key);
+            // The job count follows from the events themselves: a new job
+            // adds one, a job seen finished for the first time takes one
+            // away, a finished job that comes back (restart) adds one.
+            if (wants(key, PRINTER_NOTIFY_TYPE)) {
+                bool finished = CIppStatusMap::IsFinished(state);
+                if (m_finishedCounted.size() > 20000)
+                    m_finishedCounted.clear();
+                if (event == "job-created" && !finished)
+                    ++countDelta[key];
+                else if (finished && m_finishedCounted.insert(id).second)
+                    --countDelta[key];
+                else if (!finished && m_finishedCounted.erase(id))
+                    ++countDelta[key];
+            }
             if (!wants(key, JOB_NOTIFY_TYPE))
                 continue;
             auto known = m_jobs.find(id);
@@ -1228,6 +1239,21 @@ void CIppServer::HandleEvents(ipp_t* response)
         if (known != m_jobs.end())
             known->second.data = j;
         NoteJob(key, j, prio);
+    }
+    // Job counts moved by job events alone, with no printer read; a printer
+    // nobody has read yet is read once.
+    for (const auto& [key, delta] : countDelta) {
+        if (delta == 0 || printersToRead.count(key))
+            continue;
+        auto cached = m_printers.find(key);
+        if (cached == m_printers.end()) {
+            printersToRead.insert(key);
+            continue;
+        }
+        PrinterData p = cached->second;
+        long long n = static_cast<long long>(p.cJobs) + delta;
+        p.cJobs = n > 0 ? static_cast<DWORD>(n) : 0;
+        PostPrinter(key, p, PRINTER_CHANGE_SET_PRINTER);
     }
     for (const std::string& key : printersToRead) {
         auto watches = WatchesOf(key);

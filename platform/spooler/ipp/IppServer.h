@@ -169,6 +169,8 @@ private:
     // Queue order of the active jobs of a queue, known once a snapshot read
     // the whole queue: job id -> IPP priority.
     std::map<std::string, std::map<DWORD, int>> m_order;
+    // Jobs whose end was already counted off their printer's job count.
+    std::set<DWORD> m_finishedCounted;
     std::atomic<int> m_nSubsCreated{0};
     std::atomic<int> m_nSubIdShared{0};
     std::chrono::steady_clock::time_point m_tLastAttempt;
