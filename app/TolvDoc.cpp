@@ -438,6 +438,9 @@ void CTolvDoc::WaitForDefaultFolder()
 void CTolvDoc::DeleteContents()
 {
     WaitForDefaultFolder();
+    // A run still opening the old folders' printers is done for: without
+    // this it would race through the emptied folders and report them ready.
+    SupersedeInitRuns();
     GroupMap groups;
     groups.swap(m_groups);
     // Closing: the printers all go at once when the document ends.
