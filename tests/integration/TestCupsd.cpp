@@ -81,6 +81,25 @@ std::string RandomHex(int bytes)
     return out;
 }
 
+int Shell(const std::string& cmd, std::string* output);
+
+// Account tools lock /etc/passwd and /etc/shadow; tests in parallel take
+// turns.
+int ShellRetryingLocks(const std::string& cmd, std::string* output)
+{
+    std::string out;
+    int rc = -1;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        rc = Shell(cmd, &out);
+        if (rc == 0 || out.find("lock") == std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + (attempt * 37) % 200));
+    }
+    if (output)
+        *output = out;
+    return rc;
+}
+
 int Shell(const std::string& cmd, std::string* output)
 {
     FILE* p = popen((cmd + " 2>&1").c_str(), "r");
@@ -153,16 +172,10 @@ bool CTestCupsd::Start(bool withAuth)
             continue;
         if (!WriteConfig(withAuth))
             return false;
+        unlink((m_sDir + "/log/error_log").c_str());
         if (Launch() && WaitReady(30000))
             return true;
-        Stop();
-        if (m_sDir.empty()) {
-            // Stop removed the folder; make a new one for the next try.
-            char again[] = "/tmp/presslet-cupsd-XXXXXX";
-            if (!mkdtemp(again))
-                break;
-            m_sDir = again;
-        }
+        StopDaemon();
     }
     if (m_sError.empty())
         m_sError = "cupsd did not come up; see its error_log";
@@ -176,12 +189,12 @@ bool CTestCupsd::MakeAccount()
     m_sUser = "prsltst" + RandomHex(3);
     m_sPassword = "Pw-" + RandomHex(12);
     std::string out;
-    if (Shell("useradd -M -N -s /usr/sbin/nologin " + m_sUser, &out) != 0) {
+    if (ShellRetryingLocks("useradd -M -N -s /usr/sbin/nologin " + m_sUser, &out) != 0) {
         m_sError = "useradd failed: " + out;
         return false;
     }
     m_bAccountMade = true;
-    if (Shell("echo '" + m_sUser + ":" + m_sPassword + "' | chpasswd", &out) != 0) {
+    if (ShellRetryingLocks("echo '" + m_sUser + ":" + m_sPassword + "' | chpasswd", &out) != 0) {
         m_sError = "chpasswd failed: " + out;
         return false;
     }
@@ -191,7 +204,7 @@ bool CTestCupsd::MakeAccount()
 void CTestCupsd::RemoveAccount()
 {
     if (m_bAccountMade) {
-        Shell("userdel " + m_sUser, nullptr);
+        ShellRetryingLocks("userdel " + m_sUser, nullptr);
         m_bAccountMade = false;
     }
 }
@@ -319,8 +332,18 @@ bool CTestCupsd::WaitReady(int timeoutMs)
             m_sError = "cupsd ended at start: " + text;
             return false;
         }
-        if (CanConnect(m_nPort) && access(sock.c_str(), F_OK) == 0 && Run("lpstat -r") == 0)
+        if (CanConnect(m_nPort) && access(sock.c_str(), F_OK) == 0 && Run("lpstat -r") == 0) {
+            // Another process may have taken the port since it was chosen;
+            // then the port answers, but not for this cupsd.
+            std::ifstream in(m_sDir + "/log/error_log");
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+            if (text.find("Address already in use") != std::string::npos) {
+                m_sError = "port taken";
+                return false;
+            }
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     m_sError = "cupsd did not answer in time";
