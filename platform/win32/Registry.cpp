@@ -190,6 +190,16 @@ LONG ErrorFromSqlite(int rc, LONG fallback)
     }
 }
 
+// What a one-row read comes to: success on a row, whenDone when there is none.
+LONG RowOr(int rc, LONG whenDone)
+{
+    if (rc == SQLITE_ROW)
+        return static_cast<LONG>(ERROR_SUCCESS);
+    if (rc == SQLITE_DONE)
+        return whenDone;
+    return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+}
+
 bool Exec(sqlite3* db, const char* sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -328,11 +338,7 @@ LONG Resolve(State& s, HKEY h, Target* t)
         return err;
     if (t->id != kRootKeyId) {
         Stmt q(t->db, "SELECT 1 FROM keys WHERE id = ?1");
-        const int rc = q.Bind(1, t->id).Step();
-        if (rc == SQLITE_DONE)
-            return static_cast<LONG>(ERROR_KEY_DELETED);
-        if (rc != SQLITE_ROW)
-            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+        return RowOr(q.Bind(1, t->id).Step(), static_cast<LONG>(ERROR_KEY_DELETED));
     }
     return static_cast<LONG>(ERROR_SUCCESS);
 }
@@ -341,6 +347,14 @@ LONG NeedAccess(const Target& t, REGSAM right)
 {
     return (t.sam & right) == right ? static_cast<LONG>(ERROR_SUCCESS)
                                     : static_cast<LONG>(ERROR_ACCESS_DENIED);
+}
+
+// Caller holds the lock. Resolve, then the handle must carry the right.
+LONG ResolveFor(State& s, HKEY h, REGSAM right, Target* t)
+{
+    if (LONG e = Resolve(s, h, t); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
+    return NeedAccess(*t, right);
 }
 
 // Splits "A\\B\\C" into its names. A trailing backslash is allowed; an empty
@@ -377,6 +391,20 @@ int FindChild(sqlite3* db, sqlite3_int64 parent, const std::string& name, sqlite
     if (rc == SQLITE_ROW)
         *id = q.Int(0);
     return rc;
+}
+
+// Follows existing keys down from *id; every one must be there.
+LONG FindPath(sqlite3* db, sqlite3_int64* id, const std::vector<std::string>& parts)
+{
+    for (const std::string& name : parts) {
+        sqlite3_int64 child = 0;
+        if (LONG e =
+                RowOr(FindChild(db, *id, name, &child), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+            e != static_cast<LONG>(ERROR_SUCCESS))
+            return e;
+        *id = child;
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 bool TouchKey(sqlite3* db, sqlite3_int64 id)
@@ -486,15 +514,8 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     sqlite3_int64 id = t.id;
-    for (const std::string& name : parts) {
-        sqlite3_int64 child = 0;
-        const int rc = FindChild(t.db, id, name, &child);
-        if (rc == SQLITE_DONE)
-            return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-        if (rc != SQLITE_ROW)
-            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
-        id = child;
-    }
+    if (LONG e = FindPath(t.db, &id, parts); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
     HKEY h = NewHandleLocked(s, t.root, id, samDesired);
     if (!h)
         return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
@@ -519,9 +540,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    if (LONG e = NeedAccess(t, KEY_SET_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+    if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     WriteTxn txn(t.db);
     if (!txn.Begun())
@@ -592,16 +611,13 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    if (LONG e = NeedAccess(t, KEY_QUERY_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+    if (LONG e = ResolveFor(s, hKey, KEY_QUERY_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     Stmt q(t.db, "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2");
-    const int rc = q.Bind(1, t.id).Bind(2, FoldCase(name)).Step();
-    if (rc == SQLITE_DONE)
-        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    if (rc != SQLITE_ROW)
-        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    if (LONG e = RowOr(q.Bind(1, t.id).Bind(2, FoldCase(name)).Step(),
+                       static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+        e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
     return GiveData(static_cast<DWORD>(q.Int(0)), q.Blob(1), lpType, lpData, lpcbData);
 }
 
@@ -613,18 +629,16 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    if (LONG e = NeedAccess(t, KEY_ENUMERATE_SUB_KEYS); e != static_cast<LONG>(ERROR_SUCCESS))
+    if (LONG e = ResolveFor(s, hKey, KEY_ENUMERATE_SUB_KEYS, &t);
+        e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     // Ordered by folded name, so the order does not depend on creation history.
     Stmt q(t.db, "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY folded, id"
                  " LIMIT 1 OFFSET ?2");
-    const int rc = q.Bind(1, t.id).Bind(2, dwIndex).Step();
-    if (rc == SQLITE_DONE)
-        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    if (rc != SQLITE_ROW)
-        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    if (LONG e =
+            RowOr(q.Bind(1, t.id).Bind(2, dwIndex).Step(), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+        e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
     if (LONG e = GiveName(q.Text(0), lpName, lpcchName); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     if (lpClass && lpcchClass && *lpcchClass > 0) {
@@ -647,18 +661,15 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    if (LONG e = NeedAccess(t, KEY_QUERY_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+    if (LONG e = ResolveFor(s, hKey, KEY_QUERY_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     // Values come in the order they were first set; an update keeps its place.
     Stmt q(t.db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid"
                  " LIMIT 1 OFFSET ?2");
-    const int rc = q.Bind(1, t.id).Bind(2, dwIndex).Step();
-    if (rc == SQLITE_DONE)
-        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
-    if (rc != SQLITE_ROW)
-        return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
+    if (LONG e =
+            RowOr(q.Bind(1, t.id).Bind(2, dwIndex).Step(), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+        e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
     if (LONG e = GiveName(q.Text(0), lpValueName, lpcchValueName);
         e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
@@ -671,9 +682,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    if (LONG e = NeedAccess(t, KEY_SET_VALUE); e != static_cast<LONG>(ERROR_SUCCESS))
+    if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
     WriteTxn txn(t.db);
     if (!txn.Begun())
@@ -705,15 +714,8 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     if (!txn.Begun())
         return static_cast<LONG>(ERROR_BUSY);
     sqlite3_int64 id = t.id;
-    for (const std::string& name : parts) {
-        sqlite3_int64 child = 0;
-        const int rc = FindChild(t.db, id, name, &child);
-        if (rc == SQLITE_DONE)
-            return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-        if (rc != SQLITE_ROW)
-            return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTREAD));
-        id = child;
-    }
+    if (LONG e = FindPath(t.db, &id, parts); e != static_cast<LONG>(ERROR_SUCCESS))
+        return e;
     if (id == kRootKeyId)
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
     {
