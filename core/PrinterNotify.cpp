@@ -1,5 +1,6 @@
 // The printer's own change notification: creating it, and applying what it
 // reports to the cached printer information.
+#include "core/NotifyBlock.h"
 #include "core/Printer.h"
 #include "core/PrinterChangeSink.h"
 #include "diag/CoolDebug.h"
@@ -19,9 +20,6 @@ PRINTER_NOTIFY_OPTIONS_TYPE g_printerType = {
     PRINTER_NOTIFY_TYPE, 0, 0, 0, static_cast<DWORD>(sizeof g_printerFields / sizeof(WORD)),
     g_printerFields};
 PRINTER_NOTIFY_OPTIONS g_printerOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &g_printerType};
-
-// After a loss the spooler reports every requested field again.
-PRINTER_NOTIFY_OPTIONS g_refreshOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 0, nullptr};
 
 } // namespace
 
@@ -54,29 +52,14 @@ void CPrinter::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwContext)
     auto* pSink = reinterpret_cast<IPrinterChangeSink*>(dwContext);
 
     DWORD dwChange = 0;
-    PPRINTER_NOTIFY_INFO pInfo = nullptr;
-    if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, nullptr,
-                                           reinterpret_cast<LPVOID*>(&pInfo)))
+    bool bRefreshed = false;
+    PPRINTER_NOTIFY_INFO pInfo = ReadNotifyBlock(
+        hSignaled, &dwChange,
+        "CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
+        "CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped for %s", m_sName.c_str(),
+        &bRefreshed);
+    if (pInfo == nullptr)
         return;
-    if (pInfo == nullptr) {
-        DebugLog("CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
-                 dwChange);
-        return;
-    }
-    if (dwChange & PRINTER_CHANGE_TIMEOUT) {
-        FreePrinterNotifyInfo(pInfo);
-        return;
-    }
-    if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
-        DebugLog("CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped for %s",
-                 m_sName.c_str());
-        FreePrinterNotifyInfo(pInfo);
-        pInfo = nullptr;
-        if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, &g_refreshOptions,
-                                               reinterpret_cast<LPVOID*>(&pInfo)) ||
-            pInfo == nullptr)
-            return;
-    }
 
     for (DWORD i = 0; i < pInfo->Count; ++i) {
         const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/NotifyBlock.h"
 #include "diag/CoolDebug.h"
 #include "diag/ExceptionInfo.h"
 #include "platform/win32/WinSpool.h"
@@ -33,8 +34,6 @@ static_assert(sizeof g_jobFields / sizeof(WORD) == 25, "the job request has 25 f
 PRINTER_NOTIFY_OPTIONS_TYPE g_jobType = {
     JOB_NOTIFY_TYPE, 0, 0, 0, static_cast<DWORD>(sizeof g_jobFields / sizeof(WORD)), g_jobFields};
 PRINTER_NOTIFY_OPTIONS g_jobOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &g_jobType};
-
-PRINTER_NOTIFY_OPTIONS g_refreshOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 0, nullptr};
 
 constexpr DWORD kGoneMask = JOB_STATUS_DELETED | JOB_STATUS_DELETING;
 
@@ -130,27 +129,12 @@ HRESULT CJobChangeLog::AddJobsForPrinter(CPrinter& printer)
 void CJobChangeLog::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR /*dwContext*/)
 {
     DWORD dwChange = 0;
-    PPRINTER_NOTIFY_INFO pInfo = nullptr;
-    if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, nullptr,
-                                           reinterpret_cast<LPVOID*>(&pInfo)))
-        return;
+    bool bRefreshed = false;
+    // After a loss the spooler reports every field of every job.
+    PPRINTER_NOTIFY_INFO pInfo =
+        ReadNotifyBlock(hSignaled, &dwChange, nullptr, nullptr, nullptr, &bRefreshed);
     if (pInfo == nullptr)
         return;
-    if (dwChange & PRINTER_CHANGE_TIMEOUT) {
-        FreePrinterNotifyInfo(pInfo);
-        return;
-    }
-    bool bRefreshed = false;
-    if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
-        // The spooler then reports every field of every job.
-        bRefreshed = true;
-        FreePrinterNotifyInfo(pInfo);
-        pInfo = nullptr;
-        if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, &g_refreshOptions,
-                                               reinterpret_cast<LPVOID*>(&pInfo)) ||
-            pInfo == nullptr)
-            return;
-    }
 
     DebugLog("CJobChangeLog::OnWaitableHandleSignaled - Entering (dwChange=%08X)\r\n", dwChange);
 

@@ -1,6 +1,7 @@
 #include "notify/PrinterErrorTrap.h"
 
 #include "Shared/include/Job.h"
+#include "core/NotifyBlock.h"
 #include "core/PrinterChangeSink.h"
 #include "diag/CoolDebug.h"
 #include "platform/win32/WinSpool.h"
@@ -10,8 +11,6 @@ namespace {
 WORD g_trapFields[] = {JOB_NOTIFY_FIELD_STATUS};
 PRINTER_NOTIFY_OPTIONS_TYPE g_trapType = {JOB_NOTIFY_TYPE, 0, 0, 0, 1, g_trapFields};
 PRINTER_NOTIFY_OPTIONS g_trapOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &g_trapType};
-
-PRINTER_NOTIFY_OPTIONS g_refreshOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 0, nullptr};
 
 } // namespace
 
@@ -78,32 +77,14 @@ void CPrinterErrorTrap::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwC
     auto* pSink = reinterpret_cast<IPrinterChangeSink*>(dwContext);
 
     DWORD dwChange = 0;
-    PPRINTER_NOTIFY_INFO pInfo = nullptr;
-    if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, nullptr,
-                                           reinterpret_cast<LPVOID*>(&pInfo)))
-        return;
-    if (pInfo == nullptr) {
-        DebugLog("CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
-                 dwChange);
-        return;
-    }
-    if (dwChange & PRINTER_CHANGE_TIMEOUT) {
-        FreePrinterNotifyInfo(pInfo);
-        return;
-    }
     bool bRefreshed = false;
-    if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
-        bRefreshed = true;
-        DebugLog("CPrinterErrorTrap::OnWaitableHandleSignaled - Error! Notifications dropped for "
-                 "%s",
-                 m_printer.m_sName.c_str());
-        FreePrinterNotifyInfo(pInfo);
-        pInfo = nullptr;
-        if (!FindNextPrinterChangeNotification(hSignaled, &dwChange, &g_refreshOptions,
-                                               reinterpret_cast<LPVOID*>(&pInfo)) ||
-            pInfo == nullptr)
-            return;
-    }
+    PPRINTER_NOTIFY_INFO pInfo = ReadNotifyBlock(
+        hSignaled, &dwChange,
+        "CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
+        "CPrinterErrorTrap::OnWaitableHandleSignaled - Error! Notifications dropped for %s",
+        m_printer.m_sName.c_str(), &bRefreshed);
+    if (pInfo == nullptr)
+        return;
 
     for (DWORD i = 0; i < pInfo->Count; ++i) {
         const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];

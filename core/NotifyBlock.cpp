@@ -1,0 +1,40 @@
+#include "core/NotifyBlock.h"
+
+#include "diag/CoolDebug.h"
+
+namespace {
+
+// After a loss the spooler reports every requested field again.
+PRINTER_NOTIFY_OPTIONS g_refreshOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 0, nullptr};
+
+} // namespace
+
+PPRINTER_NOTIFY_INFO ReadNotifyBlock(HANDLE hSignaled, DWORD* pdwChange, const char* nullBlockLog,
+                                     const char* droppedLog, const char* name, bool* pRefreshed)
+{
+    *pRefreshed = false;
+    PPRINTER_NOTIFY_INFO pInfo = nullptr;
+    if (!FindNextPrinterChangeNotification(hSignaled, pdwChange, nullptr,
+                                           reinterpret_cast<LPVOID*>(&pInfo)))
+        return nullptr;
+    if (pInfo == nullptr) {
+        if (nullBlockLog != nullptr)
+            DebugLog(nullBlockLog, *pdwChange);
+        return nullptr;
+    }
+    if (*pdwChange & PRINTER_CHANGE_TIMEOUT) {
+        FreePrinterNotifyInfo(pInfo);
+        return nullptr;
+    }
+    if (pInfo->Flags & PRINTER_NOTIFY_INFO_DISCARDED) {
+        *pRefreshed = true;
+        if (droppedLog != nullptr)
+            DebugLog(droppedLog, name);
+        FreePrinterNotifyInfo(pInfo);
+        pInfo = nullptr;
+        if (!FindNextPrinterChangeNotification(hSignaled, pdwChange, &g_refreshOptions,
+                                               reinterpret_cast<LPVOID*>(&pInfo)))
+            return nullptr;
+    }
+    return pInfo;
+}

@@ -1,0 +1,14 @@
+// The first steps every watcher takes when its change notification is
+// signalled: read the block, pass over an empty one or a time-out, and after
+// a loss ask the spooler for everything again.
+#pragma once
+
+#include "platform/win32/WinSpool.h"
+
+// Returns the block to apply and free, or null when there is nothing to apply
+// (the read failed, no block came, or the wait timed out). nullBlockLog, when
+// given, is logged with the change bits on a missing block; droppedLog, when
+// given, is logged with name when notifications were lost. *pRefreshed tells
+// whether the block is the full report that follows such a loss.
+PPRINTER_NOTIFY_INFO ReadNotifyBlock(HANDLE hSignaled, DWORD* pdwChange, const char* nullBlockLog,
+                                     const char* droppedLog, const char* name, bool* pRefreshed);
