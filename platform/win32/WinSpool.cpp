@@ -19,6 +19,7 @@ using presslet::spooler::detail::JobLayout;
 using presslet::spooler::detail::PackRecords;
 using presslet::spooler::detail::PrinterFromHandle;
 using presslet::spooler::detail::PrinterLayout;
+using presslet::spooler::detail::RecordLayout;
 
 namespace {
 
@@ -104,6 +105,21 @@ BOOL Finish(DWORD dwError)
     return dwError == ERROR_SUCCESS ? TRUE : Fail(dwError);
 }
 
+// Packs what the backend answered (dwError) into the caller buffer; a list
+// call (pcReturned given) also learns how many records it got.
+template <class Data>
+BOOL Give(DWORD dwError, const RecordLayout<Data>& layout, const std::vector<Data>& items,
+          LPBYTE pBuf, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    if (dwError == ERROR_SUCCESS)
+        dwError = PackRecords(layout, items, pBuf, cbBuf, pcbNeeded);
+    if (dwError != ERROR_SUCCESS)
+        return Fail(dwError);
+    if (pcReturned)
+        *pcReturned = static_cast<DWORD>(items.size());
+    return TRUE;
+}
+
 } // namespace
 
 BOOL OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault)
@@ -146,9 +162,7 @@ BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
         return Fail(ERROR_INVALID_LEVEL);
     std::vector<PrinterData> one(1);
     const DWORD e = printer->GetPrinter(one[0]);
-    if (e != ERROR_SUCCESS)
-        return Fail(e);
-    return Finish(PackRecords(*layout, one, pPrinter, cbBuf, pcbNeeded));
+    return Give(e, *layout, one, pPrinter, cbBuf, pcbNeeded, nullptr);
 }
 
 BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command)
@@ -181,13 +195,7 @@ BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DW
         return Fail(ERROR_INVALID_LEVEL);
     std::vector<PrinterData> printers;
     const DWORD e = backend->EnumPrinters(Flags, Name ? Name : "", printers);
-    if (e != ERROR_SUCCESS)
-        return Fail(e);
-    const DWORD packed = PackRecords(*layout, printers, pPrinterEnum, cbBuf, pcbNeeded);
-    if (packed != ERROR_SUCCESS)
-        return Fail(packed);
-    *pcReturned = static_cast<DWORD>(printers.size());
-    return TRUE;
+    return Give(e, *layout, printers, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
@@ -205,13 +213,7 @@ BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
         return Fail(ERROR_INVALID_LEVEL);
     std::vector<JobData> jobs;
     const DWORD e = printer->EnumJobs(FirstJob, NoJobs, jobs);
-    if (e != ERROR_SUCCESS)
-        return Fail(e);
-    const DWORD packed = PackRecords(*layout, jobs, pJob, cbBuf, pcbNeeded);
-    if (packed != ERROR_SUCCESS)
-        return Fail(packed);
-    *pcReturned = static_cast<DWORD>(jobs.size());
-    return TRUE;
+    return Give(e, *layout, jobs, pJob, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded)
@@ -227,9 +229,7 @@ BOOL GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf
         return Fail(ERROR_INVALID_LEVEL);
     std::vector<JobData> one(1);
     const DWORD e = printer->GetJob(JobId, one[0]);
-    if (e != ERROR_SUCCESS)
-        return Fail(e);
-    return Finish(PackRecords(*layout, one, pJob, cbBuf, pcbNeeded));
+    return Give(e, *layout, one, pJob, cbBuf, pcbNeeded, nullptr);
 }
 
 BOOL SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command)
