@@ -24,6 +24,7 @@
 #include "platform/spooler/ipp/IppServer.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/NotifyChannel.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/integration/TestCupsd.h"
 
@@ -845,6 +846,76 @@ TEST_F(IppIntegration, BackendChoice)
     // No choice: ipp when the default CUPS server answers, else demo.
     EXPECT_EQ(choose("", g_cupsd->Server().c_str()), "ipp");
     EXPECT_EQ(choose("", "127.0.0.1:1"), "demo");
+}
+
+TEST_F(IppIntegration, TheLeaseIsRenewedBeforeItEnds)
+{
+    CIppOptions o;
+    o.dwPollMs = 100;
+    o.nLeaseSeconds = 3; // renewed every second
+    CIppBackend b(g_cupsd->Server(), o);
+    std::shared_ptr<CBackendPrinter> p;
+    ASSERT_EQ(b.OpenPrinter("watched", nullptr, p), ERROR_SUCCESS);
+    auto ch = JobChannel();
+    ch->m_printer = p;
+    ASSERT_EQ(p->WatchChanges(ch), ERROR_SUCCESS);
+    auto server = b.DefaultServer();
+    // Past the first lease several times over...
+    ASSERT_TRUE(Eventually([&] { return server->LeaseRenewals() >= 4; }));
+    // ...the first subscription still carries the changes.
+    int id = g_cupsd->Submit("watched");
+    ASSERT_GT(id, 0);
+    Collected got;
+    EXPECT_TRUE(WaitFor(*ch, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD) { return true; });
+    }));
+    EXPECT_EQ(server->SubscriptionsCreated(), 1);
+    EXPECT_FALSE(got.discarded);
+    p->UnwatchChanges(ch);
+    g_cupsd->Run("cancel -a watched");
+}
+
+TEST_F(IppIntegration, CredentialsBelongToOneServerName)
+{
+    NetResourceData r;
+    r.RemoteName = "\\\\" + g_cupsd->Server();
+    ASSERT_EQ(m_backend->AddConnection(r, g_cupsd->AuthPassword().c_str(),
+                                       g_cupsd->AuthUser().c_str(), 0),
+              ERROR_SUCCESS);
+    std::shared_ptr<CBackendPrinter> p;
+    EXPECT_EQ(m_backend->OpenPrinter(Remote("secret"), nullptr, p), ERROR_SUCCESS);
+    // The same cupsd under another name is another server: it gets nothing.
+    std::string other = "\\\\localhost:" + std::to_string(g_cupsd->Port()) + "\\secret";
+    EXPECT_EQ(m_backend->OpenPrinter(other, nullptr, p), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(IppIntegration, MakingDefaultThroughTheDeviceSetting)
+{
+    // The console writes the per-user "Device" value and announces it; the
+    // backend turns that into CUPS's per-user default.
+    std::string cfg = g_cupsd->Folder() + "/registry";
+    setenv("PRESSLET_CONFIG_DIR", cfg.c_str(), 1);
+    presslet::win32::ResetRegistry();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
+                              "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char device[] = "odd+name@1,";
+    ASSERT_EQ(RegSetValueExA(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(device),
+                             sizeof device),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    SendNotifyMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Windows"));
+    auto p = Open("odd+name@1");
+    ASSERT_TRUE(p);
+    PrinterData d;
+    EXPECT_TRUE(Eventually([&] {
+        return p->GetPrinter(d) == ERROR_SUCCESS && (d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
+    }));
+    unsetenv("PRESSLET_CONFIG_DIR");
+    presslet::win32::ResetRegistry();
 }
 
 } // namespace

@@ -19,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 struct CIppServer::Task {
     std::function<DWORD()> fn;
-    bool waited = true;
     bool done = false;
     bool abandoned = false;
     DWORD result = RPC_S_SERVER_UNAVAILABLE;
@@ -171,7 +170,6 @@ DWORD CIppServer::Call(std::function<DWORD()> fn)
 void CIppServer::Post(std::function<void()> fn)
 {
     auto task = std::make_shared<Task>();
-    task->waited = false;
     task->fn = [f = std::move(fn)] {
         f();
         return DWORD(0);
@@ -1074,6 +1072,8 @@ void CIppServer::Poll()
             m_bLostEvents = true;
             return;
         }
+        if (e == ERROR_SUCCESS)
+            ++m_nRenewals;
         if (e == ERROR_SUCCESS)
             m_tRenew =
                 Clock::now() + std::chrono::seconds(std::max(1, m_options.nLeaseSeconds / 3));

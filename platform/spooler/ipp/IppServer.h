@@ -85,6 +85,7 @@ public:
     // many subscriptions this server object has created.
     int SubscriptionId() const;
     int SubscriptionsCreated() const;
+    int LeaseRenewals() const { return m_nRenewals.load(); }
 
 private:
     struct Task;
@@ -172,6 +173,7 @@ private:
     // Jobs whose end was already counted off their printer's job count.
     std::set<DWORD> m_finishedCounted;
     std::atomic<int> m_nSubsCreated{0};
+    std::atomic<int> m_nRenewals{0};
     std::atomic<int> m_nSubIdShared{0};
     std::chrono::steady_clock::time_point m_tLastAttempt;
     std::optional<std::string> m_serverDefault;
