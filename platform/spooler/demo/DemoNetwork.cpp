@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
@@ -16,12 +17,17 @@ const char kWindowsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Win
 const char kDevicesKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
 const char kPrinterPortsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts";
 
-// Notification field of each PRINTER_INFO_2 member, in field order.
-struct PrinterField {
+// Notification field of a record member: a string or a number (a job's
+// Submitted, neither, is compared on its own).
+template <class Data> struct Field {
     WORD field;
-    OptString PrinterData::*s;
-    DWORD PrinterData::*n;
+    OptString Data::*s;
+    DWORD Data::*n;
 };
+using PrinterField = Field<PrinterData>;
+using JobField = Field<JobData>;
+
+// Each PRINTER_INFO_2 member, in field order.
 const PrinterField kPrinterFields[] = {
     {PRINTER_NOTIFY_FIELD_SERVER_NAME, &PrinterData::ServerName, nullptr},
     {PRINTER_NOTIFY_FIELD_PRINTER_NAME, &PrinterData::PrinterName, nullptr},
@@ -44,12 +50,7 @@ const PrinterField kPrinterFields[] = {
     {PRINTER_NOTIFY_FIELD_AVERAGE_PPM, nullptr, &PrinterData::AveragePPM},
 };
 
-// The same for JOB_INFO_2; Submitted (neither pointer) is compared on its own.
-struct JobField {
-    WORD field;
-    OptString JobData::*s;
-    DWORD JobData::*n;
-};
+// The same for JOB_INFO_2.
 const JobField kJobFields[] = {
     {JOB_NOTIFY_FIELD_PRINTER_NAME, &JobData::PrinterName, nullptr},
     {JOB_NOTIFY_FIELD_MACHINE_NAME, &JobData::MachineName, nullptr},
@@ -78,6 +79,35 @@ bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek &&
            a.wDay == b.wDay && a.wHour == b.wHour && a.wMinute == b.wMinute &&
            a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+}
+
+template <class Data> bool FieldDiffers(const Field<Data>& f, const Data& a, const Data& b)
+{
+    if (f.s)
+        return a.*(f.s) != b.*(f.s);
+    if (f.n)
+        return a.*(f.n) != b.*(f.n);
+    if constexpr (std::is_same_v<Data, JobData>)
+        return !SameTime(a.Submitted, b.Submitted);
+    else
+        return false;
+}
+
+// Applies change to data; when changes are recorded, hands report each field
+// it altered, in field order.
+template <class Data, std::size_t N, class Report>
+void ApplyChange(bool bRecord, Data& data, const std::function<void(Data&)>& change,
+                 const Field<Data> (&fields)[N], Report report)
+{
+    if (!bRecord) {
+        change(data);
+        return;
+    }
+    const Data before = data;
+    change(data);
+    for (const Field<Data>& f : fields)
+        if (FieldDiffers(f, before, data))
+            report(f.field);
 }
 
 std::string StripServer(const std::string& name)
@@ -152,38 +182,16 @@ void CDemoNetwork::CEdit::Add(DWORD change, NotifyItem item)
 
 void CDemoNetwork::CEdit::UpdatePrinter(const std::function<void(PrinterData&)>& change)
 {
-    if (!m_bRecord) {
-        change(m_p.data);
-        return;
-    }
-    PrinterData before = m_p.data;
-    change(m_p.data);
-    for (const PrinterField& f : kPrinterFields) {
-        bool differs = f.s ? before.*(f.s) != m_p.data.*(f.s) : before.*(f.n) != m_p.data.*(f.n);
-        if (differs)
-            Add(PRINTER_CHANGE_SET_PRINTER, PrinterFieldItem(m_p.data, f.field));
-    }
+    ApplyChange(m_bRecord, m_p.data, change, kPrinterFields, [this](WORD field) {
+        Add(PRINTER_CHANGE_SET_PRINTER, PrinterFieldItem(m_p.data, field));
+    });
 }
 
 void CDemoNetwork::CEdit::UpdateJob(DemoJob& job, const std::function<void(JobData&)>& change)
 {
-    if (!m_bRecord) {
-        change(job.data);
-        return;
-    }
-    JobData before = job.data;
-    change(job.data);
-    for (const JobField& f : kJobFields) {
-        bool differs;
-        if (f.s)
-            differs = before.*(f.s) != job.data.*(f.s);
-        else if (f.n)
-            differs = before.*(f.n) != job.data.*(f.n);
-        else
-            differs = !SameTime(before.Submitted, job.data.Submitted);
-        if (differs)
-            Add(PRINTER_CHANGE_SET_JOB, JobFieldItem(job.data, f.field));
-    }
+    ApplyChange(m_bRecord, job.data, change, kJobFields, [this, &job](WORD field) {
+        Add(PRINTER_CHANGE_SET_JOB, JobFieldItem(job.data, field));
+    });
 }
 
 DemoJob& CDemoNetwork::CEdit::AddJob(JobData data, DWORD spoolPages, DWORD bytesPerPage)
