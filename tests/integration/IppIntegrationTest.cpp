@@ -914,8 +914,23 @@ TEST_F(IppIntegration, MakingDefaultThroughTheDeviceSetting)
     EXPECT_TRUE(Eventually([&] {
         return p->GetPrinter(d) == ERROR_SUCCESS && (d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
     }));
+
+    // The tick is a per-user setting beside it; the environment overrides it.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, CIppOptions::kSettingsKey, 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD tick = 150;
+    ASSERT_EQ(RegSetValueExA(key, "nIppPollMs", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&tick),
+                             sizeof tick),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(CIppOptions::FromEnvironment().dwPollMs, 150u);
+    setenv("PRESSLET_IPP_POLL_MS", "120", 1);
+    EXPECT_EQ(CIppOptions::FromEnvironment().dwPollMs, 120u);
+    unsetenv("PRESSLET_IPP_POLL_MS");
     unsetenv("PRESSLET_CONFIG_DIR");
     presslet::win32::ResetRegistry();
+    EXPECT_EQ(CIppOptions().dwPollMs, 200u);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ public:
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);
     std::shared_ptr<CIppServer> DefaultServer() const { return m_default; }
+    const CIppOptions& Options() const { return m_options; }
     // Makes queue the per-user default destination (lpoptions "Default").
     DWORD SetDefaultDestination(const std::string& queue);
     // Whether the default server answers within timeoutMs (for the choice

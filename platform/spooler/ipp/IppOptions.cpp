@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/win32/Registry.h"
+
 namespace presslet::spooler::ipp {
 
 namespace {
@@ -19,11 +21,28 @@ bool ReadMs(const char* name, DWORD lo, DWORD hi, DWORD& out)
     return true;
 }
 
+bool ReadSetting(HKEY key, const char* name, DWORD lo, DWORD hi, DWORD& out)
+{
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || value < lo || value > hi)
+        return false;
+    out = value;
+    return true;
+}
+
 } // namespace
 
 CIppOptions CIppOptions::FromEnvironment()
 {
     CIppOptions o;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        ReadSetting(key, "nIppPollMs", 20, 60000, o.dwPollMs);
+        ReadSetting(key, "nIppTimeoutMs", 100, 600000, o.dwRequestMs);
+        RegCloseKey(key);
+    }
     ReadMs("PRESSLET_IPP_POLL_MS", 20, 60000, o.dwPollMs);
     ReadMs("PRESSLET_IPP_TIMEOUT_MS", 100, 600000, o.dwRequestMs);
     return o;

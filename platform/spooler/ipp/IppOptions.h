@@ -24,9 +24,12 @@ struct CIppOptions {
     // Empty: $HOME/.cups/lpoptions.
     std::string sLpoptionsPath;
 
-    // The defaults, with PRESSLET_IPP_POLL_MS and PRESSLET_IPP_TIMEOUT_MS
-    // from the environment when set.
+    // The defaults, then the per-user settings under the program's key
+    // "Software\\Vellomar Software\\Presslet\\Spooler" (REG_DWORD values
+    // "nIppPollMs" and "nIppTimeoutMs"), then PRESSLET_IPP_POLL_MS and
+    // PRESSLET_IPP_TIMEOUT_MS from the environment.
     static CIppOptions FromEnvironment();
+    static constexpr const char* kSettingsKey = "Software\\Vellomar Software\\Presslet\\Spooler";
 };
 
 } // namespace presslet::spooler::ipp
