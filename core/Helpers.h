@@ -22,3 +22,38 @@ std::string StripLastPathComponent(const std::string& path);
 // is no source (1). Owned strings are allocated with new[]; passing a null
 // source is how they are freed.
 int ReplaceString(char** owned, const char* source);
+
+// The owned string members of a record, named once: copied from another
+// record, or freed, all together.
+template <class Info, size_t N>
+void CopyOwnedStrings(Info& to, const Info& from, char* Info::*const (&members)[N])
+{
+    for (char* Info::*member : members)
+        ReplaceString(&(to.*member), from.*member);
+}
+template <class Info, size_t N> void FreeOwnedStrings(Info& owner, char* Info::*const (&members)[N])
+{
+    for (char* Info::*member : members)
+        ReplaceString(&(owner.*member), nullptr);
+}
+
+// One bit of a status word and the text a status line shows for it.
+struct StatusBitText {
+    DWORD dwBit;
+    const char* text;
+};
+// Adds text to a ", "-separated status line.
+inline void AppendStatusText(std::string& line, const char* text)
+{
+    if (!line.empty())
+        line += ", ";
+    line += text;
+}
+// Adds the text of every bit of dwStatus the table names, in table order.
+template <size_t N>
+void AppendStatusTexts(std::string& line, DWORD dwStatus, const StatusBitText (&table)[N])
+{
+    for (const StatusBitText& item : table)
+        if (dwStatus & item.dwBit)
+            AppendStatusText(line, item.text);
+}

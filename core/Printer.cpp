@@ -10,13 +10,8 @@
 
 namespace {
 
-struct StatusText {
-    DWORD dwBit;
-    const char* text;
-};
-
 // The order is the order of the status line.
-const StatusText kPrinterStatusTexts[] = {
+const StatusBitText kPrinterStatusTexts[] = {
     {PRINTER_STATUS_PAUSED, "Paused"},
     {PRINTER_STATUS_PENDING_DELETION, "Pending Deletion"},
     {PRINTER_STATUS_BUSY, "Busy"},
@@ -46,12 +41,13 @@ const StatusText kPrinterStatusTexts[] = {
 const char kDevicesKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
 const char kWindowsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
 
-void Append(std::string& line, const char* text)
-{
-    if (!line.empty())
-        line += ", ";
-    line += text;
-}
+// The strings a printer record owns.
+char* PRINTER_INFO_2::*const kPrinterStrings[] = {
+    &PRINTER_INFO_2::pServerName, &PRINTER_INFO_2::pPrinterName, &PRINTER_INFO_2::pShareName,
+    &PRINTER_INFO_2::pPortName,   &PRINTER_INFO_2::pDriverName,  &PRINTER_INFO_2::pComment,
+    &PRINTER_INFO_2::pLocation,   &PRINTER_INFO_2::pSepFile,     &PRINTER_INFO_2::pPrintProcessor,
+    &PRINTER_INFO_2::pDatatype,   &PRINTER_INFO_2::pParameters,
+};
 
 } // namespace
 
@@ -171,17 +167,7 @@ void CPrinter::CopyInfo(const PRINTER_INFO_2& info)
 {
     if (&info == &m_pi2)
         return;
-    ReplaceString(&m_pi2.pServerName, info.pServerName);
-    ReplaceString(&m_pi2.pPrinterName, info.pPrinterName);
-    ReplaceString(&m_pi2.pShareName, info.pShareName);
-    ReplaceString(&m_pi2.pPortName, info.pPortName);
-    ReplaceString(&m_pi2.pDriverName, info.pDriverName);
-    ReplaceString(&m_pi2.pComment, info.pComment);
-    ReplaceString(&m_pi2.pLocation, info.pLocation);
-    ReplaceString(&m_pi2.pSepFile, info.pSepFile);
-    ReplaceString(&m_pi2.pPrintProcessor, info.pPrintProcessor);
-    ReplaceString(&m_pi2.pDatatype, info.pDatatype);
-    ReplaceString(&m_pi2.pParameters, info.pParameters);
+    CopyOwnedStrings(m_pi2, info, kPrinterStrings);
     m_pi2.pDevMode = nullptr;
     m_pi2.pSecurityDescriptor = nullptr;
     m_pi2.Attributes = info.Attributes;
@@ -196,17 +182,7 @@ void CPrinter::CopyInfo(const PRINTER_INFO_2& info)
 
 void CPrinter::FreeStrings()
 {
-    ReplaceString(&m_pi2.pServerName, nullptr);
-    ReplaceString(&m_pi2.pPrinterName, nullptr);
-    ReplaceString(&m_pi2.pShareName, nullptr);
-    ReplaceString(&m_pi2.pPortName, nullptr);
-    ReplaceString(&m_pi2.pDriverName, nullptr);
-    ReplaceString(&m_pi2.pComment, nullptr);
-    ReplaceString(&m_pi2.pLocation, nullptr);
-    ReplaceString(&m_pi2.pSepFile, nullptr);
-    ReplaceString(&m_pi2.pPrintProcessor, nullptr);
-    ReplaceString(&m_pi2.pDatatype, nullptr);
-    ReplaceString(&m_pi2.pParameters, nullptr);
+    FreeOwnedStrings(m_pi2, kPrinterStrings);
 }
 
 std::string CPrinter::GetStatusText() const
@@ -218,10 +194,8 @@ std::string CPrinter::GetStatusText() const
     const DWORD dwStatus = m_pi2.Status;
     std::string line;
     if (m_bJobError != 0)
-        Append(line, "Error");
-    for (const StatusText& item : kPrinterStatusTexts)
-        if (dwStatus & item.dwBit)
-            Append(line, item.text);
+        AppendStatusText(line, "Error");
+    AppendStatusTexts(line, dwStatus, kPrinterStatusTexts);
     return line;
 }
 

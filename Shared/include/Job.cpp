@@ -16,13 +16,8 @@
 
 namespace {
 
-struct StatusText {
-    DWORD dwBit;
-    const char* text;
-};
-
 // The order is the order of the status line.
-const StatusText kJobStatusTexts[] = {
+const StatusBitText kJobStatusTexts[] = {
     {JOB_STATUS_PAUSED, "Paused"},
     {JOB_STATUS_DELETING, "Deleting"},
     {JOB_STATUS_DELETED, "Deleted"},
@@ -34,6 +29,14 @@ const StatusText kJobStatusTexts[] = {
     {JOB_STATUS_OFFLINE, "Offline"},
     {JOB_STATUS_ERROR, "Error"},
     {JOB_STATUS_RESTART, "Restarting"},
+};
+
+// The strings a job record owns.
+char* JOB_INFO_2::*const kJobStrings[] = {
+    &JOB_INFO_2::pPrinterName,    &JOB_INFO_2::pMachineName, &JOB_INFO_2::pUserName,
+    &JOB_INFO_2::pDocument,       &JOB_INFO_2::pNotifyName,  &JOB_INFO_2::pDatatype,
+    &JOB_INFO_2::pPrintProcessor, &JOB_INFO_2::pParameters,  &JOB_INFO_2::pDriverName,
+    &JOB_INFO_2::pStatus,
 };
 
 bool IsUsable(const SYSTEMTIME& st)
@@ -102,16 +105,7 @@ CJob::~CJob()
 
 void CJob::FreeStrings()
 {
-    ReplaceString(&m_pi2.pPrinterName, nullptr);
-    ReplaceString(&m_pi2.pMachineName, nullptr);
-    ReplaceString(&m_pi2.pUserName, nullptr);
-    ReplaceString(&m_pi2.pDocument, nullptr);
-    ReplaceString(&m_pi2.pNotifyName, nullptr);
-    ReplaceString(&m_pi2.pDatatype, nullptr);
-    ReplaceString(&m_pi2.pPrintProcessor, nullptr);
-    ReplaceString(&m_pi2.pParameters, nullptr);
-    ReplaceString(&m_pi2.pDriverName, nullptr);
-    ReplaceString(&m_pi2.pStatus, nullptr);
+    FreeOwnedStrings(m_pi2, kJobStrings);
 }
 
 bool CJob::GetJob()
@@ -148,16 +142,7 @@ bool CJob::GetJob()
 void CJob::InitFrom(const JOB_INFO_2& info)
 {
     if (&info != &m_pi2) {
-        ReplaceString(&m_pi2.pPrinterName, info.pPrinterName);
-        ReplaceString(&m_pi2.pMachineName, info.pMachineName);
-        ReplaceString(&m_pi2.pUserName, info.pUserName);
-        ReplaceString(&m_pi2.pDocument, info.pDocument);
-        ReplaceString(&m_pi2.pNotifyName, info.pNotifyName);
-        ReplaceString(&m_pi2.pDatatype, info.pDatatype);
-        ReplaceString(&m_pi2.pPrintProcessor, info.pPrintProcessor);
-        ReplaceString(&m_pi2.pParameters, info.pParameters);
-        ReplaceString(&m_pi2.pDriverName, info.pDriverName);
-        ReplaceString(&m_pi2.pStatus, info.pStatus);
+        CopyOwnedStrings(m_pi2, info, kJobStrings);
         m_pi2.pDevMode = nullptr;
         m_pi2.pSecurityDescriptor = nullptr;
         m_pi2.JobId = info.JobId;
@@ -274,13 +259,7 @@ BOOL CJob::Restart()
 std::string CJob::GetStatusText() const
 {
     std::string line;
-    for (const StatusText& item : kJobStatusTexts) {
-        if (m_pi2.Status & item.dwBit) {
-            if (!line.empty())
-                line += ", ";
-            line += item.text;
-        }
-    }
+    AppendStatusTexts(line, m_pi2.Status, kJobStatusTexts);
     return line;
 }
 
