@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 struct CIppServer::Task {
     std::function<DWORD()> fn;
+    bool started = false;
     bool done = false;
     bool abandoned = false;
     DWORD result = RPC_S_SERVER_UNAVAILABLE;
@@ -143,6 +144,13 @@ int CIppServer::SubscriptionsCreated() const
 // ---------------------------------------------------------------------------
 // Thread and calls
 
+std::chrono::milliseconds CIppServer::CallLimit() const
+{
+    // A request may wait for one in progress (a connection attempt and a
+    // request), then take as long itself.
+    return std::chrono::milliseconds(2 * (m_options.dwConnectMs + m_options.dwRequestMs) + 1000);
+}
+
 DWORD CIppServer::Call(std::function<DWORD()> fn)
 {
     auto task = std::make_shared<Task>();
@@ -156,13 +164,14 @@ DWORD CIppServer::Call(std::function<DWORD()> fn)
         return RPC_S_SERVER_UNAVAILABLE;
     m_tasks.push_back(task);
     m_cv.notify_all();
-    // A request may wait for one in progress (a connection attempt and a
-    // request), then take as long itself.
-    auto limit =
-        std::chrono::milliseconds(2 * (m_options.dwConnectMs + m_options.dwRequestMs) + 1000);
-    if (!task->cv.wait_for(lock, limit, [&] { return task->done; })) {
-        task->abandoned = true;
-        return RPC_S_SERVER_UNAVAILABLE;
+    if (!task->cv.wait_for(lock, CallLimit(), [&] { return task->done; })) {
+        if (!task->started) {
+            task->abandoned = true;
+            return RPC_S_SERVER_UNAVAILABLE;
+        }
+        // It runs, with this caller's variables: wait for its end, which
+        // comes soon, as its requests stop at the task's deadline.
+        task->cv.wait(lock, [&] { return task->done; });
     }
     return task->result;
 }
@@ -204,10 +213,14 @@ void CIppServer::ThreadMain()
                 m_tasks.pop_front();
                 if (task->abandoned)
                     continue;
+                task->started = true;
             }
         }
         if (task) {
+            m_tTaskDeadline = Clock::now() + CallLimit();
+            m_bInTask = true;
             DWORD r = task->fn();
+            m_bInTask = false;
             std::lock_guard<std::mutex> lock(m_mutex);
             task->result = r;
             task->done = true;
@@ -323,6 +336,13 @@ DWORD CIppServer::Request(ipp_t* request, const std::string& resource, ipp_t** r
         ippCopyAttributes(spare, request, 1, nullptr, nullptr);
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // A caller's task that ran out of time sends nothing more.
+        if (m_bInTask && Clock::now() > m_tTaskDeadline) {
+            ippDelete(request);
+            if (spare)
+                ippDelete(spare);
+            return RPC_S_SERVER_UNAVAILABLE;
+        }
         if (!Connect()) {
             ippDelete(request);
             return RPC_S_SERVER_UNAVAILABLE;

@@ -101,6 +101,7 @@ private:
     // Runs fn on the thread; RPC_S_SERVER_UNAVAILABLE when the server is
     // down or the call did not finish in time.
     DWORD Call(std::function<DWORD()> fn);
+    std::chrono::milliseconds CallLimit() const;
     // Queues fn on the thread without waiting.
     void Post(std::function<void()> fn);
     void ThreadMain();
@@ -164,6 +165,8 @@ private:
     bool m_bLostEvents = false;
     bool m_bRecovered = false;
     std::chrono::steady_clock::time_point m_tRenew;
+    bool m_bInTask = false;
+    std::chrono::steady_clock::time_point m_tTaskDeadline;
     std::chrono::steady_clock::time_point m_tNextPoll;
     std::map<std::string, PrinterData> m_printers; // last state per watched queue
     std::map<DWORD, JobEntry> m_jobs;              // last state per known job
