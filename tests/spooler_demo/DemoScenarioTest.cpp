@@ -88,7 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"{\"servers\": [{\"name\": \"A\", \"printers\": [{\"name\": \"P\", \"jobs\": "
                 "[{\"id\": 5}, {\"id\": 5}]}]}]}",
                 "job id 5 is used twice"},
-        BadCase{"{\"servers\": [{\"local\": true}, {\"local\": true}]}", "only one server"}));
+        BadCase{"{\"servers\": [{\"local\": true}, {\"local\": true}]}", "only one server"},
+        BadCase{"{\"servers\": [{\"name\": \"A\", \"printers\": {}}]}",
+                "net.json: server 1 \"A\": \"printers\" must be a list"},
+        BadCase{"{\"servers\": [{\"name\": \"A\", \"printers\": [{\"name\": \"P\"}, 3]}]}",
+                "net.json: server 1 \"A\" printer 2: a printer must be an object"},
+        BadCase{"{\"servers\": [{\"name\": \"A\", \"printers\": [{\"name\": \"P\", \"jobs\": "
+                "5}]}]}",
+                "net.json: server 1 \"A\" printer 1 \"P\": \"jobs\" must be a list"},
+        BadCase{"{\"servers\": [{\"name\": \"A\", \"printers\": [{\"name\": \"P\", \"jobs\": "
+                "[{}, \"x\"]}]}]}",
+                "net.json: server 1 \"A\" printer 1 \"P\" job 2: a job must be an object"}));
 
 // The built-in VAULT password is a user setting; without one it is the
 // documented demo password. Quotes in it must not break the scenario.
@@ -155,6 +165,40 @@ TEST(DemoScenario, FileIsReadWithItsValues)
     EXPECT_EQ(j.Submitted.wHour, 3);
     EXPECT_EQ(j.Submitted.wMinute, 4);
     EXPECT_EQ(j.Submitted.wSecond, 5);
+}
+
+// Missing texts take the values a new queue has; given ones, null or not, are kept.
+TEST(DemoScenario, MissingTextsTakeTheirDefaults)
+{
+    CScenario s;
+    std::string error;
+    ASSERT_TRUE(CScenario::FromJson(
+        R"({ "servers": [ { "name": "A", "printers": [
+              { "name": "P1", "jobs": [ { "id": 1 } ] },
+              { "name": "P2", "port": "LPT2:", "driver": "D", "printProcessor": "PP",
+                "datatype": null, "jobs": [ { "id": 2, "datatype": "EMF",
+                "printProcessor": null } ] } ] } ] })",
+        "net.json", s, error))
+        << error;
+    ASSERT_EQ(s.m_servers.size(), 1u);
+    const auto& printers = s.m_servers[0].printers;
+    ASSERT_EQ(printers.size(), 2u);
+    const PrinterData& d1 = printers[0].data;
+    EXPECT_EQ(d1.PortName, OptString("LPT1:"));
+    EXPECT_EQ(d1.DriverName, OptString("Generic / Text Only"));
+    EXPECT_EQ(d1.PrintProcessor, OptString("WinPrint"));
+    EXPECT_EQ(d1.Datatype, OptString("RAW"));
+    ASSERT_EQ(printers[0].jobs.size(), 1u);
+    EXPECT_EQ(printers[0].jobs[0].data.Datatype, OptString("RAW"));
+    EXPECT_EQ(printers[0].jobs[0].data.PrintProcessor, OptString("WinPrint"));
+    const PrinterData& d2 = printers[1].data;
+    EXPECT_EQ(d2.PortName, OptString("LPT2:"));
+    EXPECT_EQ(d2.DriverName, OptString("D"));
+    EXPECT_EQ(d2.PrintProcessor, OptString("PP"));
+    EXPECT_EQ(d2.Datatype, OptString("RAW"));
+    ASSERT_EQ(printers[1].jobs.size(), 1u);
+    EXPECT_EQ(printers[1].jobs[0].data.Datatype, OptString("EMF"));
+    EXPECT_EQ(printers[1].jobs[0].data.PrintProcessor, OptString("WinPrint"));
 }
 
 } // namespace

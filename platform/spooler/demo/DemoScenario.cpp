@@ -141,6 +141,36 @@ OptString OptText(const QJsonObject& o, const char* key, const std::string& wher
     return Text(o, key, where);
 }
 
+// The text of key, or fallback when it is missing or null.
+OptString OptText(const QJsonObject& o, const char* key, const std::string& where,
+                  const char* fallback)
+{
+    OptString s = OptText(o, key, where);
+    if (!s)
+        s = fallback;
+    return s;
+}
+
+// Hands read each object of the list under key (nothing when the key is
+// missing); an entry is named by where, label and its number from 1.
+template <class Read>
+void ReadList(const QJsonObject& o, const char* key, const std::string& where,
+              const std::string& label, const char* notObject, Read read)
+{
+    QJsonValue list = o.value(QLatin1String(key));
+    if (list.isUndefined())
+        return;
+    if (!list.isArray())
+        Fail(where, std::string("\"") + key + "\" must be a list");
+    int i = 0;
+    for (const QJsonValue& v : list.toArray()) {
+        std::string at = where + label + std::to_string(++i);
+        if (!v.isObject())
+            Fail(at, notObject);
+        read(v.toObject(), at);
+    }
+}
+
 DWORD Number(const QJsonObject& o, const char* key, DWORD def, const std::string& where,
              double max = 4294967295.0)
 {
@@ -228,12 +258,8 @@ CScenario::Job ReadJob(const QJsonObject& o, const std::string& where, const QDa
     d.NotifyName = OptText(o, "notifyName", where);
     if (!d.NotifyName)
         d.NotifyName = d.UserName;
-    d.Datatype = OptText(o, "datatype", where);
-    if (!d.Datatype)
-        d.Datatype = "RAW";
-    d.PrintProcessor = OptText(o, "printProcessor", where);
-    if (!d.PrintProcessor)
-        d.PrintProcessor = "WinPrint";
+    d.Datatype = OptText(o, "datatype", where, "RAW");
+    d.PrintProcessor = OptText(o, "printProcessor", where, "WinPrint");
     d.Parameters = OptText(o, "parameters", where);
     d.StatusText = OptText(o, "statusText", where);
     d.Status = Status(o, kJobBits, where);
@@ -275,21 +301,13 @@ CScenario::Printer ReadPrinter(const QJsonObject& o, const std::string& where, c
     std::string at = where + " \"" + name + "\"";
     d.PrinterName = name;
     d.ShareName = OptText(o, "share", at);
-    d.PortName = OptText(o, "port", at);
-    if (!d.PortName)
-        d.PortName = "LPT1:";
-    d.DriverName = OptText(o, "driver", at);
-    if (!d.DriverName)
-        d.DriverName = "Generic / Text Only";
+    d.PortName = OptText(o, "port", at, "LPT1:");
+    d.DriverName = OptText(o, "driver", at, "Generic / Text Only");
     d.Comment = OptText(o, "comment", at);
     d.Location = OptText(o, "location", at);
     d.SepFile = OptText(o, "sepFile", at);
-    d.PrintProcessor = OptText(o, "printProcessor", at);
-    if (!d.PrintProcessor)
-        d.PrintProcessor = "WinPrint";
-    d.Datatype = OptText(o, "datatype", at);
-    if (!d.Datatype)
-        d.Datatype = "RAW";
+    d.PrintProcessor = OptText(o, "printProcessor", at, "WinPrint");
+    d.Datatype = OptText(o, "datatype", at, "RAW");
     d.Parameters = OptText(o, "parameters", at);
     d.Attributes = Number(o, "attributes", PRINTER_ATTRIBUTE_QUEUED, at);
     d.Priority = Number(o, "priority", 1, at, 99);
@@ -299,18 +317,10 @@ CScenario::Printer ReadPrinter(const QJsonObject& o, const std::string& where, c
     d.AveragePPM = Number(o, "averagePpm", 0, at);
     d.Status = Status(o, kPrinterBits, at);
     p.bDefault = Flag(o, "default", false, at);
-    QJsonValue jobs = o.value(QLatin1String("jobs"));
-    if (!jobs.isUndefined()) {
-        if (!jobs.isArray())
-            Fail(at, "\"jobs\" must be a list");
-        int i = 0;
-        for (const QJsonValue& jv : jobs.toArray()) {
-            std::string jat = at + " job " + std::to_string(++i);
-            if (!jv.isObject())
-                Fail(jat, "a job must be an object");
-            p.jobs.push_back(ReadJob(jv.toObject(), jat, now));
-        }
-    }
+    ReadList(o, "jobs", at, " job ", "a job must be an object",
+             [&](const QJsonObject& jo, const std::string& jat) {
+                 p.jobs.push_back(ReadJob(jo, jat, now));
+             });
     return p;
 }
 
@@ -349,22 +359,14 @@ CScenario::Server ReadServer(const QJsonObject& o, const std::string& where, con
             s.credentials.emplace_back(user, Text(c, "password", at + " credentials"));
         }
     }
-    QJsonValue printers = o.value(QLatin1String("printers"));
-    if (!printers.isUndefined()) {
-        if (!printers.isArray())
-            Fail(at, "\"printers\" must be a list");
-        std::set<std::string> names;
-        int i = 0;
-        for (const QJsonValue& pv : printers.toArray()) {
-            std::string pat = at + " printer " + std::to_string(++i);
-            if (!pv.isObject())
-                Fail(pat, "a printer must be an object");
-            s.printers.push_back(ReadPrinter(pv.toObject(), pat, now));
-            if (!names.insert(*s.printers.back().data.PrinterName).second)
-                Fail(pat,
-                     "the printer \"" + *s.printers.back().data.PrinterName + "\" is named twice");
-        }
-    }
+    std::set<std::string> names;
+    ReadList(o, "printers", at, " printer ", "a printer must be an object",
+             [&](const QJsonObject& po, const std::string& pat) {
+                 s.printers.push_back(ReadPrinter(po, pat, now));
+                 if (!names.insert(*s.printers.back().data.PrinterName).second)
+                     Fail(pat, "the printer \"" + *s.printers.back().data.PrinterName +
+                                   "\" is named twice");
+             });
     return s;
 }
 
