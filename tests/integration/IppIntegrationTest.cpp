@@ -737,9 +737,9 @@ public:
         if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(m_fd, 16) == 0 &&
             getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
             m_nPort = ntohs(a.sin_port);
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, listening = m_fd] {
             for (;;) {
-                int c = accept(m_fd, nullptr, nullptr);
+                int c = accept(listening, nullptr, nullptr);
                 if (c < 0)
                     return;
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -751,13 +751,14 @@ public:
     // Ends every connection and stops taking new ones.
     void Close()
     {
+        if (m_fd >= 0)
+            shutdown(m_fd, SHUT_RDWR); // wakes the accepting thread
+        if (m_thread.joinable())
+            m_thread.join();
         if (m_fd >= 0) {
-            shutdown(m_fd, SHUT_RDWR);
             close(m_fd);
             m_fd = -1;
         }
-        if (m_thread.joinable())
-            m_thread.join();
         std::lock_guard<std::mutex> lock(m_mutex);
         for (int c : m_accepted)
             close(c);
