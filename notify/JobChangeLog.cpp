@@ -88,26 +88,12 @@ BOOL CJobChangeLog::CloseWaitableHandle(HANDLE hHandle)
 
 CJob* CJobChangeLog::FindItem(DWORD dwJobId)
 {
-    bool bLocked = false;
-    try {
-        EnterCriticalSection(&m_cs);
-        bLocked = true;
-        CJob* pFound = nullptr;
-        for (CJob* pJob : m_setItems) {
-            if (pJob->m_dwJobId == dwJobId) {
-                pFound = pJob;
-                break;
-            }
-        }
-        bLocked = false;
-        LeaveCriticalSection(&m_cs);
-        return pFound;
-    } catch (...) {
-        if (bLocked)
-            LeaveCriticalSection(&m_cs);
-        DebugLog("CJobChangeLog::FindItem - ERROR: Exception!");
-        throw;
-    }
+    return Guarded("CJobChangeLog::FindItem - ERROR: Exception!", [&]() -> CJob* {
+        for (CJob* pJob : m_setItems)
+            if (pJob->m_dwJobId == dwJobId)
+                return pJob;
+        return nullptr;
+    });
 }
 
 HRESULT CJobChangeLog::AddJobsForPrinter(CPrinter& printer)

@@ -43,24 +43,12 @@ public:
     // CHANGE_MODIFIED for an item of the set; S_FALSE for any other.
     HRESULT SetItemModified(T* pItem, DWORD /*dwIgnored*/, DWORD dwParam1, DWORD dwParam2)
     {
-        bool bLocked = false;
-        try {
-            EnterCriticalSection(&m_cs);
-            bLocked = true;
-            HRESULT hr = S_FALSE;
-            if (m_setItems.find(pItem) != m_setItems.end()) {
-                NotifyQueues(CHANGE_MODIFIED, pItem, dwParam1, dwParam2);
-                hr = S_OK;
-            }
-            bLocked = false;
-            LeaveCriticalSection(&m_cs);
-            return hr;
-        } catch (...) {
-            if (bLocked)
-                LeaveCriticalSection(&m_cs);
-            DebugLog("CObjectChangeLog::SetItemModified - ERROR: Exception!");
-            throw;
-        }
+        return Guarded("CObjectChangeLog::SetItemModified - ERROR: Exception!", [&] {
+            if (m_setItems.find(pItem) == m_setItems.end())
+                return S_FALSE;
+            NotifyQueues(CHANGE_MODIFIED, pItem, dwParam1, dwParam2);
+            return S_OK;
+        });
     }
 
     // Takes the item out of the set after telling every queue
@@ -69,33 +57,21 @@ public:
     // that got one has popped it.
     HRESULT erase(T* pItem, bool bDelete)
     {
-        bool bLocked = false;
-        try {
-            EnterCriticalSection(&m_cs);
-            bLocked = true;
-            HRESULT hr = S_FALSE;
-            if (m_setItems.find(pItem) != m_setItems.end()) {
-                std::shared_ptr<T> pShare;
-                if (bDelete) {
-                    // Out of the set before the share exists: should anything
-                    // below throw, the share still destroys the item and the
-                    // set never holds a dead pointer.
-                    m_setItems.erase(pItem);
-                    pShare.reset(pItem);
-                }
-                NotifyQueues(CHANGE_ERASED, pItem, 0, 0, pShare);
+        return Guarded("CObjectChangeLog::erase - ERROR: Exception!", [&] {
+            if (m_setItems.find(pItem) == m_setItems.end())
+                return S_FALSE;
+            std::shared_ptr<T> pShare;
+            if (bDelete) {
+                // Out of the set before the share exists: should anything
+                // below throw, the share still destroys the item and the
+                // set never holds a dead pointer.
                 m_setItems.erase(pItem);
-                hr = S_OK;
+                pShare.reset(pItem);
             }
-            bLocked = false;
-            LeaveCriticalSection(&m_cs);
-            return hr;
-        } catch (...) {
-            if (bLocked)
-                LeaveCriticalSection(&m_cs);
-            DebugLog("CObjectChangeLog::erase - ERROR: Exception!");
-            throw;
-        }
+            NotifyQueues(CHANGE_ERASED, pItem, 0, 0, pShare);
+            m_setItems.erase(pItem);
+            return S_OK;
+        });
     }
 
     // Destroys every item; one CHANGE_CLEARED record per queue. Nothing at
@@ -183,6 +159,19 @@ public:
     CRITICAL_SECTION m_cs;
 
 protected:
+    // Runs body under the lock. Should it throw, the lock is released first,
+    // then failLog is logged and the exception goes on to the caller.
+    template <class Body> auto Guarded(const char* failLog, Body body) -> decltype(body())
+    {
+        try {
+            CCritSecLock lock(m_cs);
+            return body();
+        } catch (...) {
+            DebugLog("%s", failLog);
+            throw;
+        }
+    }
+
     void NotifyQueues(DWORD dwChange, T* pItem, DWORD dwParam1, DWORD dwParam2,
                       const std::shared_ptr<T>& pShare)
     {
