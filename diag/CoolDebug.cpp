@@ -27,6 +27,20 @@ template <typename T> T Resolve(HMODULE hModule, const char* name)
     return reinterpret_cast<T>(GetProcAddress(hModule, name));
 }
 
+// Drops every entry point before the library goes, so none is called after.
+void ForgetLibrary(CCoolDebug& d)
+{
+    d.m_pfnInitDbgUtils = nullptr;
+    d.m_pfndprintf = nullptr;
+    d.m_pfnSendQAMessage = nullptr;
+    d.m_pfnvdprintf = nullptr;
+    d.m_pfnvdprintfSysError = nullptr;
+    d.m_pfnldprintf = nullptr;
+    d.m_pfnSetLogFilename = nullptr;
+    FreeLibrary(d.m_hModule);
+    d.m_hModule = nullptr;
+}
+
 // Reaching the instance from a namespace-scope initialiser loads the library
 // before main. This file also holds DebugLog, so every program that logs
 // links it in and runs the initialiser.
@@ -59,15 +73,7 @@ void CCoolDebug::Load()
         if (m_pfnInitDbgUtils != nullptr)
             m_pfnInitDbgUtils(0, 16);
     } catch (...) {
-        m_pfnInitDbgUtils = nullptr;
-        m_pfndprintf = nullptr;
-        m_pfnSendQAMessage = nullptr;
-        m_pfnvdprintf = nullptr;
-        m_pfnvdprintfSysError = nullptr;
-        m_pfnldprintf = nullptr;
-        m_pfnSetLogFilename = nullptr;
-        FreeLibrary(m_hModule);
-        m_hModule = nullptr;
+        ForgetLibrary(*this);
         throw;
     }
 }
@@ -83,15 +89,7 @@ void CCoolDebug::Unload()
         CallWithArgs(m_pfnvdprintf, "CCoolDebug::~CCoolDebug(): Other libraries may be "
                                     "prematurely unloaded on Windows 95 platform.");
     }
-    m_pfnInitDbgUtils = nullptr;
-    m_pfndprintf = nullptr;
-    m_pfnSendQAMessage = nullptr;
-    m_pfnvdprintf = nullptr;
-    m_pfnvdprintfSysError = nullptr;
-    m_pfnldprintf = nullptr;
-    m_pfnSetLogFilename = nullptr;
-    FreeLibrary(m_hModule);
-    m_hModule = nullptr;
+    ForgetLibrary(*this);
 }
 
 CCoolDebug& TheCoolDebug()
