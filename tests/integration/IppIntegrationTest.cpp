@@ -465,12 +465,16 @@ TEST_F(IppIntegration, OutsideChangesArriveAsItems)
     auto pch = PrinterChannel();
     auto jch = JobChannel();
     auto dch = PrinterChannel();
+    // What an error trap asks: the status of the device's jobs.
+    auto trap = MakeChannel(PRINTER_CHANGE_JOB, JOB_NOTIFY_TYPE, {JOB_NOTIFY_FIELD_STATUS});
     pch->m_printer = printer;
     jch->m_printer = printer;
     dch->m_printer = device;
+    trap->m_printer = device;
     ASSERT_EQ(printer->WatchChanges(pch), ERROR_SUCCESS);
     ASSERT_EQ(printer->WatchChanges(jch), ERROR_SUCCESS);
     ASSERT_EQ(device->WatchChanges(dch), ERROR_SUCCESS);
+    ASSERT_EQ(device->WatchChanges(trap), ERROR_SUCCESS);
     auto server = m_backend->DefaultServer();
     ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
 
@@ -538,18 +542,31 @@ TEST_F(IppIntegration, OutsideChangesArriveAsItems)
             return (s & PRINTER_STATUS_PAPER_OUT) && (s & PRINTER_STATUS_ERROR);
         });
     }));
+    // The job it prints shows it too, for the error trap.
+    Collected tgot;
+    EXPECT_TRUE(WaitFor(*trap, tgot, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(djob), [](DWORD s) {
+            return (s & JOB_STATUS_PRINTING) && (s & JOB_STATUS_PAPEROUT);
+        });
+    }));
     std::ofstream(ctl + "/state") << "-media-empty-error\n";
     dgot = Collected();
     EXPECT_TRUE(WaitFor(*dch, dgot, [](const Collected& c) {
         return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_PAPER_OUT) == 0; });
     }));
+    tgot = Collected();
+    EXPECT_TRUE(WaitFor(*trap, tgot, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(djob),
+                         [](DWORD s) { return (s & JOB_STATUS_PAPEROUT) == 0; });
+    }));
     std::ofstream(ctl + "/finish") << "\n";
 
-    // Three channels on two printers share one subscription.
+    // Four channels on two printers share one subscription.
     EXPECT_EQ(server->SubscriptionsCreated(), 1);
     printer->UnwatchChanges(pch);
     printer->UnwatchChanges(jch);
     device->UnwatchChanges(dch);
+    device->UnwatchChanges(trap);
     // The last watch gone, the subscription is cancelled.
     EXPECT_TRUE(Eventually([&] { return server->SubscriptionId() == 0; }));
     g_cupsd->Run("cancel -a watched device");

@@ -132,6 +132,19 @@ TEST(IppStatusMap, JobStateAndReasons)
             << c.state << " " << c.reasons.front();
 }
 
+TEST(IppStatusMap, APrintingJobSharesItsPrintersTrouble)
+{
+    EXPECT_EQ(CIppStatusMap::JobStatusFromPrinter(0), 0u);
+    EXPECT_EQ(CIppStatusMap::JobStatusFromPrinter(PRINTER_STATUS_PRINTING), 0u);
+    EXPECT_EQ(CIppStatusMap::JobStatusFromPrinter(PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_ERROR),
+              JOB_STATUS_PAPEROUT | JOB_STATUS_ERROR);
+    EXPECT_EQ(CIppStatusMap::JobStatusFromPrinter(PRINTER_STATUS_OFFLINE), JOB_STATUS_OFFLINE);
+    EXPECT_EQ(CIppStatusMap::JobStatusFromPrinter(PRINTER_STATUS_DOOR_OPEN),
+              JOB_STATUS_USER_INTERVENTION);
+    // Every bit it adds is one the error trap counts as an error (0x462).
+    EXPECT_EQ(CIppStatusMap::PrinterDerivedJobBits() & ~0x462u, 0u);
+}
+
 TEST(IppStatusMap, PrioritiesRoundTrip)
 {
     EXPECT_EQ(CIppStatusMap::PriorityFromIpp(1), 1u);

@@ -551,6 +551,12 @@ DWORD CIppServer::ReadJobRecord(DWORD jobId, JobData& out, std::string& queueKey
     ippPriority = groups[0].Integer("job-priority", 50);
     queueKey = Lower(out.PrinterName.value_or(std::string()));
     ippDelete(resp);
+    // A printing job shares its printer's trouble.
+    if ((out.Status & JOB_STATUS_PRINTING) && out.PrinterName) {
+        PrinterData p;
+        if (ReadPrinterRecord(*out.PrinterName, *out.PrinterName, p) == ERROR_SUCCESS)
+            out.Status |= CIppStatusMap::JobStatusFromPrinter(p.Status);
+    }
     return ERROR_SUCCESS;
 }
 
@@ -631,6 +637,17 @@ DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJob
                 break;
             }
             remaining -= static_cast<DWORD>(groups.size());
+        }
+        bool printing = false;
+        for (const JobData& j : out)
+            printing = printing || (j.Status & JOB_STATUS_PRINTING);
+        if (printing) {
+            // A printing job shares its printer's trouble.
+            PrinterData p;
+            if (ReadPrinterRecord(queue, queue, p) == ERROR_SUCCESS)
+                for (JobData& j : out)
+                    if (j.Status & JOB_STATUS_PRINTING)
+                        j.Status |= CIppStatusMap::JobStatusFromPrinter(p.Status);
         }
         if (!WatchesOf(key).empty()) {
             // A read of the whole queue tells its order.
@@ -1213,7 +1230,9 @@ void CIppServer::HandleEvents(ipp_t* response)
             else
                 it->second.bits |= bits;
         } else if (event.compare(0, 8, "printer-") == 0) {
-            if (WatchesOf(key).empty() || !wants(key, PRINTER_NOTIFY_TYPE))
+            // Printer channels want the printer; job channels (an error
+            // trap) want what it means for the job it prints.
+            if (WatchesOf(key).empty())
                 continue;
             // The reasons an event carries can lag behind the state it
             // reports; the printer is read once per tick instead.
@@ -1293,8 +1312,21 @@ void CIppServer::HandleEvents(ipp_t* response)
             PostPrinter(key, p, PRINTER_CHANGE_DELETE_PRINTER);
             continue;
         }
-        if (e == ERROR_SUCCESS)
+        if (e != ERROR_SUCCESS)
+            continue;
+        if (wants(key, PRINTER_NOTIFY_TYPE))
             PostPrinter(key, p, PRINTER_CHANGE_SET_PRINTER);
+        if (!wants(key, JOB_NOTIFY_TYPE))
+            continue;
+        std::vector<JobData> printing;
+        for (const auto& [id, entry] : m_jobs)
+            if (entry.queueKey == key && (entry.data.Status & JOB_STATUS_PRINTING))
+                printing.push_back(entry.data);
+        for (JobData j : printing) {
+            j.Status = (j.Status & ~CIppStatusMap::PrinterDerivedJobBits()) |
+                       CIppStatusMap::JobStatusFromPrinter(p.Status);
+            PostJob(key, j, false, PRINTER_CHANGE_SET_JOB);
+        }
     }
 }
 

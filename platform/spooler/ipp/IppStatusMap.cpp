@@ -144,6 +144,28 @@ DWORD CIppStatusMap::JobStatus(int jobState, const std::vector<std::string>& rea
     return status;
 }
 
+DWORD CIppStatusMap::JobStatusFromPrinter(DWORD printerStatus)
+{
+    DWORD status = 0;
+    if (printerStatus & PRINTER_STATUS_PAPER_OUT)
+        status |= JOB_STATUS_PAPEROUT;
+    if (printerStatus & (PRINTER_STATUS_OFFLINE | PRINTER_STATUS_NOT_AVAILABLE))
+        status |= JOB_STATUS_OFFLINE;
+    if (printerStatus & (PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_DOOR_OPEN |
+                         PRINTER_STATUS_NO_TONER | PRINTER_STATUS_MANUAL_FEED |
+                         PRINTER_STATUS_USER_INTERVENTION | PRINTER_STATUS_PAPER_PROBLEM))
+        status |= JOB_STATUS_USER_INTERVENTION;
+    if (printerStatus & PRINTER_STATUS_ERROR)
+        status |= JOB_STATUS_ERROR;
+    return status;
+}
+
+DWORD CIppStatusMap::PrinterDerivedJobBits()
+{
+    return JOB_STATUS_PAPEROUT | JOB_STATUS_OFFLINE | JOB_STATUS_USER_INTERVENTION |
+           JOB_STATUS_ERROR;
+}
+
 DWORD CIppStatusMap::PriorityFromIpp(int ippPriority)
 {
     if (ippPriority < 1)

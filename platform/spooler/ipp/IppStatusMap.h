@@ -17,6 +17,11 @@ public:
     static DWORD PrinterStatus(int printerState, const std::vector<std::string>& reasons);
     // job-state (3 pending .. 9 completed) and job-state-reasons.
     static DWORD JobStatus(int jobState, const std::vector<std::string>& reasons);
+    // What a printer's condition means for the job it is printing: out of
+    // paper, offline, waiting for someone, in error. A job's own reasons
+    // never say so in CUPS.
+    static DWORD JobStatusFromPrinter(DWORD printerStatus);
+    static DWORD PrinterDerivedJobBits();
     // Whether a job in this state has left the queue.
     static bool IsFinished(int jobState) { return jobState >= 7; }
 
