@@ -1011,6 +1011,15 @@ void CIppServer::RemoveWatch(const std::string& queue,
         m_bWatchChanged = true;
     }
     m_cv.notify_all();
+    // What was kept for a printer nobody watches any more goes stale.
+    Post([this, key] {
+        if (!WatchesOf(key).empty())
+            return;
+        m_printers.erase(key);
+        m_order.erase(key);
+        for (auto it = m_jobs.begin(); it != m_jobs.end();)
+            it = it->second.queueKey == key ? m_jobs.erase(it) : std::next(it);
+    });
 }
 
 size_t CIppServer::WatchCount() const
