@@ -4,23 +4,30 @@
 #include <cstring>
 
 namespace presslet::spooler {
+namespace {
 
-NotifyItem NotifyItem::Number(WORD type, WORD field, DWORD id, DWORD value)
+// What every item starts with: which object and which of its fields.
+NotifyItem Head(WORD type, WORD field, DWORD id)
 {
     NotifyItem item;
     item.Type = type;
     item.Field = field;
     item.Id = id;
+    return item;
+}
+
+} // namespace
+
+NotifyItem NotifyItem::Number(WORD type, WORD field, DWORD id, DWORD value)
+{
+    NotifyItem item = Head(type, field, id);
     item.adwData[0] = value;
     return item;
 }
 
 NotifyItem NotifyItem::String(WORD type, WORD field, DWORD id, const OptString& text)
 {
-    NotifyItem item;
-    item.Type = type;
-    item.Field = field;
-    item.Id = id;
+    NotifyItem item = Head(type, field, id);
     item.bBuffer = true;
     if (text) {
         const auto* p = reinterpret_cast<const BYTE*>(text->c_str());
@@ -33,10 +40,7 @@ NotifyItem NotifyItem::String(WORD type, WORD field, DWORD id, const OptString& 
 
 NotifyItem NotifyItem::Time(WORD type, WORD field, DWORD id, const SYSTEMTIME& st)
 {
-    NotifyItem item;
-    item.Type = type;
-    item.Field = field;
-    item.Id = id;
+    NotifyItem item = Head(type, field, id);
     item.bBuffer = true;
     item.buffer.resize(sizeof(SYSTEMTIME));
     std::memcpy(item.buffer.data(), &st, sizeof(SYSTEMTIME));
