@@ -14,8 +14,8 @@
 using presslet::spooler::ActiveBackend;
 using presslet::spooler::CSpoolerBackend;
 using presslet::spooler::NetResourceData;
-using presslet::spooler::OptString;
 using presslet::spooler::detail::CStringPacker;
+using presslet::spooler::detail::Opt;
 using presslet::spooler::detail::StringBytes;
 
 namespace {
@@ -24,11 +24,6 @@ DWORD Result(DWORD dwError)
 {
     SetLastError(dwError);
     return dwError;
-}
-
-OptString Opt(LPCSTR s)
-{
-    return s ? OptString(s) : std::nullopt;
 }
 
 NetResourceData FromNetResource(const NETRESOURCEA& nr)

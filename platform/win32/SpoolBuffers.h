@@ -30,6 +30,12 @@ public:
 // ERROR_INVALID_HANDLE) for a null, closed or foreign handle.
 std::shared_ptr<CBackendPrinter> PrinterFromHandle(HANDLE hPrinter);
 
+// A caller's string, or none for a null pointer.
+inline OptString Opt(LPCSTR s)
+{
+    return s ? OptString(s) : std::nullopt;
+}
+
 inline std::size_t StringBytes(const OptString& s)
 {
     return s ? s->size() + 1 : 0;

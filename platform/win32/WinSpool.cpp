@@ -12,10 +12,10 @@ using presslet::spooler::ActiveBackend;
 using presslet::spooler::CBackendPrinter;
 using presslet::spooler::CSpoolerBackend;
 using presslet::spooler::JobData;
-using presslet::spooler::OptString;
 using presslet::spooler::PrinterData;
 using presslet::spooler::detail::CPrinterHandleObject;
 using presslet::spooler::detail::JobLayout;
+using presslet::spooler::detail::Opt;
 using presslet::spooler::detail::PackRecords;
 using presslet::spooler::detail::PrinterFromHandle;
 using presslet::spooler::detail::PrinterLayout;
@@ -27,11 +27,6 @@ BOOL Fail(DWORD dwError)
 {
     SetLastError(dwError);
     return FALSE;
-}
-
-OptString Opt(LPCSTR s)
-{
-    return s ? OptString(s) : std::nullopt;
 }
 
 PrinterData FromInfo2(const PRINTER_INFO_2A& pi)
