@@ -269,8 +269,9 @@ public:
     std::set<std::string> expanded;
 };
 
-// Each test gets a fresh demo network, registry folder, frame and document.
-class DocFixture : public ::testing::Test
+// Each test gets a fresh registry folder, a demo network as the active
+// backend and the scripted prompt.
+class DemoFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -284,6 +285,30 @@ protected:
         presslet::spooler::ResetActiveBackend();
         ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
         oldPrompt = AfxSetUserPrompt(&prompt);
+    }
+
+    void TearDown() override
+    {
+        AfxSetUserPrompt(oldPrompt);
+        presslet::spooler::ResetActiveBackend();
+        net.reset();
+    }
+
+    std::string dir;
+    std::shared_ptr<CDemoNetwork> net;
+    CScriptedPrompt prompt;
+    IUserPrompt* oldPrompt = nullptr;
+};
+
+// ... and a frame and a document besides.
+class DocFixture : public DemoFixture
+{
+protected:
+    void SetUp() override
+    {
+        DemoFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         oldServices = SetAppServices(&services);
         frame = std::make_unique<CHeadlessFrame>();
         NewDoc();
@@ -306,9 +331,7 @@ protected:
         // Posted events of the frame die with it; let nothing linger.
         QCoreApplication::processEvents();
         SetAppServices(oldServices);
-        AfxSetUserPrompt(oldPrompt);
-        presslet::spooler::ResetActiveBackend();
-        net.reset();
+        DemoFixture::TearDown();
     }
 
     // Writes a group file and opens it; DelayedInit is then queued.
@@ -325,11 +348,7 @@ protected:
         return WaitFor([&] { return view.Count(HINT_INIT_FINISHED) >= n; });
     }
 
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
-    CScriptedPrompt prompt;
     CTestServices services;
-    IUserPrompt* oldPrompt = nullptr;
     IAppServices* oldServices = nullptr;
     std::unique_ptr<CHeadlessFrame> frame;
     CTreeView view;

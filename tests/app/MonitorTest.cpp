@@ -10,31 +10,8 @@ using namespace doctest;
 
 namespace {
 
-class MonitorFixture : public ::testing::Test
+class MonitorFixture : public DemoFixture
 {
-protected:
-    void SetUp() override
-    {
-        App();
-        dir = TempDir();
-        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        net = std::make_shared<CDemoNetwork>();
-        ASSERT_EQ(net->Load(TestScenario()), "");
-        presslet::spooler::ResetActiveBackend();
-        ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
-        oldPrompt = AfxSetUserPrompt(&prompt);
-    }
-    void TearDown() override
-    {
-        AfxSetUserPrompt(oldPrompt);
-        presslet::spooler::ResetActiveBackend();
-        net.reset();
-    }
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
-    CScriptedPrompt prompt;
-    IUserPrompt* oldPrompt = nullptr;
 };
 
 bool Has(const std::ostringstream& out, const std::string& text)
