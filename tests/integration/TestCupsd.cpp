@@ -1,6 +1,7 @@
 #include "tests/integration/TestCupsd.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,13 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #ifndef PRESSLET_TEST_BACKEND
 #define PRESSLET_TEST_BACKEND ""
@@ -182,11 +185,34 @@ bool CTestCupsd::Start(bool withAuth)
     return false;
 }
 
+void CTestCupsd::SweepStaleAccounts()
+{
+    std::ifstream in("/etc/passwd");
+    std::string line;
+    std::vector<std::string> stale;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 7, "prsltst") != 0)
+            continue;
+        std::string name = line.substr(0, line.find(':'));
+        auto x = name.find('x', 7);
+        if (x == std::string::npos)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::atol(name.substr(7, x - 7).c_str()));
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+            stale.push_back(name);
+    }
+    for (const auto& name : stale)
+        ShellRetryingLocks("userdel " + name, nullptr);
+}
+
 bool CTestCupsd::MakeAccount()
 {
     // A throwaway local account for Basic authentication (cupsd checks it
     // through PAM); removed again in Stop.
-    m_sUser = "prsltst" + RandomHex(3);
+    // Named after this process, so that an account left by a run that was
+    // killed is found and removed by the next one.
+    SweepStaleAccounts();
+    m_sUser = "prsltst" + std::to_string(getpid()) + "x" + RandomHex(2);
     m_sPassword = "Pw-" + RandomHex(12);
     std::string out;
     if (ShellRetryingLocks("useradd -M -N -s /usr/sbin/nologin " + m_sUser, &out) != 0) {
@@ -309,7 +335,11 @@ bool CTestCupsd::Launch()
             dup2(fd, 2);
             close(fd);
         }
-        setpgid(0, 0);
+        // cupsd ends with the process that started it, even one that
+        // crashed or was killed by a test timeout.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == 1)
+            _exit(1);
         execl(kCupsd, "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -388,7 +418,8 @@ void CTestCupsd::Stop()
         m_pid = -1;
     }
     RemoveAccount();
-    if (!m_sDir.empty() && m_sDir.compare(0, 21, "/tmp/presslet-cupsd-") == 0 &&
+    static const std::string kPrefix = "/tmp/presslet-cupsd-";
+    if (!m_sDir.empty() && m_sDir.compare(0, kPrefix.size(), kPrefix) == 0 &&
         !std::getenv("PRESSLET_KEEP_CUPSD")) {
         Shell("rm -rf '" + m_sDir + "'", nullptr);
         m_sDir.clear();

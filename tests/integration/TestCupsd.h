@@ -58,6 +58,7 @@ private:
     bool Launch();
     bool WaitReady(int timeoutMs);
     bool MakeAccount();
+    static void SweepStaleAccounts();
     void RemoveAccount();
 
     std::string m_sDir;
