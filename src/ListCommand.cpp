@@ -139,7 +139,15 @@ int RunList(std::ostream& out)
         while (local.GetNext(name))
             ListPrinter(out, name);
     } else {
-        out << "  (no printers)\n";
+        // Tell an empty list from a spooler that did not answer.
+        DWORD needed = 0, returned = 0;
+        DWORD dwError = ERROR_SUCCESS;
+        if (!EnumPrintersA(PRINTER_ENUM_LOCAL, computer, 2, nullptr, 0, &needed, &returned))
+            dwError = GetLastError();
+        if (dwError == ERROR_SUCCESS || dwError == ERROR_INSUFFICIENT_BUFFER)
+            out << "  (no printers)\n";
+        else
+            out << "  " << ErrorText(dwError) << "\n";
     }
 
     std::vector<std::string> servers;
