@@ -1,6 +1,7 @@
 #include "core/NotifyBlock.h"
 
 #include "diag/CoolDebug.h"
+#include "platform/win32/Kernel.h"
 
 namespace {
 
@@ -8,6 +9,17 @@ namespace {
 PRINTER_NOTIFY_OPTIONS g_refreshOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 0, nullptr};
 
 } // namespace
+
+HANDLE FirstNotification(BOOL bIsNT, HANDLE hPrinter, DWORD dwFilter,
+                         PRINTER_NOTIFY_OPTIONS* pOptions, const char* failLog)
+{
+    if (!bIsNT)
+        return nullptr;
+    HANDLE hChange = FindFirstPrinterChangeNotification(hPrinter, dwFilter, 0, pOptions);
+    if (hChange == INVALID_HANDLE_VALUE)
+        DebugLogSysError(GetLastError(), "%s", failLog);
+    return hChange;
+}
 
 PPRINTER_NOTIFY_INFO ReadNotifyBlock(HANDLE hSignaled, DWORD* pdwChange, const char* nullBlockLog,
                                      const char* droppedLog, const char* name, bool* pRefreshed)

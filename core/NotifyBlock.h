@@ -5,6 +5,11 @@
 
 #include "platform/win32/WinSpool.h"
 
+// Asks the spooler for change notification on hPrinter; null off the NT
+// family. failLog is logged with the last error when the spooler refuses.
+HANDLE FirstNotification(BOOL bIsNT, HANDLE hPrinter, DWORD dwFilter,
+                         PRINTER_NOTIFY_OPTIONS* pOptions, const char* failLog);
+
 // Returns the block to apply and free, or null when there is nothing to apply
 // (the read failed, no block came, or the wait timed out). nullBlockLog, when
 // given, is logged with the change bits on a missing block; droppedLog, when

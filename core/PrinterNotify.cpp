@@ -36,14 +36,11 @@ HANDLE CPrinter::CreateWaitableHandle()
     if (m_hrStatus != S_OK)
         return INVALID_HANDLE_VALUE;
 
-    HANDLE hChange = nullptr;
-    if (m_bIsNT)
-        hChange = FindFirstPrinterChangeNotification(m_hPrinter, PRINTER_CHANGE_PRINTER, 0,
-                                                     &g_printerOptions);
+    HANDLE hChange =
+        FirstNotification(m_bIsNT, m_hPrinter, PRINTER_CHANGE_PRINTER, &g_printerOptions,
+                          "CPrinter::CreateWaitableHandle() returned from "
+                          "FindFirstPrinterChangeNotification()");
     m_hWaitableHandle = hChange;
-    if (hChange == INVALID_HANDLE_VALUE)
-        DebugLogSysError(GetLastError(), "CPrinter::CreateWaitableHandle() returned from "
-                                         "FindFirstPrinterChangeNotification()");
     return hChange;
 }
 

@@ -61,14 +61,11 @@ HANDLE CPrinterErrorTrap::CreateWaitableHandle()
         SetWatchedFlag();
     }
 
-    HANDLE hChange = nullptr;
-    if (m_printer.m_bIsNT)
-        hChange = FindFirstPrinterChangeNotification(m_printer.m_hPrinter, PRINTER_CHANGE_JOB, 0,
-                                                     &g_trapOptions);
+    HANDLE hChange = FirstNotification(m_printer.m_bIsNT, m_printer.m_hPrinter, PRINTER_CHANGE_JOB,
+                                       &g_trapOptions,
+                                       "CPrinter::CreateWaitableHandleJobs() returned from "
+                                       "FindFirstPrinterChangeNotification()");
     m_hWaitableHandle = hChange;
-    if (hChange == INVALID_HANDLE_VALUE)
-        DebugLogSysError(GetLastError(), "CPrinter::CreateWaitableHandleJobs() returned from "
-                                         "FindFirstPrinterChangeNotification()");
     return hChange;
 }
 
