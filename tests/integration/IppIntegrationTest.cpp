@@ -501,6 +501,34 @@ TEST_F(IppIntegration, OutsideChangesArriveAsItems)
         return false;
     }));
 
+    // A job that comes and goes between two ticks is reported gone, by its
+    // status alone: nothing that would make it look like a new job.
+    {
+        CIppOptions slowTick;
+        slowTick.dwPollMs = 3000;
+        CIppBackend b(g_cupsd->Server(), slowTick);
+        std::shared_ptr<CBackendPrinter> sp;
+        ASSERT_EQ(b.OpenPrinter("watched", nullptr, sp), ERROR_SUCCESS);
+        auto sch = JobChannel();
+        sch->m_printer = sp;
+        ASSERT_EQ(sp->WatchChanges(sch), ERROR_SUCCESS);
+        ASSERT_TRUE(Eventually([&] { return b.DefaultServer()->SubscriptionId() != 0; }));
+        int brief = g_cupsd->Submit("watched");
+        ASSERT_GT(brief, 0);
+        ASSERT_EQ(g_cupsd->Run("cancel " + std::to_string(brief)), 0);
+        Collected bgot;
+        EXPECT_TRUE(WaitFor(*sch, bgot, [&](const Collected& c) {
+            return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(brief),
+                             [](DWORD s) { return (s & JOB_STATUS_DELETED) != 0; });
+        }));
+        for (const auto& i : bgot.items) {
+            if (i.Id == static_cast<DWORD>(brief)) {
+                EXPECT_EQ(i.Field, JOB_NOTIFY_FIELD_STATUS);
+            }
+        }
+        sp->UnwatchChanges(sch);
+    }
+
     // cancel: the job is reported deleted.
     got = Collected();
     ASSERT_EQ(g_cupsd->Run("cancel " + std::to_string(id)), 0);

@@ -1220,7 +1220,10 @@ void CIppServer::HandleEvents(ipp_t* response)
                     j.PrinterName = name;
                 }
                 j.Status = CIppStatusMap::JobStatus(state, ev.Strings("job-state-reasons"));
-                PostJob(key, j, known == m_jobs.end(), PRINTER_CHANGE_DELETE_JOB);
+                if (known == m_jobs.end())
+                    PostGoneJob(key, j);
+                else
+                    PostJob(key, j, false, PRINTER_CHANGE_DELETE_JOB);
                 ForgetJob(id);
                 continue;
             }
@@ -1254,7 +1257,10 @@ void CIppServer::HandleEvents(ipp_t* response)
     }
     // Each job an event named is read once, whatever the number of events.
     for (DWORD id : jobOrder) {
-        const JobToRead& r = jobsToRead[id];
+        auto wanted = jobsToRead.find(id);
+        if (wanted == jobsToRead.end())
+            continue; // it ended in the same batch; already told
+        const JobToRead& r = wanted->second;
         JobData j;
         std::string key;
         int prio = 50;
@@ -1275,7 +1281,10 @@ void CIppServer::HandleEvents(ipp_t* response)
             key = r.key;
         bool isNew = m_jobs.find(id) == m_jobs.end();
         if (j.Status & JOB_STATUS_DELETED) {
-            PostJob(key, j, isNew, PRINTER_CHANGE_DELETE_JOB);
+            if (isNew)
+                PostGoneJob(key, j);
+            else
+                PostJob(key, j, false, PRINTER_CHANGE_DELETE_JOB);
             ForgetJob(id);
             continue;
         }
@@ -1388,6 +1397,18 @@ void CIppServer::PostJob(const std::string& queueKey, const JobData& now, bool i
     }
     if (known != m_jobs.end())
         known->second.data = now;
+}
+
+void CIppServer::PostGoneJob(const std::string& queueKey, const JobData& job)
+{
+    // A job that ended before anyone here knew it: only its status, which
+    // says it is gone, so that no one takes it for a new job.
+    for (const Watch& w : WatchesOf(queueKey)) {
+        const auto& ch = w.channel;
+        if ((ch->Filter() & PRINTER_CHANGE_DELETE_JOB) &&
+            ch->Wants(JOB_NOTIFY_TYPE, JOB_NOTIFY_FIELD_STATUS))
+            ch->Post(PRINTER_CHANGE_DELETE_JOB, {JobFieldItem(job, JOB_NOTIFY_FIELD_STATUS)});
+    }
 }
 
 void CIppServer::PostDiscardedAll()

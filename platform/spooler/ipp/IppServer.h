@@ -126,6 +126,7 @@ private:
     bool Subscribe();
     void CancelSubscription();
     void HandleEvents(ipp_t* response);
+    void PostGoneJob(const std::string& queueKey, const JobData& job);
     void PostDiscardedAll();
     void MarkDown();
     void PostPrinter(const std::string& queueKey, const PrinterData& now, DWORD changeBits);
