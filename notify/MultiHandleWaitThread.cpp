@@ -7,6 +7,19 @@
 #include "core/Helpers.h"
 #include "diag/CoolDebug.h"
 
+namespace {
+
+// The object's handle, or null when there is no object or no handle to wait on.
+HANDLE UsableHandle(const CWaitableHandle* pObject)
+{
+    if (pObject == nullptr)
+        return nullptr;
+    HANDLE h = pObject->m_hWaitableHandle;
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+} // namespace
+
 CMultiHandleWaitThread::CMultiHandleWaitThread(const char* pszName)
 {
     m_szName[0] = '\0';
@@ -41,10 +54,8 @@ DWORD CMultiHandleWaitThread::IdleTimeout()
 
 HRESULT CMultiHandleWaitThread::AddWaitableHandle(CWaitableHandle* pObject, DWORD_PTR dwContext)
 {
-    if (pObject == nullptr)
-        return E_HANDLE;
-    HANDLE h = pObject->m_hWaitableHandle;
-    if (h == nullptr || h == INVALID_HANDLE_VALUE)
+    HANDLE h = UsableHandle(pObject);
+    if (h == nullptr)
         return E_HANDLE;
 
     CCritSecLock lock(m_cs);
@@ -58,10 +69,8 @@ HRESULT CMultiHandleWaitThread::AddWaitableHandle(CWaitableHandle* pObject, DWOR
 
 HRESULT CMultiHandleWaitThread::RemoveWaitableHandle(CWaitableHandle* pObject)
 {
-    if (pObject == nullptr)
-        return E_HANDLE;
-    HANDLE h = pObject->m_hWaitableHandle;
-    if (h == nullptr || h == INVALID_HANDLE_VALUE)
+    HANDLE h = UsableHandle(pObject);
+    if (h == nullptr)
         return E_HANDLE;
 
     // Holding the lock also waits for a running handler of this thread.
