@@ -110,6 +110,15 @@ void ApplyChange(bool bRecord, Data& data, const std::function<void(Data&)>& cha
             report(f.field);
 }
 
+// Applies change to a server found by name; ERROR_BAD_NETPATH when none was.
+template <class Change> DWORD ChangeServer(DemoServer* s, Change change)
+{
+    if (!s)
+        return ERROR_BAD_NETPATH;
+    change(*s);
+    return ERROR_SUCCESS;
+}
+
 std::string StripServer(const std::string& name)
 {
     std::size_t i = 0;
@@ -1114,20 +1123,13 @@ DWORD CDemoNetwork::SetJobStatus(const std::string& printer, DWORD jobId, DWORD 
 
 DWORD CDemoNetwork::SetServerReachable(const std::string& server, bool bReachable)
 {
-    DemoServer* s = FindServer(server);
-    if (!s)
-        return ERROR_BAD_NETPATH;
-    s->bReachable = bReachable || s->bLocal;
-    return ERROR_SUCCESS;
+    return ChangeServer(FindServer(server),
+                        [&](DemoServer& s) { s.bReachable = bReachable || s.bLocal; });
 }
 
 DWORD CDemoNetwork::SetLatency(const std::string& server, DWORD ms)
 {
-    DemoServer* s = FindServer(server);
-    if (!s)
-        return ERROR_BAD_NETPATH;
-    s->dwLatencyMs = ms;
-    return ERROR_SUCCESS;
+    return ChangeServer(FindServer(server), [&](DemoServer& s) { s.dwLatencyMs = ms; });
 }
 
 DWORD CDemoNetwork::RequireCredentials(const std::string& server, const std::string& user,
@@ -1146,22 +1148,18 @@ DWORD CDemoNetwork::RequireCredentials(const std::string& server, const std::str
 
 DWORD CDemoNetwork::ClearCredentials(const std::string& server)
 {
-    DemoServer* s = FindServer(server);
-    if (!s)
-        return ERROR_BAD_NETPATH;
-    std::lock_guard<std::mutex> lock(s->m);
-    s->credentials.clear();
-    return ERROR_SUCCESS;
+    return ChangeServer(FindServer(server), [](DemoServer& s) {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.credentials.clear();
+    });
 }
 
 DWORD CDemoNetwork::Disconnect(const std::string& server)
 {
-    DemoServer* s = FindServer(server);
-    if (!s)
-        return ERROR_BAD_NETPATH;
-    std::lock_guard<std::mutex> lock(s->m);
-    s->bConnected = false;
-    return ERROR_SUCCESS;
+    return ChangeServer(FindServer(server), [](DemoServer& s) {
+        std::lock_guard<std::mutex> lock(s.m);
+        s.bConnected = false;
+    });
 }
 
 DWORD CDemoNetwork::DropNotifications(const std::string& printer)
