@@ -226,6 +226,13 @@ PrinterData MakePrinter(const std::string& name, DWORD status, DWORD attributes)
     return p;
 }
 
+bool HandleIsOpen(HANDLE h)
+{
+    DWORD cb = 0;
+    GetPrinterA(h, 2, nullptr, 0, &cb);
+    return cb != 0;
+}
+
 JobData MakeJob(DWORD jobId, const std::string& document, DWORD status, DWORD size)
 {
     JobData j;

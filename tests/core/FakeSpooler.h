@@ -82,4 +82,7 @@ CFakeSpooler& Spooler();
 PrinterData MakePrinter(const std::string& name, DWORD status = 0, DWORD attributes = 0);
 JobData MakeJob(DWORD jobId, const std::string& document, DWORD status = 0, DWORD size = 0);
 
+// Whether a handle still names an open printer.
+bool HandleIsOpen(HANDLE h);
+
 } // namespace fake

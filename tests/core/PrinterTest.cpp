@@ -12,6 +12,7 @@
 #include "tests/core/FakeSpooler.h"
 #include "tests/diag/LogFile.h"
 
+using fake::HandleIsOpen;
 using fake::MakePrinter;
 using fake::Spooler;
 
@@ -51,14 +52,6 @@ void WriteValue(const char* key, const char* value, const std::string& data)
                              static_cast<DWORD>(data.size() + 1)),
               ERROR_SUCCESS);
     RegCloseKey(hKey);
-}
-
-// Whether a handle still names an open printer.
-bool HandleIsOpen(HANDLE h)
-{
-    DWORD cb = 0;
-    GetPrinterA(h, 2, nullptr, 0, &cb);
-    return cb != 0;
 }
 
 class PrinterTest : public ::testing::Test

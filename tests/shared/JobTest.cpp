@@ -10,18 +10,12 @@
 #include "tests/core/FakeSpooler.h"
 #include "tests/diag/LogFile.h"
 
+using fake::HandleIsOpen;
 using fake::MakeJob;
 using fake::MakePrinter;
 using fake::Spooler;
 
 namespace {
-
-bool HandleIsOpen(HANDLE h)
-{
-    DWORD cb = 0;
-    GetPrinterA(h, 2, nullptr, 0, &cb);
-    return cb != 0;
-}
 
 class JobTest : public ::testing::Test
 {
