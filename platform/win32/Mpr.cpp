@@ -14,9 +14,9 @@
 using presslet::spooler::ActiveBackend;
 using presslet::spooler::CSpoolerBackend;
 using presslet::spooler::NetResourceData;
+using presslet::spooler::detail::CStringCounter;
 using presslet::spooler::detail::CStringPacker;
 using presslet::spooler::detail::Opt;
-using presslet::spooler::detail::StringBytes;
 
 namespace {
 
@@ -40,10 +40,26 @@ NetResourceData FromNetResource(const NETRESOURCEA& nr)
     return d;
 }
 
+// The one list of an entry's members: run with a counter for the bytes its
+// strings take, with a packer to write them.
+template <class Sink> void FillNetResource(const NetResourceData& d, NETRESOURCEA& nr, Sink& s)
+{
+    nr.dwScope = d.dwScope;
+    nr.dwType = d.dwType;
+    nr.dwDisplayType = d.dwDisplayType;
+    nr.dwUsage = d.dwUsage;
+    nr.lpLocalName = s.Put(d.LocalName);
+    nr.lpRemoteName = s.Put(d.RemoteName);
+    nr.lpComment = s.Put(d.Comment);
+    nr.lpProvider = s.Put(d.Provider);
+}
+
 std::size_t StringsOf(const NetResourceData& d)
 {
-    return StringBytes(d.LocalName) + StringBytes(d.RemoteName) + StringBytes(d.Comment) +
-           StringBytes(d.Provider);
+    NETRESOURCEA nr{};
+    CStringCounter counter;
+    FillNetResource(d, nr, counter);
+    return counter.Bytes();
 }
 
 // An open enumeration: the children read when it was opened, and how far
@@ -151,14 +167,7 @@ DWORD WNetEnumResourceA(HANDLE hEnum, LPDWORD lpcCount, LPVOID lpBuffer, LPDWORD
     for (std::size_t i = 0; i < cFit; ++i) {
         const NetResourceData& d = items[en->m_next + i];
         NETRESOURCEA nr{};
-        nr.dwScope = d.dwScope;
-        nr.dwType = d.dwType;
-        nr.dwDisplayType = d.dwDisplayType;
-        nr.dwUsage = d.dwUsage;
-        nr.lpLocalName = packer.Put(d.LocalName);
-        nr.lpRemoteName = packer.Put(d.RemoteName);
-        nr.lpComment = packer.Put(d.Comment);
-        nr.lpProvider = packer.Put(d.Provider);
+        FillNetResource(d, nr, packer);
         std::memcpy(base + i * sizeof(NETRESOURCEA), &nr, sizeof nr);
     }
     en->m_next += cFit;

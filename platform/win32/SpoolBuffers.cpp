@@ -53,20 +53,6 @@ OptString PrinterDescription(const PrinterData& p)
 
 // Each kind of record names its strings once, in Fill: run with a counter it
 // gives the bytes the strings take, run with a packer it writes them.
-class CStringCounter
-{
-public:
-    LPSTR Put(const OptString& s)
-    {
-        m_bytes += StringBytes(s);
-        return nullptr;
-    }
-    std::size_t Bytes() const { return m_bytes; }
-
-private:
-    std::size_t m_bytes = 0;
-};
-
 struct Printer1 {
     using Data = PrinterData;
     using Info = PRINTER_INFO_1A;

@@ -53,6 +53,21 @@ private:
     char* m_next;
 };
 
+// Stands in for a packer to learn how many bytes the strings would take.
+class CStringCounter
+{
+public:
+    LPSTR Put(const OptString& s)
+    {
+        m_bytes += StringBytes(s);
+        return nullptr;
+    }
+    std::size_t Bytes() const { return m_bytes; }
+
+private:
+    std::size_t m_bytes = 0;
+};
+
 // How one kind of record is laid out: its fixed size, the bytes its strings
 // take, and how to write it.
 template <class Data> struct RecordLayout {
