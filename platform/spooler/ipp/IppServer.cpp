@@ -1139,9 +1139,9 @@ void CIppServer::Poll()
         return;
     }
     if (e == RPC_S_SERVER_UNAVAILABLE) {
-        m_bLostEvents = true; // the subscription may not survive it
-        m_nSubId = 0;
-        m_nSubIdShared = 0;
+        // The subscription is kept: cupsd keeps it (and its numbers) across
+        // a restart, or says it is gone once it answers again. Everyone
+        // refreshes when it does.
         return;
     }
     if (e != ERROR_SUCCESS || !resp)
@@ -1169,10 +1169,11 @@ void CIppServer::HandleEvents(ipp_t* response)
     };
     for (const CIppRecords& ev : CIppRecords::Groups(response, IPP_TAG_EVENT_NOTIFICATION)) {
         int seq = ev.Integer("notify-sequence-number");
-        if (seq < m_nNextSeq)
-            continue;
-        if (seq > m_nNextSeq)
-            gap = true; // the server dropped events we never saw
+        // Asked from m_nNextSeq on, cupsd never sends older events: a lower
+        // number means the numbering started again, a higher one that it
+        // dropped events we never saw.
+        if (seq != m_nNextSeq)
+            gap = true;
         m_nNextSeq = seq + 1;
         if (gap)
             continue;
