@@ -672,8 +672,10 @@ TEST_F(IppIntegration, ServerAwayThenBackIsRefreshed)
     // The refresh the engine then makes reads the printer as it is.
     ASSERT_TRUE(Eventually([&] { return p->GetPrinter(d) == ERROR_SUCCESS; }));
     EXPECT_FALSE(d.Status & PRINTER_STATUS_NOT_AVAILABLE);
-    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
-    (void)before;
+    // The restarted cupsd forgot the subscription: a new one replaces it.
+    ASSERT_TRUE(Eventually(
+        [&] { return server->SubscriptionsCreated() == 2 && server->SubscriptionId() != 0; }));
+    EXPECT_NE(server->SubscriptionId(), before);
 
     // And changes flow again, on the new subscription.
     int id = g_cupsd->Submit("watched");
