@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -654,37 +655,46 @@ TEST_F(IppIntegration, ServerAwayThenBackIsRefreshed)
     ASSERT_EQ(p->WatchChanges(jch), ERROR_SUCCESS);
     auto server = m_backend->DefaultServer();
     ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
-    int before = server->SubscriptionId();
 
-    g_cupsd->StopDaemon();
-    Collected got;
-    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) {
-        return HasPrinterStatus(c, [](DWORD s) { return (s & PRINTER_STATUS_NOT_AVAILABLE) != 0; });
-    }));
-    PrinterData d;
-    EXPECT_EQ(p->GetPrinter(d), RPC_S_SERVER_UNAVAILABLE);
+    // Twice: cupsd keeps the subscription across a restart; the second time
+    // it is made to forget it.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "kept by cupsd" : "forgotten by cupsd");
+        g_cupsd->StopDaemon();
+        Collected got;
+        EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) {
+            return HasPrinterStatus(
+                c, [](DWORD s) { return (s & PRINTER_STATUS_NOT_AVAILABLE) != 0; });
+        }));
+        PrinterData d;
+        EXPECT_EQ(p->GetPrinter(d), RPC_S_SERVER_UNAVAILABLE);
+        if (round == 1) {
+            std::remove((g_cupsd->Folder() + "/conf/subscriptions.conf").c_str());
+            std::remove((g_cupsd->Folder() + "/conf/subscriptions.conf.O").c_str());
+        }
 
-    ASSERT_TRUE(g_cupsd->StartDaemon()) << g_cupsd->Error();
-    got = Collected();
-    Collected jgot;
-    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) { return c.discarded; }));
-    EXPECT_TRUE(WaitFor(*jch, jgot, [](const Collected& c) { return c.discarded; }));
-    // The refresh the engine then makes reads the printer as it is.
-    ASSERT_TRUE(Eventually([&] { return p->GetPrinter(d) == ERROR_SUCCESS; }));
-    EXPECT_FALSE(d.Status & PRINTER_STATUS_NOT_AVAILABLE);
-    // The restarted cupsd forgot the subscription: a new one replaces it.
-    ASSERT_TRUE(Eventually(
-        [&] { return server->SubscriptionsCreated() == 2 && server->SubscriptionId() != 0; }));
-    EXPECT_NE(server->SubscriptionId(), before);
+        ASSERT_TRUE(g_cupsd->StartDaemon()) << g_cupsd->Error();
+        got = Collected();
+        Collected jgot;
+        EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) { return c.discarded; }));
+        EXPECT_TRUE(WaitFor(*jch, jgot, [](const Collected& c) { return c.discarded; }));
+        // The refresh the engine then makes reads the printer as it is.
+        ASSERT_TRUE(Eventually([&] { return p->GetPrinter(d) == ERROR_SUCCESS; }));
+        EXPECT_FALSE(d.Status & PRINTER_STATUS_NOT_AVAILABLE);
+        // Back from an outage, the backend starts a fresh subscription.
+        EXPECT_TRUE(Eventually([&] { return server->SubscriptionsCreated() == round + 2; }));
+        ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
 
-    // And changes flow again, on the new subscription.
-    int id = g_cupsd->Submit("watched");
-    ASSERT_GT(id, 0);
-    jgot = Collected();
-    EXPECT_TRUE(WaitFor(*jch, jgot, [&](const Collected& c) {
-        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
-                         [](DWORD) { return true; });
-    }));
+        // And changes flow again.
+        int id = g_cupsd->Submit("watched");
+        ASSERT_GT(id, 0);
+        jgot = Collected();
+        EXPECT_TRUE(WaitFor(*jch, jgot, [&](const Collected& c) {
+            return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                             [](DWORD) { return true; });
+        }));
+    }
+    EXPECT_EQ(server->SubscriptionsCreated(), 3);
     p->UnwatchChanges(ch);
     p->UnwatchChanges(jch);
     g_cupsd->Run("cancel -a watched");
@@ -979,6 +989,42 @@ TEST_F(IppIntegration, MakingDefaultThroughTheDeviceSetting)
     unsetenv("PRESSLET_CONFIG_DIR");
     presslet::win32::ResetRegistry();
     EXPECT_EQ(CIppOptions().dwPollMs, 200u);
+}
+
+TEST_F(IppIntegration, ASubscriptionCancelledOutsideIsReplaced)
+{
+    if (access("/usr/bin/ipptool", X_OK) != 0)
+        GTEST_SKIP() << "ipptool is not installed (Debian package cups-ipp-utils)";
+    auto p = Open("watched");
+    auto ch = JobChannel();
+    ch->m_printer = p;
+    ASSERT_EQ(p->WatchChanges(ch), ERROR_SUCCESS);
+    auto server = m_backend->DefaultServer();
+    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+    int id = server->SubscriptionId();
+    std::string test = g_cupsd->Folder() + "/cancel-sub.test";
+    std::ofstream(test) << "{\n OPERATION Cancel-Subscription\n GROUP operation-attributes-tag\n"
+                           " ATTR charset attributes-charset utf-8\n"
+                           " ATTR naturalLanguage attributes-natural-language en\n"
+                           " ATTR uri printer-uri $uri\n"
+                           " ATTR integer notify-subscription-id "
+                        << id << "\n ATTR name requesting-user-name root\n"
+                        << " STATUS successful-ok\n}\n";
+    std::string out;
+    ASSERT_EQ(g_cupsd->Run("ipptool -t ipp://" + g_cupsd->Server() + "/ '" + test + "'", &out), 0)
+        << out;
+    // The next tick finds it gone: a new subscription, and a refresh.
+    Collected got;
+    EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) { return c.discarded; }));
+    EXPECT_TRUE(Eventually([&] { return server->SubscriptionsCreated() == 2; }));
+    int job = g_cupsd->Submit("watched");
+    got = Collected();
+    EXPECT_TRUE(WaitFor(*ch, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(job),
+                         [](DWORD) { return true; });
+    }));
+    p->UnwatchChanges(ch);
+    g_cupsd->Run("cancel -a watched");
 }
 
 } // namespace

@@ -1092,18 +1092,21 @@ void CIppServer::Poll()
             Clock::now() - m_tLastAttempt < std::chrono::milliseconds(m_options.dwRetryMs))
             return;
     }
+    if (m_bRecovered) {
+        // Back after it stopped answering: whether cupsd restarted, kept the
+        // subscription or brought an older copy of it back, a fresh one has
+        // numbers this side knows. Everyone refreshes.
+        m_bRecovered = false;
+        CancelSubscription();
+        m_bLostEvents = true;
+    }
     if (m_nSubId == 0) {
         if (!Subscribe())
             return;
         if (m_bLostEvents) {
             m_bLostEvents = false;
-            m_bRecovered = false;
             PostDiscardedAll();
         }
-    }
-    if (m_bRecovered) {
-        m_bRecovered = false;
-        PostDiscardedAll();
     }
     if (Clock::now() >= m_tRenew) {
         ipp_t* req = NewRequest(IPP_OP_RENEW_SUBSCRIPTION, std::string());
