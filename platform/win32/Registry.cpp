@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -205,6 +206,25 @@ bool Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Switching a new database to WAL needs it to itself, and SQLite reports a
+// second process opening it at that moment as busy without calling the busy
+// handler; so wait for our turn here.
+bool ExecWhenFree(sqlite3* db, const char* sql)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return true;
+        if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // Makes the file before SQLite does, so that it never exists with a wider
 // mode; SQLite gives its -wal and -shm files the mode of the main file.
 bool PrepareOwnerOnlyFile(const std::string& path)
@@ -263,8 +283,8 @@ sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
     sqlite3_extended_result_codes(db, 1);
     // Overwritten and deleted values are zeroed in the file, so an old
     // secret does not linger in free pages.
-    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA secure_delete=ON") ||
-        !Exec(db, "BEGIN IMMEDIATE")) {
+    if (!ExecWhenFree(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA secure_delete=ON") ||
+        !ExecWhenFree(db, "BEGIN IMMEDIATE")) {
         sqlite3_close_v2(db);
         *err = static_cast<LONG>(ERROR_CANTOPEN);
         return nullptr;
