@@ -167,6 +167,22 @@ void SetString(HKEY root, const char* key, const std::string& name, const std::s
     RegCloseKey(h);
 }
 
+// What a printer added without them gets for port, driver, processor,
+// data type and priority.
+void FillNewPrinterDefaults(PrinterData& data)
+{
+    if (!data.PortName)
+        data.PortName = "LPT1:";
+    if (!data.DriverName)
+        data.DriverName = "Generic / Text Only";
+    if (!data.PrintProcessor)
+        data.PrintProcessor = "WinPrint";
+    if (!data.Datatype)
+        data.Datatype = "RAW";
+    if (data.Priority == 0)
+        data.Priority = 1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- CEdit
@@ -684,16 +700,7 @@ DWORD CDemoNetwork::AddPrinter(const std::string& serverName, const PrinterData&
         return ERROR_INVALID_PARAMETER;
     PrinterData data = info;
     data.PrinterName = bare;
-    if (!data.PortName)
-        data.PortName = "LPT1:";
-    if (!data.DriverName)
-        data.DriverName = "Generic / Text Only";
-    if (!data.PrintProcessor)
-        data.PrintProcessor = "WinPrint";
-    if (!data.Datatype)
-        data.Datatype = "RAW";
-    if (data.Priority == 0)
-        data.Priority = 1;
+    FillNewPrinterDefaults(data);
     data.Status = 0;
     auto p = Insert(*srv, data);
     if (!p)
@@ -1189,16 +1196,7 @@ DWORD CDemoNetwork::AddPrinterTo(const std::string& server, const PrinterData& i
     if (!info.PrinterName || !ValidBareName(*info.PrinterName))
         return ERROR_INVALID_PRINTER_NAME;
     PrinterData data = info;
-    if (!data.PortName)
-        data.PortName = "LPT1:";
-    if (!data.DriverName)
-        data.DriverName = "Generic / Text Only";
-    if (!data.PrintProcessor)
-        data.PrintProcessor = "WinPrint";
-    if (!data.Datatype)
-        data.Datatype = "RAW";
-    if (data.Priority == 0)
-        data.Priority = 1;
+    FillNewPrinterDefaults(data);
     if (!Insert(*s, data))
         return ERROR_PRINTER_ALREADY_EXISTS;
     if (s->bLocal)
