@@ -54,6 +54,23 @@ bool SameItem(const NotifyItem& a, const NotifyItem& b)
            a.adwData[0] == b.adwData[0] && a.adwData[1] == b.adwData[1] && a.buffer == b.buffer;
 }
 
+// Posts the channel's fields of one type that differ from before (all of
+// them when there is no before).
+template <class Data>
+void PostChangedFields(CNotifyChannel& ch, WORD type, DWORD changeBits, const Data& now,
+                       const Data* before, NotifyItem (*fieldItem)(const Data&, WORD))
+{
+    std::vector<NotifyItem> items;
+    for (WORD f : ch.Fields(type)) {
+        NotifyItem item = fieldItem(now, f);
+        if (before && SameItem(item, fieldItem(*before, f)))
+            continue;
+        items.push_back(std::move(item));
+    }
+    if (!items.empty())
+        ch.Post(changeBits, std::move(items));
+}
+
 bool IsAccessStatus(int st)
 {
     return st == IPP_STATUS_ERROR_FORBIDDEN || st == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
@@ -1366,15 +1383,8 @@ void CIppServer::PostPrinter(const std::string& queueKey, const PrinterData& now
         a.PrinterName = b.PrinterName = w.openName;
         std::string server = ServerPart(w.openName);
         a.ServerName = b.ServerName = server.empty() ? OptString() : OptString(server);
-        std::vector<NotifyItem> items;
-        for (WORD f : ch->Fields(PRINTER_NOTIFY_TYPE)) {
-            NotifyItem item = PrinterFieldItem(a, f);
-            if (had && SameItem(item, PrinterFieldItem(b, f)))
-                continue;
-            items.push_back(std::move(item));
-        }
-        if (!items.empty())
-            ch->Post(changeBits, std::move(items));
+        PostChangedFields(*ch, PRINTER_NOTIFY_TYPE, changeBits, a, had ? &b : nullptr,
+                          PrinterFieldItem);
     }
 }
 
@@ -1388,16 +1398,9 @@ void CIppServer::PostJob(const std::string& queueKey, const JobData& now, bool i
         const auto& ch = w.channel;
         if (!(ch->Filter() & changeBits) || !ch->WantsType(JOB_NOTIFY_TYPE))
             continue;
-        std::vector<NotifyItem> items;
         // A job seen for the first time is reported whole, its status first.
-        for (WORD f : ch->Fields(JOB_NOTIFY_TYPE)) {
-            NotifyItem item = JobFieldItem(now, f);
-            if (had && SameItem(item, JobFieldItem(before, f)))
-                continue;
-            items.push_back(std::move(item));
-        }
-        if (!items.empty())
-            ch->Post(changeBits, std::move(items));
+        PostChangedFields(*ch, JOB_NOTIFY_TYPE, changeBits, now, had ? &before : nullptr,
+                          JobFieldItem);
     }
     if (known != m_jobs.end())
         known->second.data = now;
