@@ -1,5 +1,10 @@
 #include "app/TolvApp.h"
 
+#include <memory>
+
+#include "app/Resource.h"
+#include "app/TolvDoc.h"
+
 CTolvApp::CTolvApp() : CWinApp("Presslet")
 {
     SetRegistryKey("Vellomar Software");
@@ -14,6 +19,24 @@ CTolvApp::~CTolvApp()
 void CTolvApp::LoadConnectionStore()
 {
     m_netConnect.LoadStore(nullptr);
+}
+
+BOOL CTolvApp::InitInstance()
+{
+    SetRegistryKey("Vellomar Software");
+    LoadConnectionStore();
+    AddDocTemplate(std::make_unique<CSingleDocTemplate>(
+        IDR_TOLVTYPE_STRINGS, [] { return std::make_unique<CTolvDoc>(); }, m_makeFrame));
+    CCommandLineInfo info = m_cmdInfo;
+    if (m_bRememberDocument && info.m_nShellCommand == CCommandLineInfo::FileNew) {
+        const std::string sLast = GetProfileString("Settings", "LastDoc", "");
+        if (!sLast.empty()) {
+            info.m_nShellCommand = CCommandLineInfo::FileOpen;
+            info.m_strFileName = sLast;
+        }
+    }
+    m_bCloseDocumentOnExit = m_bRememberDocument;
+    return ProcessShellCommand(info);
 }
 
 BOOL CTolvApp::GetErrorTrapping()

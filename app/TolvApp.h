@@ -19,6 +19,20 @@ public:
     // Reads every remembered credential (start-up, once).
     void LoadConnectionStore();
 
+    // Start-up, shared by the window and the terminal monitor: the registry
+    // key, the connection store, the document template (CTolvDoc with the
+    // frame m_makeFrame makes), then m_cmdInfo's file, else "Settings" /
+    // "LastDoc" when m_bRememberDocument, else a new workspace. FALSE when
+    // that document could not be made; the program then ends.
+    // ExitInstance (the base's) closes the document, which writes "LastDoc"
+    // when m_bRememberDocument.
+    BOOL InitInstance() override;
+
+    // Set before InitInstance by whoever starts the program.
+    CCommandLineInfo m_cmdInfo;
+    CSingleDocTemplate::FrameFactory m_makeFrame;
+    bool m_bRememberDocument = true;
+
     BOOL GetErrorTrapping() override;
     void StoreCurrentFilter(const std::string& sName, BOOL bIsGroup) override;
     DWORD ConnectResource(const std::string& sResource) override;

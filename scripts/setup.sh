@@ -48,7 +48,12 @@ case "$cmd" in
   run)
     install_packages
     build default
-    exec "$top/build/bin/presslet" "$@"
+    # Until the window is built, the console runs in the terminal.
+    mode=(--monitor)
+    for a in "$@"; do
+      case $a in --list | --monitor) mode=() ;; esac
+    done
+    exec "$top/build/bin/presslet" "${mode[@]}" "$@"
     ;;
   test)
     install_packages

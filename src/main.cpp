@@ -1,5 +1,6 @@
 // The presslet command: chooses the spooler backend once, then lists the
-// network or runs the live monitor.
+// network (--list), runs the live monitor in the terminal (--monitor), or
+// starts the window.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,9 +13,19 @@
 #include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/demo/DemoTraffic.h"
 #include "src/ListCommand.h"
-#ifdef PRESSLET_HAVE_MONITOR
-#include "app/Monitor.h"
-#endif
+#include "src/Monitor.h"
+
+namespace {
+
+// The window's start-up goes here once the main window exists.
+int RunWindow()
+{
+    std::cerr << "presslet: the window is not built yet; --monitor runs the live monitor in "
+                 "the terminal, --list prints the network\n";
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,7 +35,7 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Presslet: a live console for print-server administrators.\n"
-                                     "Without --list it runs the live monitor of the workspace.");
+                                     "Without --list or --monitor it starts the window.");
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption spooler("spooler",
@@ -34,7 +45,9 @@ int main(int argc, char** argv)
                                "backend");
     QCommandLineOption scenario("scenario", "Demo network scenario file (JSON).", "file");
     QCommandLineOption list("list", "Print every printer and job of the network, then exit.");
-    QCommandLineOption monitor("monitor", "Print every change of the workspace as it arrives.");
+    QCommandLineOption monitor("monitor",
+                               "Run the live monitor in the terminal: every change of the "
+                               "workspace as it arrives, until Ctrl-C.");
     QCommandLineOption filter("filter", "Folder or printer whose jobs the monitor follows.",
                               "name");
     QCommandLineOption traffic("traffic",
@@ -45,6 +58,10 @@ int main(int argc, char** argv)
     parser.addPositionalArgument("groupfile", "Workspace (group file) for the monitor.",
                                  "[groupfile]");
     parser.process(app);
+    if (parser.isSet(list) && parser.isSet(monitor)) {
+        std::cerr << "presslet: --list and --monitor cannot be given together\n";
+        return 2;
+    }
 
     std::string error = presslet::spooler::SelectBackend(parser.value(spooler).toStdString(),
                                                          parser.value(scenario).toStdString());
@@ -55,6 +72,8 @@ int main(int argc, char** argv)
 
     if (parser.isSet(list))
         return RunList(std::cout);
+    if (!parser.isSet(monitor))
+        return RunWindow();
 
     bool ok = false;
     double rate = parser.value(traffic).toDouble(&ok);
@@ -62,7 +81,6 @@ int main(int argc, char** argv)
         std::cerr << "presslet: --traffic needs a number of events per second\n";
         return 2;
     }
-#ifdef PRESSLET_HAVE_MONITOR
     // The demo network keeps changing on its own while the monitor runs.
     std::unique_ptr<presslet::spooler::demo::CDemoTraffic> generator;
     if (auto network = presslet::spooler::ActiveDemoNetwork(); network && rate > 0) {
@@ -78,8 +96,4 @@ int main(int argc, char** argv)
     if (generator)
         generator->Stop();
     return rc;
-#else
-    (void)monitor;
-    return RunList(std::cout);
-#endif
 }

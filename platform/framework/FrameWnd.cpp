@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 #include <mutex>
+#include <vector>
 
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
@@ -95,6 +96,16 @@ void CFrameWnd::Forget(CDocument* pDoc)
         m_pDocument = nullptr;
     if (m_pActiveView != nullptr && m_pActiveView->GetDocument() == pDoc)
         m_pActiveView = nullptr;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc)
+{
+    if (pDoc != nullptr) {
+        const std::vector<CView*> views = pDoc->GetViews();
+        for (CView* pView : views)
+            pView->OnInitialUpdate();
+    }
+    ActivateFrame();
 }
 
 void CFrameWnd::Forget(CView* pView)

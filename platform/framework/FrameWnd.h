@@ -37,6 +37,11 @@ public:
     // frame.
     void Forget(CDocument* pDoc);
     void Forget(CView* pView);
+    // After the template opened the frame's first document: every view of
+    // it gets its initial update, then ActivateFrame shows the frame.
+    virtual void InitialUpdateFrame(CDocument* pDoc);
+    // Shows the window; a headless frame has none.
+    virtual void ActivateFrame() {}
     // The owner window for dialogs; none for a headless frame.
     virtual QWidget* GetWindow() const { return nullptr; }
 

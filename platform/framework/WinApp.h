@@ -2,9 +2,20 @@
 // (settings kept in the registry under "Software\<key>\<application>").
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/framework/CmdTarget.h"
+#include "platform/framework/DocTemplate.h"
+
+class CDocument;
+
+// What the command line asks the start-up for: a new document or a file.
+struct CCommandLineInfo {
+    enum Command { FileNew, FileOpen };
+    Command m_nShellCommand = FileNew;
+    std::string m_strFileName;
+};
 
 class CWinApp : public CCmdTarget
 {
@@ -14,6 +25,20 @@ public:
     ~CWinApp() override;
 
     const std::string& GetAppName() const { return m_sAppName; }
+
+    // Start-up of the derived application; FALSE ends the program.
+    virtual BOOL InitInstance() { return TRUE; }
+    // The end: closes the document (with its closing records) and returns
+    // the exit code.
+    virtual int ExitInstance();
+
+    // The one document template; the application owns it.
+    void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate);
+    CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+    // A new document or the named file through the template; FALSE when
+    // there is no template or the document could not be made.
+    BOOL ProcessShellCommand(const CCommandLineInfo& info);
+    CDocument* GetDocument() const;
 
     // The profile then lives under HKEY_CURRENT_USER
     // "Software\<lpszRegistryKey>\<application name>".
@@ -26,7 +51,12 @@ public:
     UINT GetProfileInt(const char* section, const char* entry, int nDefault) const;
     BOOL WriteProfileInt(const char* section, const char* entry, int nValue) const;
 
+protected:
+    // Whether ExitInstance lets the document record its end (OnCloseDocument).
+    bool m_bCloseDocumentOnExit = true;
+
 private:
+    std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::string m_sAppName;
     std::string m_sRegistryKey;
 };

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "app/Monitor.h"
+#include "src/Monitor.h"
 #include "tests/app/DocTestSupport.h"
 
 using namespace doctest;

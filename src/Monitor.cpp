@@ -1,4 +1,4 @@
-#include "app/Monitor.h"
+#include "src/Monitor.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -262,19 +262,26 @@ private:
     std::set<std::string> m_unreachable;
 };
 
-// Prints the status-bar texts too: they tell how far the opening got.
+// The monitor's frame: owns the one view, and prints the status-bar texts
+// too, as they tell how far the opening got.
 class CMonitorFrame : public CHeadlessFrame
 {
 public:
-    explicit CMonitorFrame(CMonitorView& view) : m_view(view) {}
+    CMonitorFrame(CDocument& doc, std::ostream& out, std::string sFilter)
+        : m_view(out, std::move(sFilter))
+    {
+        doc.AddView(&m_view);
+        SetActiveView(&m_view);
+    }
     void OnSetMessageText(const std::string& text) override
     {
         CHeadlessFrame::OnSetMessageText(text);
         m_view.Line("status   " + text);
     }
+    CMonitorView& View() { return m_view; }
 
 private:
-    CMonitorView& m_view;
+    CMonitorView m_view;
 };
 
 // Asks for credentials on the controlling terminal, the password without
@@ -336,6 +343,16 @@ int RunMonitor(const MonitorOptions& options)
 
     std::ostream& out = options.pOut != nullptr ? *options.pOut : std::cout;
 
+    // The start-up the window uses too, with the monitor's frame; the
+    // monitor neither reads nor writes "LastDoc".
+    std::unique_ptr<CTolvApp> ownTolvApp;
+    if (AfxGetApp() == nullptr)
+        ownTolvApp.reset(new CTolvApp);
+    CTolvApp* pApp = TolvApp();
+    if (pApp == nullptr || pApp->GetDocTemplate() != nullptr) {
+        out << "presslet: the monitor needs an application of its own\n";
+        return 1;
+    }
     struct sigaction oldInt {
     }, oldTerm{};
     if (options.bHandleSignals) {
@@ -348,68 +365,60 @@ int RunMonitor(const MonitorOptions& options)
         sigaction(SIGTERM, &sa, &oldTerm);
     }
 
-    // The application object the document reaches its settings and the
-    // connection store through, when the caller made none.
-    std::unique_ptr<CTolvApp> ownTolvApp;
     CTerminalPasswordPrompt terminalPrompt;
-    if (AfxGetApp() == nullptr) {
-        ownTolvApp.reset(new CTolvApp);
-        ownTolvApp->LoadConnectionStore();
-    }
-    std::string sSavedFilter;
-    BOOL bSavedIsGroup = TRUE;
-    if (CTolvApp* pApp = TolvApp()) {
-        if (pApp->m_netConnect.PasswordPrompt() == nullptr && isatty(STDIN_FILENO))
-            pApp->m_netConnect.SetPasswordPrompt(&terminalPrompt);
-        sSavedFilter = pApp->m_settings.sCurrentFilter;
-        bSavedIsGroup = pApp->m_settings.bFilterIsGroup;
+    if (pApp->m_netConnect.PasswordPrompt() == nullptr && isatty(STDIN_FILENO))
+        pApp->m_netConnect.SetPasswordPrompt(&terminalPrompt);
+    const std::string sSavedFilter = pApp->m_settings.sCurrentFilter;
+    const BOOL bSavedIsGroup = pApp->m_settings.bFilterIsGroup;
+
+    CMonitorFrame* pFrame = nullptr;
+    pApp->m_makeFrame = [&](CDocument& doc) {
+        auto frame = std::make_unique<CMonitorFrame>(doc, out, options.sFilter);
+        pFrame = frame.get();
+        presslet::spooler::CSpoolerBackend* pBackend = presslet::spooler::ActiveBackend();
+        frame->View().Line("monitor  " +
+                           (options.sGroupFile.empty() ? std::string("new workspace")
+                                                       : "workspace " + options.sGroupFile) +
+                           ", spooler " +
+                           (pBackend != nullptr ? std::string(pBackend->Name()) + " (" +
+                                                      pBackend->Description() + ")"
+                                                : std::string("none")));
+        return std::unique_ptr<CFrameWnd>(std::move(frame));
+    };
+    pApp->m_bRememberDocument = false;
+    pApp->m_cmdInfo = CCommandLineInfo();
+    if (!options.sGroupFile.empty()) {
+        pApp->m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
+        pApp->m_cmdInfo.m_strFileName = options.sGroupFile;
     }
 
     int nResult = 0;
-    {
-        CMonitorView view(out, options.sFilter);
-        CMonitorFrame frame(view);
-        auto pDoc = std::make_unique<CTolvDoc>();
-        pDoc->AddView(&view);
-        frame.SetActiveView(&view);
-        frame.SetActiveDocument(pDoc.get());
-
-        presslet::spooler::CSpoolerBackend* pBackend = presslet::spooler::ActiveBackend();
-        view.Line("monitor  " +
-                  (options.sGroupFile.empty() ? std::string("new workspace")
-                                              : "workspace " + options.sGroupFile) +
-                  ", spooler " +
-                  (pBackend != nullptr
-                       ? std::string(pBackend->Name()) + " (" + pBackend->Description() + ")"
-                       : std::string("none")));
-        BOOL bOpened = options.sGroupFile.empty() ? pDoc->NewDocumentFile()
-                                                  : pDoc->OpenDocumentFile(options.sGroupFile);
-        if (!bOpened) {
-            out << "presslet: cannot open the group file " << options.sGroupFile << '\n';
-            nResult = 1;
-        } else {
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&options] {
-                if (g_bSignalled || (options.pStop != nullptr && options.pStop->load()))
-                    QCoreApplication::exit(0);
-            });
-            poll.start(100);
-            QCoreApplication::exec();
-            view.Line("monitor ends");
-        }
+    if (!pApp->InitInstance()) {
+        out << "presslet: cannot open the group file " << options.sGroupFile << '\n';
+        nResult = 1;
+    } else {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&options] {
+            if (g_bSignalled || (options.pStop != nullptr && options.pStop->load()))
+                QCoreApplication::exit(0);
+        });
+        poll.start(100);
+        QCoreApplication::exec();
+        if (pFrame != nullptr)
+            pFrame->View().Line("monitor ends");
         // The monitor never saves: the workspace file stays as it was.
-        pDoc->SetModifiedFlag(FALSE);
-        pDoc->RemoveView(&view);
-        pDoc.reset();
+        if (CDocument* pDoc = pApp->GetDocument())
+            pDoc->SetModifiedFlag(FALSE);
     }
+    pApp->ExitInstance();
+    pApp->AddDocTemplate(nullptr);
 
-    if (CTolvApp* pApp = TolvApp()) {
-        if (pApp->m_netConnect.PasswordPrompt() == &terminalPrompt)
-            pApp->m_netConnect.SetPasswordPrompt(nullptr);
-        // The window's last filter is not the monitor's to change.
-        pApp->m_settings.sCurrentFilter = sSavedFilter;
-        pApp->m_settings.bFilterIsGroup = bSavedIsGroup;
-    }
+    if (pApp->m_netConnect.PasswordPrompt() == &terminalPrompt)
+        pApp->m_netConnect.SetPasswordPrompt(nullptr);
+    // The window's last filter is not the monitor's to change.
+    pApp->m_settings.sCurrentFilter = sSavedFilter;
+    pApp->m_settings.bFilterIsGroup = bSavedIsGroup;
+    pApp->m_makeFrame = nullptr;
     ownTolvApp.reset();
 
     if (options.bHandleSignals) {
