@@ -11,7 +11,7 @@ cd "$top"
 
 packages=(
   cmake ninja-build g++ pkg-config git
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
   libsqlite3-dev libsodium-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters

@@ -1,0 +1,374 @@
+// The small controls and the picture set, on the offscreen platform.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
+#include <QtTest>
+#include <set>
+
+#include "resources/Images.h"
+#include "ui/controls/ListCtrlEx.h"
+#include "ui/controls/MenuSpawn.h"
+#include "ui/controls/SplashWnd.h"
+#include "ui/controls/SplitterWndEx.h"
+#include "ui/controls/StaticEx.h"
+#include "ui/controls/StaticHyperlink.h"
+#include "ui/controls/TrackingIconButton.h"
+
+namespace {
+
+QString ShotPath(const QString& sName)
+{
+    const QByteArray dir = qgetenv("PRESSLET_SCREENSHOT");
+    if (dir.isEmpty())
+        return {};
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    return QDir(QString::fromLocal8Bit(dir)).filePath(sName);
+}
+
+QImage Render(const QIcon& icon, int size, qreal dpr = 1.0)
+{
+    return icon.pixmap(QSize(size, size), dpr).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool HasColourfulPixel(const QImage& img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() > 200 && c.hsvSaturation() > 120)
+                return true;
+        }
+    return false;
+}
+
+// Collects what the link handed to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class ControlsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void printerImagesAreDistinctAndScale()
+    {
+        std::set<QByteArray> seen;
+        for (int i = 0; i < images::kPrinterImageCount; ++i) {
+            const QIcon icon = images::PrinterImage(i);
+            QVERIFY2(!icon.isNull(), qPrintable(QString::number(i)));
+            const QImage img = Render(icon, 16);
+            QCOMPARE(img.size(), QSize(16, 16));
+            QByteArray bytes(reinterpret_cast<const char*>(img.constBits()),
+                             int(img.sizeInBytes()));
+            QVERIFY2(seen.insert(bytes).second,
+                     qPrintable(QStringLiteral("image %1 repeats").arg(i)));
+            // At 200 % the picture is drawn at 32 device pixels, not blown up.
+            const QPixmap big = icon.pixmap(QSize(16, 16), 2.0);
+            QCOMPARE(big.size(), QSize(32, 32));
+        }
+        QVERIFY(images::PrinterImage(-1).isNull());
+        QVERIFY(images::PrinterImage(33).isNull());
+        for (int i = 0; i < images::kJobImageCount; ++i)
+            QVERIFY(!images::JobImage(i).isNull());
+        QVERIFY(images::JobImage(4).isNull());
+
+        if (const QString path = ShotPath(QStringLiteral("images.png")); !path.isEmpty()) {
+            // A sheet of the list at 16 and 32 pixels, with the indexes.
+            QImage sheet(33 * 40 + 10, 90, QImage::Format_ARGB32);
+            sheet.fill(Qt::white);
+            QPainter p(&sheet);
+            for (int i = 0; i < 33; ++i) {
+                images::PrinterImage(i).paint(&p, QRect(10 + i * 40, 5, 16, 16));
+                images::PrinterImage(i).paint(&p, QRect(10 + i * 40, 28, 32, 32));
+                p.setPen(Qt::black);
+                p.drawText(QRect(6 + i * 40, 64, 40, 20), Qt::AlignLeft, QString::number(i));
+            }
+            p.end();
+            QVERIFY(sheet.save(path));
+        }
+    }
+
+    void commandImagesAndSplash()
+    {
+        const auto& ids = images::CommandImageIds();
+        QCOMPARE(int(ids.size()), 33);
+        for (UINT id : ids) {
+            QVERIFY2(!images::CommandImage(id).isNull(), qPrintable(QString::number(id)));
+            QVERIFY(!images::CommandThemeName(id).isEmpty());
+        }
+        QVERIFY(images::CommandImage(12345).isNull());
+        QVERIFY(images::NamedImage(QStringLiteral("no-such-drawing")).isNull());
+        // With no theme the fallback is our drawing.
+        QVERIFY(!Render(images::ThemedIcon(QStringLiteral("presslet-missing"),
+                                           QStringLiteral("folder")),
+                        16)
+                     .isNull());
+        for (UINT id : {129u, 134u, 136u, 137u})
+            QVERIFY(!images::IconResource(id).isNull());
+        QVERIFY(images::IconResource(1).isNull());
+
+        const QPixmap splash = images::SplashImage(1.0);
+        QCOMPARE(splash.size(), QSize(587, 288));
+        QCOMPARE(images::SplashImage(2.0).size(), QSize(1174, 576));
+        QVERIFY(HasColourfulPixel(splash.toImage()));
+        if (const QString path = ShotPath(QStringLiteral("splash.png")); !path.isEmpty())
+            QVERIFY(splash.save(path));
+    }
+
+    void titleLabelFontFollowsHeight()
+    {
+        CStaticEx label;
+        label.resize(200, 22);
+        label.show();
+        QCOMPARE(label.GetTextFont().pixelSize(), 20);
+        QCOMPARE(label.GetTextFont().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(label.GetTextFont().weight(), QFont::Bold);
+        label.resize(200, 30);
+        QCOMPARE(label.GetTextFont().pixelSize(), 28);
+
+        label.SetWindowText(QStringLiteral("Local Printers"));
+        const QImage shot = label.grab().toImage();
+        const QColor bg = label.palette().color(QPalette::Dark);
+        QCOMPARE(shot.pixelColor(0, 0).rgb(), bg.rgb());
+        bool bWhite = false;
+        for (int x = 0; x < 100 && !bWhite; ++x)
+            for (int y = 0; y < shot.height() && !bWhite; ++y)
+                bWhite = shot.pixelColor(x, y).rgb() == QColor(Qt::white).rgb();
+        QVERIFY2(bWhite, "the text is drawn in white");
+        label.setEnabled(false);
+        const QImage greyed = label.grab().toImage();
+        for (int x = 0; x < greyed.width(); ++x)
+            for (int y = 0; y < greyed.height(); ++y)
+                QVERIFY(greyed.pixelColor(x, y).rgb() != QColor(Qt::white).rgb());
+    }
+
+    void closeButtonTracksThePointer()
+    {
+        QWidget strip;
+        strip.resize(200, 24);
+        CTrackingIconButton button(&strip);
+        button.SetIcons(136, 137, 8, 8);
+        button.setGeometry(180, 4, 16, 16);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QCOMPARE(button.CurrentIconId(), 136u);
+
+        QEnterEvent enter(QPointF(8, 8), QPointF(188, 12), QPointF(188, 12));
+        QApplication::sendEvent(&button, &enter);
+        QVERIFY(button.IsHot());
+        QCOMPARE(button.CurrentIconId(), 137u);
+        const QImage hot = button.grab().toImage();
+        // Raised: light top-left, black bottom-right.
+        QCOMPARE(hot.pixel(0, 0), button.palette().color(QPalette::Light).rgb());
+        QCOMPARE(hot.pixel(15, 15), QColor(Qt::black).rgb());
+
+        // Pressed: sunken edge.
+        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(8, 8));
+        QVERIFY(button.IsPressed());
+        const QImage pressed = button.grab().toImage();
+        QCOMPARE(pressed.pixel(0, 0), QColor(Qt::black).rgb());
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(8, 8));
+        QVERIFY(!button.IsPressed());
+
+        // Leaving repaints the strip under the button.
+        int nStripPaints = 0;
+        struct PaintCounter : QObject {
+            int* n;
+            explicit PaintCounter(int* p) : n(p) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++*n;
+                return false;
+            }
+        } counter(&nStripPaints);
+        strip.installEventFilter(&counter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&button, &leave);
+        QVERIFY(!button.IsHot());
+        QCOMPARE(button.CurrentIconId(), 136u);
+        QTRY_VERIFY(nStripPaints > 0);
+        const QImage cold = button.grab().toImage();
+        QVERIFY(cold.pixel(15, 15) != QColor(Qt::black).rgb());
+    }
+
+    void menuDrawsImagesAndGreysThem()
+    {
+        CMenuSpawn spawn;
+        QVERIFY(!spawn.LoadToolBarResource(1));
+        QVERIFY(spawn.LoadToolBarResource(128));
+        QCOMPARE(int(spawn.m_imageList.size()), 33);
+        QVERIFY(spawn.FindImageIndex(32843) >= 0);
+        QCOMPARE(spawn.FindImageIndex(40000), -1);
+
+        QMenu menu;
+        QAction* del = menu.addAction(QStringLiteral("&Delete Folder\tDEL"));
+        del->setData(32843u);
+        QAction* greyed = menu.addAction(QStringLiteral("&Remove Printer From Folder"));
+        greyed->setData(32843u);
+        greyed->setEnabled(false);
+        menu.addSeparator();
+        QAction* check = menu.addAction(QStringLiteral("&Show Server Names"));
+        check->setData(40001u); // no image: a check mark instead
+        check->setCheckable(true);
+        check->setChecked(true);
+        QMenu* sort = menu.addMenu(QStringLiteral("S&ort"));
+        sort->addAction(QStringLiteral("By &Name"))->setData(32880u);
+        spawn.RemapMenu(&menu);
+        QVERIFY(!del->icon().isNull());
+        QVERIFY(!sort->actions().first()->icon().isNull());
+        QCOMPARE(CMenuSpawn::CommandOf(check), 40001u);
+        QCOMPARE(CMenuSpawn::CommandOf(menu.menuAction()), 0u);
+
+        // One item drawn by the menu's style, enabled and greyed.
+        auto drawItem = [&](QAction* a) {
+            QStyleOptionMenuItem opt;
+            opt.initFrom(&menu);
+            opt.menuItemType = QStyleOptionMenuItem::Normal;
+            opt.text = a->text();
+            opt.icon = a->icon();
+            opt.rect = QRect(0, 0, 240, 22);
+            opt.state = a->isEnabled() ? QStyle::State_Enabled : QStyle::State_None;
+            QImage img(240, 22, QImage::Format_ARGB32);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            menu.style()->drawControl(QStyle::CE_MenuItem, &opt, &p, &menu);
+            p.end();
+            return img.copy(0, 0, 24, 22);
+        };
+        QVERIFY2(HasColourfulPixel(drawItem(del)), "the image in colour");
+        const QImage embossed = drawItem(greyed);
+        QVERIFY2(!HasColourfulPixel(embossed), "the greyed image has no colour left");
+        bool bShadow = false;
+        for (int y = 0; y < embossed.height(); ++y)
+            for (int x = 0; x < embossed.width(); ++x)
+                bShadow |= embossed.pixel(x, y) == spawn.m_crButtonShadow.rgb();
+        QVERIFY2(bShadow, "the shape is drawn in the shadow colour");
+
+        if (const QString path = ShotPath(QStringLiteral("menu.png")); !path.isEmpty()) {
+            menu.setActiveAction(del);
+            menu.popup(QPoint(0, 0));
+            QVERIFY(QTest::qWaitForWindowExposed(&menu));
+            QVERIFY(menu.grab().save(path));
+            menu.hide();
+        }
+    }
+
+    void splashClosesByItself()
+    {
+        QVERIFY(!CSplashWnd::ShowSplashScreen()); // not enabled
+        CSplashWnd::EnableSplashScreen(true);
+        QWidget main;
+        main.show();
+        QVERIFY(CSplashWnd::ShowSplashScreen(&main));
+        QVERIFY(!CSplashWnd::ShowSplashScreen(&main)); // one at a time
+        QPointer<CSplashWnd> splash = CSplashWnd::Current();
+        QVERIFY(splash && splash->isVisible());
+        QCOMPARE(splash->size(), QSize(587, 288));
+        if (const QString path = ShotPath(QStringLiteral("splash_window.png")); !path.isEmpty())
+            QVERIFY(splash->grab().save(path));
+        QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Current() == nullptr, 5000);
+        QTRY_VERIFY(splash.isNull());
+    }
+
+    void splashClosesOnInput_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("key") << 0;
+        QTest::newRow("mouse button") << 1;
+        QTest::newRow("told by the document") << 2;
+    }
+    void splashClosesOnInput()
+    {
+        QFETCH(int, how);
+        CSplashWnd::EnableSplashScreen(true);
+        QWidget main;
+        main.show();
+        QVERIFY(CSplashWnd::ShowSplashScreen(&main));
+        if (how == 0)
+            QTest::keyClick(&main, Qt::Key_A);
+        else if (how == 1)
+            QTest::mouseClick(&main, Qt::RightButton);
+        else
+            CSplashWnd::HideSplashScreen();
+        QCOMPARE(CSplashWnd::Current(), nullptr);
+        CSplashWnd::EnableSplashScreen(false);
+    }
+
+    void splitterInsertsAndDeletesColumns()
+    {
+        CSplitterWndEx splitter;
+        splitter.resize(600, 300);
+        splitter.addWidget(new QWidget);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        QPointer<QWidget> left = splitter.InsertColumn(
+            0, [](QWidget* parent) { return new QWidget(parent); }, 150);
+        QVERIFY(left);
+        QCOMPARE(splitter.GetColumnCount(), 2);
+        QCOMPARE(splitter.widget(0), left.data());
+        QCOMPARE(splitter.GetColumnWidth(0), 150);
+
+        splitter.SetFirstPaneMinimum(100);
+        splitter.MoveBar(20);
+        QVERIFY(splitter.GetColumnWidth(0) >= 100);
+        splitter.MoveBar(250);
+        QCOMPARE(splitter.GetColumnWidth(0), 250);
+
+        QVERIFY(splitter.DeleteColumn(0));
+        QCOMPARE(splitter.GetColumnCount(), 1);
+        QVERIFY(left.isNull());
+        QVERIFY(!splitter.DeleteColumn(5));
+        QVERIFY(!splitter.InsertColumn(0, static_cast<QWidget*>(nullptr), 10));
+    }
+
+    void hyperlinkOpensItsText()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        CStaticHyperlink link(QStringLiteral("https://presslet.example.org/"));
+        link.resize(link.sizeHint());
+        link.show();
+        QSignalSpy opened(&link, &CStaticHyperlink::Opened);
+        QTest::mouseClick(&link, Qt::RightButton);
+        QCOMPARE(catcher.urls.size(), 0);
+        QTest::mouseClick(&link, Qt::LeftButton);
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first(), QUrl(QStringLiteral("https://presslet.example.org/")));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toBool(), true);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+        bool bBlue = false;
+        const QImage img = link.grab().toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                bBlue |= img.pixel(x, y) == qRgb(0, 0, 255);
+        QVERIFY(bBlue);
+    }
+
+    void listControlSelectsRows()
+    {
+        CListCtrlEx list;
+        QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(!list.rootIsDecorated());
+        QVERIFY(list.GetSelectedRows().isEmpty());
+    }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "ControlsTest.moc"

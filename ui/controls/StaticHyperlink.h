@@ -1,0 +1,29 @@
+// A label that reads as a link: its text in blue, underlined, on the
+// parent's background; releasing the left button on it opens the text with
+// the desktop's default handler (a web address opens in the browser).
+#pragma once
+
+#include <QWidget>
+
+class CStaticHyperlink : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CStaticHyperlink(const QString& sText = QString(), QWidget* pParent = nullptr);
+
+    void SetWindowText(const QString& sText);
+    QString GetWindowText() const { return m_sText; }
+    QSize sizeHint() const override;
+
+signals:
+    // After the text was handed to the desktop; bOpened tells whether it
+    // took it.
+    void Opened(bool bOpened);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QString m_sText;
+};
