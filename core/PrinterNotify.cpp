@@ -33,6 +33,11 @@ HANDLE CPrinter::CreateWaitableHandle()
                      "opened");
         }
     }
+    // An earlier notification is closed, not leaked; whoever registered it
+    // has taken it from the wait threads first.
+    if (m_hWaitableHandle != nullptr && m_hWaitableHandle != INVALID_HANDLE_VALUE)
+        FindClosePrinterChangeNotification(m_hWaitableHandle);
+    m_hWaitableHandle = INVALID_HANDLE_VALUE;
     if (m_hrStatus != S_OK)
         return INVALID_HANDLE_VALUE;
 

@@ -125,11 +125,18 @@ void CJobChangeLog::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR /*dwCon
     DebugLog("CJobChangeLog::OnWaitableHandleSignaled - Entering (dwChange=%08X)\r\n", dwChange);
 
     const DWORD nItems = pInfo->Count;
+    // Jobs reported ended in this block: their later items would read them
+    // back from a spooler that keeps job history.
+    std::set<DWORD> ended;
     DWORD i = 0;
     while (i < nItems) {
         const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];
         const DWORD dwJobId = item.Id;
         DWORD next = i + 1;
+        if (ended.count(dwJobId) != 0) {
+            i = next;
+            continue;
+        }
         bool bLocked = false;
         try {
             // A known job is changed under the lock, so that the user
@@ -155,12 +162,15 @@ void CJobChangeLog::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR /*dwCon
                                  "from log\r\n",
                                  static_cast<int>(dwJobId));
                         erase(pJob, true);
+                        ended.insert(dwJobId);
                     } else {
                         const DWORD dwOld = bStatus ? pJob->m_pi2.Status : 0xFFFFFFFF;
                         pJob->ApplyNotifyData(item);
                         SetItemModified(pJob, 1, bStatus ? 1 : 0, dwOld);
                     }
-                } else if (!(bStatus && (dwStatus & kGoneMask))) {
+                } else if (bStatus && (dwStatus & kGoneMask)) {
+                    ended.insert(dwJobId);
+                } else {
                     // (A job that is already going is not created.)
                     DebugLog("CJobChangeLog::OnWaitableHandleSignaled - Job: %d = New Job, "
                              "GetPrinterName=%s, Handle=%08x\r\n",

@@ -59,27 +59,54 @@ HRESULT CMultiHandleWaitThread::AddWaitableHandle(CWaitableHandle* pObject, DWOR
         return E_HANDLE;
 
     CCritSecLock lock(m_cs);
-    if (m_mapHandles.size() >= kMaxWaitableHandles)
+    // An object registered again with a new handle: the old one goes.
+    const bool bKnown = EraseHandlesOf(pObject);
+    if (!bKnown && m_mapHandles.size() >= kMaxWaitableHandles)
         return S_FALSE;
     m_mapContexts.insert({pObject, dwContext});
-    m_mapHandles.insert({h, pObject});
+    m_mapHandles[h] = pObject;
     SetEvent(m_hChanged);
     return S_OK;
 }
 
 HRESULT CMultiHandleWaitThread::RemoveWaitableHandle(CWaitableHandle* pObject)
 {
-    HANDLE h = UsableHandle(pObject);
-    if (h == nullptr)
+    if (UsableHandle(pObject) == nullptr)
         return E_HANDLE;
 
     // Holding the lock also waits for a running handler of this thread.
     CCritSecLock lock(m_cs);
-    const bool bHandle = m_mapHandles.erase(h) != 0;
+    // By object: a handle the object has replaced since must not stay behind.
+    const bool bHandle = EraseHandlesOf(pObject);
     if (bHandle)
         SetEvent(m_hChanged);
     const bool bContext = m_mapContexts.erase(pObject) != 0;
     return bHandle && bContext ? S_OK : S_FALSE;
+}
+
+bool CMultiHandleWaitThread::HasEnded() const
+{
+    return m_hThread != nullptr && WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0;
+}
+
+bool CMultiHandleWaitThread::Knows(const CWaitableHandle* pObject)
+{
+    CCritSecLock lock(m_cs);
+    return m_mapContexts.count(const_cast<CWaitableHandle*>(pObject)) != 0;
+}
+
+bool CMultiHandleWaitThread::EraseHandlesOf(const CWaitableHandle* pObject)
+{
+    bool bFound = false;
+    for (auto it = m_mapHandles.begin(); it != m_mapHandles.end();) {
+        if (it->second == pObject) {
+            it = m_mapHandles.erase(it);
+            bFound = true;
+        } else {
+            ++it;
+        }
+    }
+    return bFound;
 }
 
 HRESULT CMultiHandleWaitThread::RemoveAllWaitableHandles()

@@ -29,10 +29,15 @@ public:
     HRESULT StopWaiting() override;
     HRESULT IsEmpty(bool* pbEmpty) override;
 
+    // Whether the object is registered with this thread.
+    bool Knows(const CWaitableHandle* pObject);
     // Whether both control events exist.
     bool HasEvents() const { return m_hChanged != nullptr && m_hStop != nullptr; }
     // Whether the worker thread has been started and not yet stopped.
     bool IsRunning() const { return m_hThread != nullptr; }
+    // Whether the worker thread ended on its own (a handler threw, or a
+    // handle went bad); its handles are no longer served.
+    bool HasEnded() const;
     // How long a thread without handles sleeps between checks.
     static DWORD IdleTimeout();
 
@@ -42,6 +47,8 @@ public:
     HANDLE m_hChanged = nullptr;
     HANDLE m_hStop = nullptr;
     HANDLE m_hThread = nullptr;
+    // The manager has logged that this thread ended.
+    bool m_bEndLogged = false;
     CRITICAL_SECTION m_cs;
 
 private:
@@ -50,6 +57,8 @@ private:
     // After a failed wait: whether a handle of the wait array has been
     // removed since the array was built (the failure is then stale).
     bool ArrayIsStale(const HANDLE* pHandles, DWORD nHandles);
+    // Drops every handle entry of the object; under m_cs.
+    bool EraseHandlesOf(const CWaitableHandle* pObject);
     // Serves one signalled entry of the wait array; false for the stop event.
     bool Serve(HANDLE h);
 };

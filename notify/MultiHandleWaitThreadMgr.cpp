@@ -45,9 +45,30 @@ size_t CMultiHandleWaitThreadMgr::GetThreadCount()
 HRESULT CMultiHandleWaitThreadMgr::AddWaitableHandle(CWaitableHandle* pObject, DWORD_PTR dwContext)
 {
     CCritSecLock lock(m_cs);
+    // A thread that ended on its own would never serve a new handle.
+    for (auto& pThread : m_listThreads) {
+        if (pThread->HasEnded() && !pThread->m_bEndLogged) {
+            pThread->m_bEndLogged = true;
+            DebugLog("%s - CMultiHandleWaitThreadMgr::AddWaitableHandle() - a wait thread has "
+                     "ended; its handles are no longer served",
+                     m_szName);
+        }
+    }
+    // An object registered already stays with its thread, which takes the
+    // new handle in place of the old; one on an ended thread moves.
+    for (auto& pThread : m_listThreads) {
+        if (!pThread->Knows(pObject))
+            continue;
+        if (!pThread->HasEnded())
+            return pThread->AddWaitableHandle(pObject, dwContext);
+        pThread->RemoveWaitableHandle(pObject);
+        break;
+    }
     // The newest thread first: older threads that regained room fill up
     // again only once the newer ones are full.
     for (auto it = m_listThreads.rbegin(); it != m_listThreads.rend(); ++it) {
+        if ((*it)->HasEnded())
+            continue;
         const HRESULT hr = (*it)->AddWaitableHandle(pObject, dwContext);
         if (hr != S_FALSE)
             return hr;

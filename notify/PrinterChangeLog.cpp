@@ -49,6 +49,14 @@ HRESULT CPrinterChangeLog::WatchPrinter(CPrinter* pPrinter)
 {
     if (pPrinter == nullptr)
         return E_INVALIDARG;
+    {
+        // A second folder's opening of a watched printer: its notifications
+        // are registered already, and new ones would leave the old handles
+        // with the wait threads.
+        CCritSecLock lock(m_cs);
+        if (m_setItems.find(pPrinter) != m_setItems.end())
+            return S_OK;
+    }
     // A printer that cannot be watched keeps the line it has.
     if (pPrinter->CreateWaitableHandle() == INVALID_HANDLE_VALUE)
         return S_FALSE;

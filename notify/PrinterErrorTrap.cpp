@@ -47,12 +47,17 @@ HANDLE CPrinterErrorTrap::CreateWaitableHandle()
         DebugLog("ERROR: CPrinterErrorTrap::CreateWaitableHandle called, but printer could not "
                  "be opened");
 
+    if (m_hWaitableHandle != nullptr && m_hWaitableHandle != INVALID_HANDLE_VALUE)
+        FindClosePrinterChangeNotification(m_hWaitableHandle);
+    m_hWaitableHandle = INVALID_HANDLE_VALUE;
+
     // The snapshot opens a handle of its own, so it may work even when ours
-    // could not be opened.
+    // could not be opened. It replaces whatever an earlier one found.
     {
         CPrinterJobs jobs(m_printer.GetPrinterName());
         const DWORD nJobs = jobs.GetCount();
         CCritSecLock lock(m_cs);
+        m_setJobsInError.clear();
         const JOB_INFO_2* pJob = nullptr;
         for (DWORD i = 0; i < nJobs && jobs.GetNextJobInfo(&pJob); ++i) {
             if ((pJob->Status & m_dwErrorMask) && !(pJob->Status & JOB_STATUS_DELETING))

@@ -207,6 +207,49 @@ TEST_F(JobChangeLogTest, DeletedStatusForUnknownJobIsSkipped)
     EXPECT_EQ(CountLinesContaining("New Job"), 0);
 }
 
+TEST_F(JobChangeLogTest, AJobThatEndedStaysEndedForTheRestOfTheBlock)
+{
+    // The spooler still answers for the ended job, as a server that keeps
+    // job history does.
+    struct Case {
+        const char* what;
+        DWORD dwJobId;
+        std::vector<NotifyItem> items;
+        size_t nErased;
+    } cases[] = {
+        {"known job, deleting then later fields",
+         11,
+         {JobStatusItem(11, JOB_STATUS_DELETING), JobDocumentItem(11, "late"),
+          JobNumberItem(JOB_NOTIFY_FIELD_PAGES_PRINTED, 11, 2)},
+         1},
+        {"known job, deleted then a plain status",
+         12,
+         {JobStatusItem(12, JOB_STATUS_DELETED), JobStatusItem(12, JOB_STATUS_PRINTING)},
+         1},
+        {"unknown job reported ended, then its fields",
+         57,
+         {JobStatusItem(57, JOB_STATUS_DELETED), JobDocumentItem(57, "history")},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_mgr.clear();
+        DrainQueue(m_queue);
+        CJobChangeLog* pLog = StartLog();
+        // Unknown to the log, but GetJob still finds it.
+        if (c.nErased == 0)
+            m_fake->AddJob("P1", c.dwJobId, 0, "history");
+        m_fake->Post("P1", PRINTER_CHANGE_DELETE_JOB, c.items);
+        SettleLog(pLog);
+        const auto records = DrainQueue(m_queue);
+        ASSERT_EQ(records.size(), c.nErased);
+        for (const auto& r : records)
+            EXPECT_EQ(r.m_dwChange, CHANGE_ERASED);
+        EXPECT_EQ(pLog->FindItem(c.dwJobId), nullptr);
+        EXPECT_EQ(CountLinesContaining("New Job"), 0);
+    }
+}
+
 TEST_F(JobChangeLogTest, FailedReadSkipsItsRunOfItems)
 {
     CJobChangeLog* pLog = StartLog();

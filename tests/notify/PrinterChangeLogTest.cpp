@@ -1,5 +1,7 @@
 // The printer change log and the error trap over the fake spooler.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,47 @@ TEST_F(PrinterChangeLogTest, RemovePrinterListedTwice)
 
     EXPECT_EQ(m_pLog->RemovePrinter("P1"), 1);
     EXPECT_EQ(m_pLog->RemovePrinter("Unknown"), 1);
+}
+
+TEST_F(PrinterChangeLogTest, ASecondWatchOfAWatchedPrinterLeavesNothingBehind)
+{
+    // Two folders list it and each opening watches it.
+    m_fake->AddJob("P1", 6, JOB_STATUS_PAPEROUT);
+    CPrinter* pPrinter = Watch("P1");
+    ASSERT_EQ(m_pLog->EnterPrinter("P1"), pPrinter);
+    EXPECT_EQ(m_pLog->WatchPrinter(pPrinter), S_OK);
+    EXPECT_EQ(m_fake->ChannelCount("P1"), 2u) << "one notification each for printer and trap";
+    ASSERT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 1u);
+    EXPECT_EQ(m_pLog->m_waitMgr.m_listThreads.front()->m_mapHandles.size(), 2u);
+    EXPECT_EQ(Trap("P1")->GetJobsInErrorCount(), 1u);
+
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u) << "no handle of the printer is waited on";
+    EXPECT_EQ(m_fake->ChannelCount("P1"), 0u);
+    // Nothing may reach the freed printer now (the sanitizer build checks).
+    m_fake->Post("P1", PRINTER_CHANGE_SET_PRINTER,
+                 {PrinterNumberItem(PRINTER_NOTIFY_FIELD_STATUS, PRINTER_STATUS_PAUSED)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(PrinterChangeLogTest, ANewNotificationOfTheTrapReseedsFromAnEmptySet)
+{
+    m_fake->AddJob("P1", 6, JOB_STATUS_PAPEROUT);
+    CPrinter* pPrinter = Watch("P1");
+    CPrinterErrorTrap* pTrap = Trap("P1");
+    ASSERT_NE(pTrap, nullptr);
+    ASSERT_TRUE(pTrap->IsJobInError(6));
+    // The job's error ended and it left while nobody listened.
+    m_fake->RemoveJob("P1", 6);
+    m_pLog->m_waitMgr.RemoveWaitableHandle(pTrap);
+    const HANDLE hOld = pTrap->m_hWaitableHandle;
+    ASSERT_NE(pTrap->CreateWaitableHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_NE(pTrap->m_hWaitableHandle, hOld);
+    EXPECT_EQ(pTrap->GetJobsInErrorCount(), 0u);
+    EXPECT_FALSE(pPrinter->m_bJobError);
+    EXPECT_EQ(m_fake->ChannelCount("P1"), 2u) << "the earlier notification is closed";
+    m_pLog->m_waitMgr.AddWaitableHandle(pTrap, m_pLog->GetSinkContext());
 }
 
 TEST_F(PrinterChangeLogTest, WithoutTrappingNoTrapIsMade)

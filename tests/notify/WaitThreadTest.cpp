@@ -338,6 +338,52 @@ TEST_F(WaitThreadTest, ThrowingHandlerEndsItsThread)
     EXPECT_EQ(m_mgr.GetThreadCount(), 1u);
 }
 
+TEST_F(WaitThreadTest, AnEndedThreadGetsNoNewHandlesAndItsEndIsLogged)
+{
+    CEventObject& bad = *Make(1, &m_log);
+    bad.m_bThrow = true;
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&bad, 0), S_OK);
+    bad.Signal();
+    ASSERT_TRUE(Eventually([&] {
+        return WaitForSingleObject(m_mgr.m_listThreads.front()->m_hThread, 0) == WAIT_OBJECT_0;
+    }));
+    CEventObject& late = *Make(2, &m_log);
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&late, 7), S_OK);
+    EXPECT_EQ(m_mgr.GetThreadCount(), 2u) << "a live thread was started for it";
+    EXPECT_EQ(m_mgr.m_listThreads.back()->m_mapContexts.count(&late), 1u);
+    late.Signal();
+    EXPECT_TRUE(Eventually([&] { return m_log.Count() == 2; })) << "the new handle is served";
+    EXPECT_EQ(CountLinesContaining("a wait thread has ended"), 1);
+    // The object of the ended thread, registered again, moves to a live one.
+    bad.m_bThrow = false;
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&bad, 0), S_OK);
+    EXPECT_EQ(m_mgr.m_listThreads.front()->m_mapContexts.count(&bad), 0u);
+    EXPECT_EQ(m_mgr.m_listThreads.back()->m_mapContexts.count(&bad), 1u);
+    EXPECT_EQ(CountLinesContaining("a wait thread has ended"), 1) << "logged once";
+}
+
+TEST_F(WaitThreadTest, AnObjectRegisteredWithANewHandleLeavesNoOldEntry)
+{
+    CEventObject& object = *Make(1, &m_log);
+    CEventObject& other = *Make(2, &m_log);
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&object, 3), S_OK);
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&other, 4), S_OK);
+    const HANDLE hOld = object.m_hWaitableHandle;
+    object.m_hWaitableHandle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&object, 3), S_OK);
+    ASSERT_EQ(m_mgr.GetThreadCount(), 1u);
+    auto& thread = *m_mgr.m_listThreads.front();
+    EXPECT_EQ(thread.m_mapHandles.size(), 2u);
+    EXPECT_EQ(thread.m_mapHandles.count(hOld), 0u);
+    CloseHandle(hOld);
+    object.Signal();
+    EXPECT_TRUE(Eventually([&] { return m_log.Count() == 1; }));
+    // Removal by the object finds it whatever handle it holds now.
+    ASSERT_EQ(m_mgr.RemoveWaitableHandle(&object), S_OK);
+    EXPECT_EQ(thread.m_mapHandles.size(), 1u);
+    EXPECT_EQ(thread.m_mapContexts.count(&object), 0u);
+}
+
 TEST_F(WaitThreadTest, InvalidRegisteredHandleStopsThread)
 {
     CEventObject& doomed = *Make(1, &m_log);
