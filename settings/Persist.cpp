@@ -2,14 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "settings/WideString.h"
 
 using presslet::settings::CWideString;
 
 namespace {
-
-constexpr DWORD kTextReadBytes = 260;
 
 bool IsIntegerWidth(DWORD cb)
 {
@@ -114,11 +113,15 @@ bool LoadField(HKEY hKey, const CPersistField& f)
         return true;
     }
     case PERSIST_TEXT: {
-        char buf[kTextReadBytes];
-        DWORD cb = sizeof buf;
-        if (RegQueryValueExA(hKey, f.pszName, nullptr, nullptr, reinterpret_cast<BYTE*>(buf),
+        // Read whole: a protected password is far longer than what it hides.
+        DWORD cb = 0;
+        if (RegQueryValueExA(hKey, f.pszName, nullptr, nullptr, nullptr, &cb) !=
+            static_cast<LONG>(ERROR_SUCCESS))
+            return true; // missing: the member stays
+        std::vector<char> buf(cb + 1, '\0');
+        if (RegQueryValueExA(hKey, f.pszName, nullptr, nullptr, reinterpret_cast<BYTE*>(buf.data()),
                              &cb) == static_cast<LONG>(ERROR_SUCCESS))
-            static_cast<std::string*>(f.pData)->assign(buf, strnlen(buf, cb));
+            static_cast<std::string*>(f.pData)->assign(buf.data(), strnlen(buf.data(), cb));
         return true;
     }
     default:

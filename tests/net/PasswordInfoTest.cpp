@@ -51,6 +51,25 @@ TEST_F(PasswordInfoTest, SaveRecordProtectsAndLeavesTheRecordPlain)
     EXPECT_EQ(back.ResourceType, 0u);
 }
 
+TEST_F(PasswordInfoTest, PasswordsOfEveryLengthAreRemembered)
+{
+    for (size_t n : {1u, 149u, 150u, 300u, 1024u, 4000u}) {
+        SCOPED_TRACE(n);
+        std::string password;
+        for (size_t i = 0; i < n; ++i)
+            password += static_cast<char>('!' + i % 90);
+        CPasswordInfo rec;
+        rec.UserName = "nadia";
+        rec.UserData = password;
+        rec.ResourceName = "\\\\NORTH";
+        ASSERT_EQ(rec.SaveRecord("Cached Resources\\NORTH\\", TRUE), S_OK);
+        CPasswordInfo back;
+        ASSERT_EQ(back.LoadRecord("Cached Resources\\NORTH"), S_OK);
+        EXPECT_EQ(back.UserData, password);
+        EXPECT_EQ(back.ResourceName, "\\\\NORTH");
+    }
+}
+
 TEST_F(PasswordInfoTest, StoredFormsAreTurnedIntoThePlainPassword)
 {
     CPasswordInfo rec;

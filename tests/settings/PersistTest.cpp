@@ -155,22 +155,21 @@ TEST_F(PersistTest, EmptyTextKeepsTheValueStoredBefore)
     EXPECT_EQ(other, "kept");
 }
 
-TEST_F(PersistTest, OverLongTextIsSkippedAndLoadingGoesOn)
+TEST_F(PersistTest, LongTextIsReadWholeAndLoadingGoesOn)
 {
-    const std::string longest(259, 'x');
-    const std::string tooLong(260, 'y');
-    ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, kProbeKey, "Fits", longest));
-    ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, kProbeKey, "Long", tooLong));
-    ASSERT_TRUE(WriteRegDword(HKEY_CURRENT_USER, kProbeKey, "Next", 5));
-    std::string fits, skipped = "mine";
-    int next = 0;
-    CProbe probe({{PERSIST_TEXT, 0, &fits, 0, "Fits"},
-                  {PERSIST_TEXT, 0, &skipped, 0, "Long"},
-                  {REG_DWORD, 4, &next, 0, "Next"}});
-    ASSERT_EQ(probe.Load(nullptr), S_OK);
-    EXPECT_EQ(fits, longest);
-    EXPECT_EQ(skipped, "mine");
-    EXPECT_EQ(next, 5);
+    const std::vector<size_t> lengths = {259, 260, 4096};
+    for (size_t n : lengths) {
+        SCOPED_TRACE(n);
+        const std::string text(n, 'x');
+        ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, kProbeKey, "Long", text));
+        ASSERT_TRUE(WriteRegDword(HKEY_CURRENT_USER, kProbeKey, "Next", 5));
+        std::string read = "mine";
+        int next = 0;
+        CProbe probe({{PERSIST_TEXT, 0, &read, 0, "Long"}, {REG_DWORD, 4, &next, 0, "Next"}});
+        ASSERT_EQ(probe.Load(nullptr), S_OK);
+        EXPECT_EQ(read, text);
+        EXPECT_EQ(next, 5);
+    }
 }
 
 TEST_F(PersistTest, TextIsReadUpToItsFirstZero)
