@@ -1,9 +1,11 @@
 // The process-wide debug-log object and the two log calls everything uses.
 #include "diag/CoolDebug.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Registry.h"
 
 namespace {
 
@@ -45,6 +47,15 @@ void ForgetLibrary(CCoolDebug& d)
 // before main. This file also holds DebugLog, so every program that logs
 // links it in and runs the initialiser.
 const bool g_bCoolDebugReady = (TheCoolDebug(), true);
+
+// Problems with the stored files go to the trace as well as to the user.
+void StorageProblem(const char* text)
+{
+    std::fprintf(stderr, "presslet: %s\n", text);
+    DebugLog("Storage: %s", text);
+}
+const bool g_bStorageProblemsTraced =
+    (presslet::win32::SetStorageProblemHandler(&StorageProblem), true);
 
 } // namespace
 

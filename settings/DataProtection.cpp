@@ -49,20 +49,29 @@ bool WriteAll(int fd, const unsigned char* p, std::size_t n)
     return true;
 }
 
+enum class KeyFile { kRead, kMissing, kUntrusted, kDamaged };
+
 // Reads the key file; refuses one that others may read or that is not ours.
-bool ReadKey(const std::string& path, Key& key)
+KeyFile ReadKeyFile(const std::string& path, Key& key)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? KeyFile::kMissing : KeyFile::kUntrusted;
     struct stat st {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(key.size());
-    if (ok)
-        ok = ReadAll(fd, key.data(), key.size());
+    KeyFile result = KeyFile::kRead;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        result = KeyFile::kUntrusted;
+    else if (st.st_size != static_cast<off_t>(key.size()) || !ReadAll(fd, key.data(), key.size()))
+        result = KeyFile::kDamaged;
     ::close(fd);
-    return ok;
+    return result;
+}
+
+bool ReadKey(const std::string& path, Key& key)
+{
+    return ReadKeyFile(path, key) == KeyFile::kRead;
 }
 
 // Makes the key in a private temporary file and links it into place, so that
@@ -105,8 +114,25 @@ bool GetKey(Key& key)
         key = it->second;
         return true;
     }
-    if (!ReadKey(path, key) && !MakeKey(path, key))
-        return false;
+    if (!ReadKey(path, key) && !MakeKey(path, key)) {
+        // A key file of the wrong size: without moving it no new key could
+        // ever be made, and no credential would be remembered again. One
+        // that others could read stays refused as it is.
+        if (ReadKeyFile(path, key) != KeyFile::kDamaged)
+            return false;
+        const std::string aside = presslet::win32::MoveDamagedFileAside(path);
+        if (aside.empty()) {
+            presslet::win32::ReportStorageProblem(
+                "the key file " + path +
+                " is damaged and could not be replaced; credentials are not remembered");
+            return false;
+        }
+        presslet::win32::ReportStorageProblem(
+            "the key file " + path + " was damaged; it is kept as " + aside +
+            " and a new key is made (remembered passwords will be asked for again)");
+        if (!MakeKey(path, key))
+            return false;
+    }
     Keys()[path] = key;
     return true;
 }

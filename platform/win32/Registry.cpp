@@ -7,10 +7,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -56,6 +59,14 @@ State& TheState()
     static State* s = new State; // outlives every static that may close keys late
     return *s;
 }
+
+void DefaultStorageProblemHandler(const char* text)
+{
+    std::fprintf(stderr, "presslet: %s\n", text);
+}
+
+std::atomic<presslet::win32::StorageProblemHandler> g_storageProblemHandler{
+    &DefaultStorageProblemHandler};
 
 const char* RootFileName(Root r)
 {
@@ -260,24 +271,53 @@ const char* const kSchema = "CREATE TABLE IF NOT EXISTS keys ("
                             " data BLOB NOT NULL,"
                             " UNIQUE (key, folded));";
 
-// Caller holds the lock. Returns the open database of the root or null.
-sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
+// Empties the write-ahead log into the database file and closes it, so that
+// a copy of the .db file alone holds everything.
+void CheckpointAndClose(sqlite3* db)
 {
-    if (s.db[r])
-        return s.db[r];
-    const std::string& folder = FolderLocked(s);
-    const std::string path = folder + "/" + RootFileName(r);
-    if (r == kLocalMachine && !PrepareOwnerOnlyFile(path)) {
-        *err = static_cast<LONG>(ERROR_CANTOPEN);
-        return nullptr;
+    if (db == nullptr)
+        return;
+    Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close_v2(db);
+}
+
+// Registered when the first database opens.
+void CloseDatabasesAtExit()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (sqlite3*& db : s.db) {
+        CheckpointAndClose(db);
+        db = nullptr;
     }
+    ++s.generation;
+}
+
+// What opening a database file came to.
+enum class OpenResult { kOpen, kFailed, kDamaged };
+
+bool IsDamage(int rc)
+{
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
+}
+
+bool QuickCheckPasses(sqlite3* db)
+{
+    Stmt check(db, "PRAGMA quick_check");
+    if (!check.Ok() || check.Step() != SQLITE_ROW)
+        return false;
+    return check.Text(0) == "ok";
+}
+
+OpenResult OpenDatabaseFile(const std::string& path, sqlite3** out)
+{
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
-        *err = static_cast<LONG>(ERROR_CANTOPEN);
-        return nullptr;
+        return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
@@ -285,16 +325,59 @@ sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
     // secret does not linger in free pages.
     if (!ExecWhenFree(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA secure_delete=ON") ||
         !ExecWhenFree(db, "BEGIN IMMEDIATE")) {
+        rc = sqlite3_errcode(db);
         sqlite3_close_v2(db);
-        *err = static_cast<LONG>(ERROR_CANTOPEN);
-        return nullptr;
+        return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
     }
-    if (!Exec(db, kSchema) || !Exec(db, "COMMIT")) {
+    if (!Exec(db, kSchema) || !QuickCheckPasses(db) || !Exec(db, "COMMIT")) {
         Exec(db, "ROLLBACK");
         sqlite3_close_v2(db);
-        *err = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
-        return nullptr;
+        return OpenResult::kDamaged;
     }
+    *out = db;
+    return OpenResult::kOpen;
+}
+
+// Caller holds the lock. Returns the open database of the root or null.
+sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
+{
+    if (s.db[r])
+        return s.db[r];
+    const std::string& folder = FolderLocked(s);
+    const std::string path = folder + "/" + RootFileName(r);
+    sqlite3* db = nullptr;
+    for (int attempt = 0; attempt < 2 && db == nullptr; ++attempt) {
+        if (r == kLocalMachine && !PrepareOwnerOnlyFile(path)) {
+            *err = static_cast<LONG>(ERROR_CANTOPEN);
+            return nullptr;
+        }
+        const OpenResult result = OpenDatabaseFile(path, &db);
+        if (result == OpenResult::kFailed) {
+            *err = static_cast<LONG>(ERROR_CANTOPEN);
+            return nullptr;
+        }
+        if (result == OpenResult::kDamaged) {
+            // A damaged file is kept for whoever wants to look at it; the
+            // settings start again from a fresh one.
+            const std::string aside = presslet::win32::MoveDamagedFileAside(path);
+            if (aside.empty() || attempt == 1) {
+                presslet::win32::ReportStorageProblem("the settings file " + path +
+                                                      " is damaged and could not be replaced");
+                *err = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+                return nullptr;
+            }
+            for (const char* suffix : {"-wal", "-shm"}) {
+                if (::access((path + suffix).c_str(), F_OK) == 0 &&
+                    ::rename((path + suffix).c_str(), (aside + suffix).c_str()) != 0)
+                    ::unlink((path + suffix).c_str());
+            }
+            presslet::win32::ReportStorageProblem("the settings file " + path +
+                                                  " was damaged; it is kept as " + aside +
+                                                  " and a new one is used");
+        }
+    }
+    static const bool s_bAtExit = (std::atexit(&CloseDatabasesAtExit), true);
+    (void)s_bAtExit;
     s.db[r] = db;
     return db;
 }
@@ -783,12 +866,44 @@ void ResetRegistry()
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     for (sqlite3*& db : s.db) {
-        if (db)
-            sqlite3_close_v2(db);
+        CheckpointAndClose(db);
         db = nullptr;
     }
     s.folder.clear();
     ++s.generation;
+}
+
+std::string MoveDamagedFileAside(const std::string& path)
+{
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    struct tm local {
+    };
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 0; n < 100; ++n) {
+        std::string aside = path + ".damaged-" + stamp;
+        if (n > 0)
+            aside += "-" + std::to_string(n);
+        // A hard link never replaces a file that exists; then the old name goes.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST)
+            return std::string();
+    }
+    return std::string();
+}
+
+void ReportStorageProblem(const std::string& text)
+{
+    g_storageProblemHandler.load()(text.c_str());
+}
+
+void SetStorageProblemHandler(StorageProblemHandler handler)
+{
+    g_storageProblemHandler.store(handler != nullptr ? handler : &DefaultStorageProblemHandler);
 }
 
 } // namespace presslet::win32

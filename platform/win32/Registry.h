@@ -3,6 +3,8 @@
 // ~/.config/presslet). Every call returns a Win32 error number.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/Win32Types.h"
 
 struct HKEY__;
@@ -53,6 +55,19 @@ namespace presslet::win32 {
 // Folder of the registry databases (created on demand).
 const char* RegistryFolder();
 // Close the open databases so that the next call reopens them, for example
-// after a test moved PRESSLET_CONFIG_DIR.
+// after a test moved PRESSLET_CONFIG_DIR. Everything written is then in the
+// .db files themselves (their write-ahead logs are emptied); the same
+// happens at exit.
 void ResetRegistry();
+
+// A stored file found damaged: moved aside under "<path>.damaged-<time>"
+// (never over another file), so that a fresh one can be made. Returns the
+// new name, or empty when it could not be moved.
+std::string MoveDamagedFileAside(const std::string& path);
+// Tells the user about a problem with the stored files. The default handler
+// writes the text to standard error; the debug log installs one that also
+// traces it.
+void ReportStorageProblem(const std::string& text);
+using StorageProblemHandler = void (*)(const char* text);
+void SetStorageProblemHandler(StorageProblemHandler handler);
 } // namespace presslet::win32

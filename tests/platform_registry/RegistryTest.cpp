@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -489,6 +491,131 @@ TEST_F(RegistryTest, ThreadsWriteAtOnce)
         RegCloseKey(h);
     }
     RegCloseKey(root);
+}
+
+off_t FileSize(const std::string& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Whether a copy of the .db file alone, without its side files, holds the
+// value.
+bool CopyOfDatabaseHolds(const std::string& folder, const std::string& copyFolder,
+                         const char* value)
+{
+    fs::create_directories(copyFolder);
+    fs::copy_file(folder + "/hklm.db", copyFolder + "/hklm.db");
+    ::chmod((copyFolder + "/hklm.db").c_str(), 0600);
+    setenv("PRESSLET_CONFIG_DIR", copyFolder.c_str(), 1);
+    ResetRegistry();
+    HKEY h = nullptr;
+    bool found = false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Copied", 0, KEY_READ, &h) == kOk) {
+        DWORD v = 0, cb = sizeof v;
+        found =
+            RegQueryValueExA(h, value, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb) == kOk;
+        RegCloseKey(h);
+    }
+    setenv("PRESSLET_CONFIG_DIR", folder.c_str(), 1);
+    ResetRegistry();
+    return found;
+}
+
+TEST_F(RegistryTest, TheDatabaseFileAloneHoldsEverythingAfterCloseAndAtExit)
+{
+    // Closed by the program.
+    HKEY h = Create(HKEY_LOCAL_MACHINE, "Software\\Copied");
+    ASSERT_EQ(SetDword(h, "closed", 1), kOk);
+    RegCloseKey(h);
+    ResetRegistry();
+    EXPECT_EQ(FileSize(m_folder + "/hklm.db-wal"), 0);
+    EXPECT_TRUE(CopyOfDatabaseHolds(m_folder, m_dir + "/copy1", "closed"));
+
+    // A process that simply ends.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HKEY c = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Copied", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &c, nullptr) != kOk ||
+            SetDword(c, "exited", 2) != kOk)
+            _exit(1);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileSize(m_folder + "/hklm.db-wal"), 0);
+    EXPECT_TRUE(CopyOfDatabaseHolds(m_folder, m_dir + "/copy2", "exited"));
+}
+
+std::vector<std::string> g_problems;
+void CatchProblem(const char* text)
+{
+    g_problems.emplace_back(text);
+}
+
+TEST_F(RegistryTest, ADamagedDatabaseIsMovedAsideAndAFreshOneUsed)
+{
+    // A real database with its page of values overwritten.
+    {
+        HKEY h = Create(HKEY_CURRENT_USER, kUiKey);
+        for (int i = 0; i < 200; ++i)
+            SetString(h, ("v" + std::to_string(i)).c_str(), std::string(100, 'v'));
+        RegCloseKey(h);
+        ResetRegistry();
+    }
+    std::string realDb;
+    {
+        std::ifstream in(m_folder + "/hkcu.db", std::ios::binary);
+        realDb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(realDb.size(), 8192u);
+    std::string brokenPages = realDb;
+    for (size_t i = 4096; i < brokenPages.size(); ++i)
+        brokenPages[i] = static_cast<char>(0xA5);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"not a database at all", std::string(5000, 'x')},
+        {"pages overwritten", brokenPages},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRegistry();
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            fs::remove(entry.path());
+        {
+            std::ofstream out(m_folder + "/hkcu.db", std::ios::binary);
+            out << c.bytes;
+        }
+        g_problems.clear();
+        presslet::win32::SetStorageProblemHandler(&CatchProblem);
+        HKEY h = Create(HKEY_CURRENT_USER, kUiKey);
+        EXPECT_EQ(SetDword(h, "Fresh", 1), kOk);
+        RegCloseKey(h);
+        presslet::win32::SetStorageProblemHandler(nullptr);
+        ASSERT_EQ(g_problems.size(), 1u);
+        EXPECT_NE(g_problems[0].find("damaged"), std::string::npos) << g_problems[0];
+        int nAside = 0;
+        for (const auto& entry : fs::directory_iterator(m_folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("hkcu.db.damaged-", 0) != 0 || name.find("-wal") != std::string::npos ||
+                name.find("-shm") != std::string::npos)
+                continue;
+            ++nAside;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string kept((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            EXPECT_EQ(kept, c.bytes) << "kept as it was";
+            EXPECT_NE(g_problems[0].find(name), std::string::npos) << "the message names it";
+        }
+        EXPECT_EQ(nAside, 1);
+    }
 }
 
 TEST_F(RegistryTest, TwoProcessesShareOneDatabase)

@@ -112,6 +112,42 @@ TEST_F(DataProtectionTest, KeyFileOthersCanReadIsNotUsed)
     EXPECT_FALSE(ProtectData("password", stored));
 }
 
+std::vector<std::string> g_problems;
+void CatchProblem(const char* text)
+{
+    g_problems.emplace_back(text);
+}
+
+TEST_F(DataProtectionTest, ADamagedKeyFileIsMovedAsideAndANewKeyMade)
+{
+    for (size_t size : {0u, 5u, 33u}) {
+        SCOPED_TRACE(size);
+        CTempRegistry fresh;
+        const std::string path = ProtectionKeyPath();
+        const std::string damaged(size, 'k');
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << damaged;
+        }
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        g_problems.clear();
+        presslet::win32::SetStorageProblemHandler(&CatchProblem);
+        std::string stored, plain;
+        EXPECT_TRUE(ProtectData("password", stored));
+        EXPECT_TRUE(UnprotectData(stored, plain));
+        presslet::win32::SetStorageProblemHandler(nullptr);
+        EXPECT_EQ(plain, "password");
+        ASSERT_EQ(g_problems.size(), 1u);
+        EXPECT_NE(g_problems[0].find("damaged"), std::string::npos) << g_problems[0];
+        // The damaged file is kept, byte for byte, under the name given.
+        const size_t at = g_problems[0].find(path + ".damaged-");
+        ASSERT_NE(at, std::string::npos) << g_problems[0];
+        const std::string aside = g_problems[0].substr(at, g_problems[0].find(' ', at) - at);
+        EXPECT_EQ(FileBytes(aside), damaged);
+        EXPECT_EQ(FileBytes(path).size(), 32u);
+    }
+}
+
 TEST_F(DataProtectionTest, TwoProcessesAgreeOnOneKey)
 {
     int fds[2];
