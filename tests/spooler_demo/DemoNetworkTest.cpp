@@ -505,5 +505,33 @@ TEST_F(DemoNetwork, BrowsesNetworkDomainsServersAndShares)
     EXPECT_EQ(error, 0u);
 }
 
+TEST_F(DemoNetwork, ServersOfASecondNetworkAndADeadServer)
+{
+    CScenario scenario;
+    std::string error;
+    ASSERT_TRUE(CScenario::FromJson(R"json({ "network": "Main", "servers": [
+        { "name": "ONE", "domain": "D", "printers": [ { "name": "P", "share": "p" } ] },
+        { "name": "TWO", "domain": "D", "network": "Other", "reachable": false,
+          "printers": [ { "name": "Q", "share": "q" } ] } ] })json",
+                                    "test", scenario, error))
+        << error;
+    UseScenario(scenario);
+    std::vector<std::vector<BYTE>> keep;
+    DWORD e = 0;
+    auto top = Children(nullptr, e, keep);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_STREQ(top[0].lpProvider, "Main");
+    EXPECT_STREQ(top[1].lpProvider, "Other");
+    // The same domain name in each network holds that network's servers.
+    auto domains = Children(&top[1], e, keep);
+    ASSERT_EQ(domains.size(), 1u);
+    auto servers = Children(&domains[0], e, keep);
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_STREQ(servers[0].lpRemoteName, "\\\\TWO");
+    // A server that does not answer fails as its printers do.
+    Children(&servers[0], e, keep);
+    EXPECT_EQ(e, RPC_S_SERVER_UNAVAILABLE);
+}
+
 } // namespace
 } // namespace presslet::spooler::demo::test

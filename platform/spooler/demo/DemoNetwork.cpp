@@ -376,6 +376,7 @@ std::string CDemoNetwork::Load(const CScenario& scenario)
             srv->sName = s.bLocal ? m_sComputer : s.sName;
             srv->bLocal = s.bLocal;
             srv->sDomain = s.sDomain;
+            srv->sNetwork = s.sNetwork.empty() ? m_sNetworkName : s.sNetwork;
             srv->sComment = s.sComment;
             srv->bReachable = s.bLocal ? true : s.bReachable;
             srv->dwLatencyMs = s.bLocal ? 0 : s.dwLatencyMs;
@@ -392,6 +393,7 @@ std::string CDemoNetwork::Load(const CScenario& scenario)
             srv->sName = m_sComputer;
             srv->bLocal = true;
             srv->sDomain = "WORKGROUP";
+            srv->sNetwork = m_sNetworkName;
             m_pLocal = srv.get();
             m_servers[srv->sName] = std::move(srv);
         }
@@ -791,7 +793,8 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
                                      std::vector<NetResourceData>& out)
 {
     out.clear();
-    auto container = [this](DWORD display, const std::string& remote, const std::string& comment) {
+    auto container = [](DWORD display, const std::string& remote, const std::string& comment,
+                        const std::string& network) {
         NetResourceData r;
         r.dwScope = RESOURCE_GLOBALNET;
         r.dwType = RESOURCETYPE_ANY;
@@ -800,25 +803,32 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
         r.RemoteName = remote;
         if (!comment.empty())
             r.Comment = comment;
-        r.Provider = m_sNetworkName;
+        r.Provider = network;
         return r;
     };
     if (!parent) {
-        out.push_back(
-            container(RESOURCEDISPLAYTYPE_NETWORK, m_sNetworkName, "Simulated print network"));
+        // The scenario's network first, then any other a server names.
+        std::vector<std::string> networks{m_sNetworkName};
+        std::shared_lock<std::shared_mutex> lock(m_mutex);
+        for (const auto& kv : m_servers)
+            if (std::find(networks.begin(), networks.end(), kv.second->sNetwork) == networks.end())
+                networks.push_back(kv.second->sNetwork);
+        for (const auto& n : networks)
+            out.push_back(container(RESOURCEDISPLAYTYPE_NETWORK, n, "Simulated print network", n));
         return ERROR_SUCCESS;
     }
     const std::string remote = parent->RemoteName.value_or("");
-    if (remote.empty() || remote == m_sNetworkName ||
-        parent->dwDisplayType == RESOURCEDISPLAYTYPE_NETWORK) {
-        if (!remote.empty() && remote != m_sNetworkName)
-            return ERROR_BAD_NETPATH;
+    if (remote.empty() || parent->dwDisplayType == RESOURCEDISPLAYTYPE_NETWORK) {
+        const std::string network = remote.empty() ? m_sNetworkName : remote;
         std::set<std::string> domains;
         std::shared_lock<std::shared_mutex> lock(m_mutex);
         for (const auto& kv : m_servers)
-            domains.insert(kv.second->sDomain);
+            if (kv.second->sNetwork == network)
+                domains.insert(kv.second->sDomain);
+        if (domains.empty() && network != m_sNetworkName)
+            return ERROR_BAD_NETPATH;
         for (const auto& d : domains)
-            out.push_back(container(RESOURCEDISPLAYTYPE_DOMAIN, d, std::string()));
+            out.push_back(container(RESOURCEDISPLAYTYPE_DOMAIN, d, std::string(), network));
         return ERROR_SUCCESS;
     }
     if (remote.size() > 2 && remote[0] == '\\' && remote[1] == '\\') {
@@ -827,8 +837,9 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
         DemoServer* srv = FindServer(remote);
         if (!srv)
             return ERROR_BAD_NETPATH;
-        if (CheckReachable(*srv))
-            return ERROR_BAD_NETPATH;
+        // A server that does not answer fails as it does for its printers.
+        if (DWORD e = CheckReachable(*srv))
+            return e;
         std::vector<std::shared_ptr<DemoPrinter>> list;
         {
             std::lock_guard<std::mutex> lock(srv->m);
@@ -851,19 +862,21 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
             r.dwUsage = RESOURCEUSAGE_CONNECTABLE;
             r.RemoteName = "\\\\" + srv->sName + "\\" + *d.ShareName;
             r.Comment = d.Comment;
-            r.Provider = m_sNetworkName;
+            r.Provider = srv->sNetwork;
             out.push_back(std::move(r));
         }
         return ERROR_SUCCESS;
     }
+    // A domain: of the parent's network when it names one.
+    const std::string network = parent->Provider.value_or(std::string());
     std::shared_lock<std::shared_mutex> lock(m_mutex);
     bool known = false;
     for (const auto& kv : m_servers) {
-        if (kv.second->sDomain != remote)
+        if (kv.second->sDomain != remote || (!network.empty() && kv.second->sNetwork != network))
             continue;
         known = true;
-        out.push_back(
-            container(RESOURCEDISPLAYTYPE_SERVER, "\\\\" + kv.first, kv.second->sComment));
+        out.push_back(container(RESOURCEDISPLAYTYPE_SERVER, "\\\\" + kv.first, kv.second->sComment,
+                                kv.second->sNetwork));
     }
     return known ? ERROR_SUCCESS : ERROR_BAD_NETPATH;
 }

@@ -56,6 +56,7 @@ struct DemoPrinter {
 struct DemoServer {
     std::string sName; // without the leading backslashes
     std::string sDomain;
+    std::string sNetwork;
     std::string sComment;
     bool bLocal = false;
     std::atomic<bool> bReachable{true};

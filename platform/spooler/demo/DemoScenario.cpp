@@ -5,6 +5,7 @@
 //         "name": "ATLAS",                         no backslashes
 //         "local": false,                          true: this computer (name ignored)
 //         "domain": "VELLOMAR", "comment": "...",
+//         "network": "Other Net",                  optional; the top's network when absent
 //         "reachable": true, "latencyMs": 0,
 //         "credentials": [ { "user": "u", "password": "p" } ],  empty: open to all
 //         "printers": [ {
@@ -326,10 +327,10 @@ CScenario::Printer ReadPrinter(const QJsonObject& o, const std::string& where, c
 
 CScenario::Server ReadServer(const QJsonObject& o, const std::string& where, const QDateTime& now)
 {
-    CheckKeys(
-        o,
-        {"name", "local", "domain", "comment", "reachable", "latencyMs", "credentials", "printers"},
-        where);
+    CheckKeys(o,
+              {"name", "local", "domain", "network", "comment", "reachable", "latencyMs",
+               "credentials", "printers"},
+              where);
     CScenario::Server s;
     s.bLocal = Flag(o, "local", false, where);
     std::string at = where;
@@ -342,6 +343,7 @@ CScenario::Server ReadServer(const QJsonObject& o, const std::string& where, con
     }
     s.sDomain = OptText(o, "domain", at).value_or("WORKGROUP");
     s.sComment = OptText(o, "comment", at).value_or("");
+    s.sNetwork = OptText(o, "network", at).value_or("");
     s.bReachable = Flag(o, "reachable", true, at);
     s.dwLatencyMs = Number(o, "latencyMs", 0, at, 600000);
     QJsonValue creds = o.value(QLatin1String("credentials"));

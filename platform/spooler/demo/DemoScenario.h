@@ -26,6 +26,7 @@ public:
         std::string sName; // without backslashes; ignored for this computer
         bool bLocal = false;
         std::string sDomain;
+        std::string sNetwork; // empty: the scenario's network
         std::string sComment;
         bool bReachable = true;
         DWORD dwLatencyMs = 0;
