@@ -1,0 +1,324 @@
+// The network tree over a demo network: what it shows, the check boxes,
+// the search of checked containers, refused and dead servers, and that
+// enumeration leaves the event loop running.
+#include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "net/NetResource.h"
+#include "tests/settings/TempRegistry.h"
+#include "tests/ui_net/NetUiTestSupport.h"
+#include "ui/net/NetEnumTask.h"
+#include "ui/net/NetTreeCtrl.h"
+#include "ui/net/NetworkBrowseView.h"
+#include "ui/net/WaitDialog.h"
+
+using nettest::CConnector;
+using nettest::UseNetwork;
+
+namespace {
+
+// The path of texts from the top, e.g. {"Test Net", "EAST", "ALPHA"}.
+CNetResource* Find(CNetTreeCtrl& tree, std::initializer_list<const char*> path)
+{
+    CNetResource* node = nullptr;
+    for (const char* text : path) {
+        if (!tree.ExpandNode(node))
+            return nullptr;
+        node = tree.FindChild(node, text);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+QStringList Texts(CNetTreeCtrl& tree, CNetResource* parent)
+{
+    QStringList out;
+    for (CNetResource* n : tree.Model()->Rows(parent))
+        out << QString::fromStdString(n->DisplayText());
+    return out;
+}
+
+const char* const kOnePrinter = R"json({ "servers": [
+    { "local": true, "printers": [ { "name": "Only One", "comment": "by the door" } ] } ] })json";
+const char* const kNoPrinters = R"json({ "servers": [ { "local": true } ] })json";
+
+} // namespace
+
+class NetTreeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_reg = std::make_unique<CTempRegistry>();
+        QVERIFY(UseNetwork(nettest::kScenario));
+    }
+    void cleanup()
+    {
+        CNetEnumTask::JoinAll();
+        m_reg.reset();
+    }
+
+    void topLevelHoldsTheNetworkThenLocal()
+    {
+        CNetTreeCtrl tree;
+        QVERIFY(tree.FillTopLevel());
+        QCOMPARE(Texts(tree, nullptr), (QStringList{"Local", "Test Net"}));
+        CNetResource* local = tree.FindChild(nullptr, "Local");
+        QCOMPARE(local->dwDisplayType, RESOURCEDISPLAYTYPE_NETWORK);
+        QCOMPARE(local->dwUsage, RESOURCEUSAGE_CONTAINER);
+        QCOMPARE(QString::fromStdString(local->lpComment.value_or("")),
+                 QStringLiteral("Local Printers"));
+        QVERIFY(!local->lpRemoteName && !local->lpLocalName);
+        // Unknown children show an expand button.
+        QVERIFY(tree.Model()->hasChildren(tree.Model()->IndexOf(local)));
+        QCOMPARE(local->ImageIndex(), 28);
+    }
+
+    void domainsServersAndSharesWithTheirTextsAndImages()
+    {
+        CNetTreeCtrl tree;
+        CNetResource* alpha = Find(tree, {"Test Net", "EAST", "ALPHA"});
+        QVERIFY(alpha);
+        QCOMPARE(alpha->ImageIndex(), 27);
+        QCOMPARE(alpha->Parent()->ImageIndex(), 29);
+        QVERIFY(tree.ExpandNode(alpha));
+        // Sorted by text; the printer that is not shared is not offered.
+        QCOMPARE(Texts(tree, alpha), (QStringList{"color", "laser"}));
+        CNetResource* laser = tree.FindChild(alpha, "laser");
+        QCOMPARE(laser->ImageIndex(), 12);
+        QVERIFY(!tree.Model()->hasChildren(tree.Model()->IndexOf(laser)));
+        QCOMPARE(QString::fromStdString(laser->PrinterName()), QStringLiteral("\\\\ALPHA\\laser"));
+    }
+
+    void twoServersWithTheSameShareName()
+    {
+        CNetTreeCtrl tree;
+        CNetResource* a = Find(tree, {"Test Net", "EAST", "ALPHA", "laser"});
+        CNetResource* b = Find(tree, {"Test Net", "EAST", "BETA", "laser"});
+        QVERIFY(a && b);
+        QVERIFY(a != b);
+        QCOMPARE(a->DisplayText(), b->DisplayText());
+        QCOMPARE(QString::fromStdString(*b->lpRemoteName), QStringLiteral("\\\\BETA\\laser"));
+        QVERIFY(*a->lpRemoteName != *b->lpRemoteName);
+    }
+
+    void localWithOnePrinterAndWithNone()
+    {
+        QVERIFY(UseNetwork(kOnePrinter));
+        {
+            CNetTreeCtrl tree;
+            CNetResource* local = Find(tree, {"Local"});
+            QVERIFY(tree.ExpandNode(local));
+            QCOMPARE(Texts(tree, local), QStringList{"Only One"});
+            const CNetResource* p = tree.Model()->Rows(local)[0];
+            // Not shared: the remote name is the printer's name.
+            QCOMPARE(QString::fromStdString(*p->lpLocalName), QStringLiteral("Only One"));
+            QCOMPARE(QString::fromStdString(*p->lpRemoteName), QStringLiteral("Only One"));
+            QCOMPARE(QString::fromStdString(*p->lpComment), QStringLiteral("by the door"));
+            QCOMPARE(p->dwScope, DWORD(1));
+            QCOMPARE(p->dwType, RESOURCETYPE_PRINT);
+        }
+        QVERIFY(UseNetwork(kNoPrinters));
+        {
+            CNetTreeCtrl tree;
+            CNetResource* local = Find(tree, {"Local"});
+            const QModelIndex index = tree.Model()->IndexOf(local);
+            QVERIFY(tree.Model()->hasChildren(index));
+            QVERIFY(tree.ExpandNode(local));
+            QCOMPARE(tree.Model()->rowCount(index), 0);
+            // The expand button has gone.
+            QVERIFY(!tree.Model()->hasChildren(index));
+        }
+    }
+
+    void checkBoxesFollowDownAndSummariseUp()
+    {
+        CNetTreeCtrl tree;
+        tree.SetCheckBoxes(true);
+        CNetTreeModel* m = tree.Model();
+        CNetResource* alpha = Find(tree, {"Test Net", "EAST", "ALPHA"});
+        QVERIFY(tree.ExpandNode(alpha));
+        CNetResource* east = alpha->Parent();
+        CNetResource* color = tree.FindChild(alpha, "color");
+        CNetResource* laser = tree.FindChild(alpha, "laser");
+
+        m->ToggleCheck(color);
+        QCOMPARE(m->StateImage(alpha), int(CNetTreeModel::STATE_PARTIAL));
+        QCOMPARE(m->StateImage(east), int(CNetTreeModel::STATE_PARTIAL));
+        QVERIFY(!alpha->m_bChecked); // an ancestor's own flag stays
+        m->ToggleCheck(laser);
+        QCOMPARE(m->StateImage(alpha), int(CNetTreeModel::STATE_CHECKED));
+        // BETA is still unchecked under EAST.
+        QCOMPARE(m->StateImage(east), int(CNetTreeModel::STATE_PARTIAL));
+
+        // Checking a parent gives every existing descendant its flag.
+        m->ToggleCheck(east);
+        QCOMPARE(m->StateImage(alpha), int(CNetTreeModel::STATE_CHECKED));
+        m->ToggleCheck(east);
+        QVERIFY(!color->m_bChecked && !laser->m_bChecked);
+        QCOMPARE(m->StateImage(laser), int(CNetTreeModel::STATE_UNCHECKED));
+        QCOMPARE(m->data(m->IndexOf(laser), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        // Through the view's own path, as a click on the box does.
+        QVERIFY(m->setData(m->IndexOf(laser), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(m->data(m->IndexOf(alpha), Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+    }
+
+    void checkingANetworkCollectsEveryPrinterBelowIt()
+    {
+        auto net = UseNetwork(nettest::kScenario);
+        CNetTreeCtrl tree;
+        tree.SetCheckBoxes(true);
+        CConnector connector{"lee", "lee-Pw1"};
+        tree.SetConnector(std::ref(connector));
+        QVERIFY(tree.FillTopLevel());
+        CNetResource* top = tree.FindChild(nullptr, "Test Net");
+        QVERIFY(!top->IsEnumerated());
+        tree.Model()->ToggleCheck(top);
+
+        std::vector<std::string> list;
+        QVERIFY(tree.CollectCheckedPrinters(list));
+        // Found by expanding during the search, in tree order; LOCKED after
+        // its credentials, DEAD has nothing.
+        const std::vector<std::string> want{
+            "\\\\ALPHA\\color", "\\\\ALPHA\\laser", "\\\\BETA\\laser",
+            "\\\\" + net->ComputerName() + "\\desk", "\\\\LOCKED\\secret"};
+        QCOMPARE(list, want);
+        QCOMPARE(connector.nCalls, 1);
+        QCOMPARE(QString::fromStdString(connector.sLast), QStringLiteral("\\\\LOCKED"));
+        // Local was not checked and so was never searched.
+        QVERIFY(!tree.FindChild(nullptr, "Local")->IsEnumerated());
+    }
+
+    void uncheckedBranchesAreSkippedInAPartlyCheckedOne()
+    {
+        CNetTreeCtrl tree;
+        tree.SetCheckBoxes(true);
+        CNetResource* beta = Find(tree, {"Test Net", "EAST", "BETA"});
+        CNetResource* alpha = tree.FindChild(beta->Parent(), "ALPHA");
+        tree.Model()->ToggleCheck(beta);
+        std::vector<std::string> list;
+        QVERIFY(tree.CollectCheckedPrinters(list));
+        QCOMPARE(list, std::vector<std::string>{"\\\\BETA\\laser"});
+        QVERIFY(!alpha->IsEnumerated());
+    }
+
+    void refusedServerIsRetriedAfterCredentials()
+    {
+        CNetTreeCtrl tree;
+        CConnector refuse; // no credentials: the store says no
+        tree.SetConnector(std::ref(refuse));
+        CNetResource* locked = Find(tree, {"Test Net", "WEST", "LOCKED"});
+        QVERIFY(tree.ExpandNode(locked));
+        QCOMPARE(refuse.nCalls, 1);
+        QCOMPARE(locked->m_dwLastError, ERROR_ACCESS_DENIED);
+        QVERIFY(!tree.Model()->hasChildren(tree.Model()->IndexOf(locked)));
+
+        CNetTreeCtrl again;
+        CConnector connector{"lee", "lee-Pw1"};
+        again.SetConnector(std::ref(connector));
+        locked = Find(again, {"Test Net", "WEST", "LOCKED"});
+        QVERIFY(again.ExpandNode(locked));
+        QCOMPARE(connector.nCalls, 1);
+        QCOMPARE(locked->m_dwLastError, DWORD(0));
+        QCOMPARE(Texts(again, locked), QStringList{"secret"});
+    }
+
+    void deadServerAsksForNothingAndLosesItsButton()
+    {
+        CNetTreeCtrl tree;
+        CConnector connector{"lee", "lee-Pw1"};
+        tree.SetConnector(std::ref(connector));
+        CNetResource* dead = Find(tree, {"Test Net", "WEST", "DEAD"});
+        QVERIFY(tree.ExpandNode(dead));
+        QCOMPARE(dead->m_dwLastError, RPC_S_SERVER_UNAVAILABLE);
+        QCOMPARE(connector.nCalls, 0);
+        QVERIFY(!tree.Model()->hasChildren(tree.Model()->IndexOf(dead)));
+    }
+
+    void enumerationKeepsTheEventLoopRunningAndCanBeCancelled()
+    {
+        auto net = UseNetwork(nettest::kScenario);
+        CNetTreeCtrl tree;
+        CNetResource* alpha = Find(tree, {"Test Net", "EAST", "ALPHA"});
+        net->SetLatency("ALPHA", 600);
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QVERIFY(tree.ExpandNode(alpha));
+        QVERIFY(ticks > 0);
+        QCOMPARE(Texts(tree, alpha), (QStringList{"color", "laser"}));
+
+        // Cancel from the wait window: the wait ends, nothing is inserted
+        // and the node may be expanded again later.
+        CNetResource* beta = tree.FindChild(alpha->Parent(), "BETA");
+        net->SetLatency("BETA", 3000);
+        CWaitDialog wait;
+        tree.SetWaitDialog(&wait);
+        QTimer::singleShot(100, &wait, [&] { wait.findChild<QPushButton*>("cancel")->click(); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!tree.ExpandNode(beta));
+        QVERIFY(!beta->IsEnumerated());
+        QVERIFY(tree.Model()->Rows(beta).empty());
+        QCOMPARE(CNetEnumTask::Pending(), std::size_t(1));
+        net->SetLatency("BETA", 0);
+        tree.SetWaitDialog(nullptr);
+    }
+
+    void networkViewMakesTheChosenShareBold()
+    {
+        NetworkBrowseView view(nullptr);
+        view.resize(260, 320);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        CNetTreeCtrl* tree = view.Tree();
+        QTRY_VERIFY(tree->Root()->IsEnumerated());
+        CNetResource* laser = Find(*tree, {"Test Net", "EAST", "ALPHA", "laser"});
+        CNetResource* color = tree->FindChild(laser->Parent(), "color");
+        tree->expand(tree->Model()->IndexOf(laser->Parent()->Parent()));
+        tree->expand(tree->Model()->IndexOf(laser->Parent()));
+        // Choosing a server changes nothing; a share becomes bold.
+        tree->SelectNode(laser->Parent());
+        QVERIFY(!tree->Model()->Bold());
+        tree->SelectNode(laser);
+        QCOMPARE(tree->Model()->Bold(), laser);
+        tree->SelectNode(color);
+        QCOMPARE(tree->Model()->Bold(), color);
+        QVERIFY(
+            tree->Model()->data(tree->Model()->IndexOf(color), Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!tree->Model()->data(tree->Model()->IndexOf(laser), Qt::FontRole).isValid());
+        nettest::Screenshot(&view, QStringLiteral("network-tab"));
+
+        // Named servers are for the ipp backend only.
+        std::unique_ptr<QMenu> menu(tree->MakeServerMenu(laser->Parent()));
+        nettest::Screenshot(menu.get(), QStringLiteral("network-tab-menu"));
+        QVERIFY(!menu->actions()[0]->isEnabled());
+    }
+
+    void modelPassesTheModelTester()
+    {
+        CNetTreeCtrl tree;
+        QAbstractItemModelTester tester(tree.Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tree.SetCheckBoxes(true);
+        QVERIFY(Find(tree, {"Test Net", "EAST", "ALPHA", "laser"}));
+        QVERIFY(Find(tree, {"Local", "desk"}));
+        tree.Model()->ToggleCheck(tree.FindChild(nullptr, "Test Net"));
+        QVERIFY(tree.Refill());
+    }
+
+private:
+    std::unique_ptr<CTempRegistry> m_reg;
+};
+
+QTEST_MAIN(NetTreeTest)
+#include "NetTreeTest.moc"

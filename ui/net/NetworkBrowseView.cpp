@@ -1,0 +1,56 @@
+#include "ui/net/NetworkBrowseView.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/TolvDoc.h"
+#include "ui/net/NetTreeCtrl.h"
+
+NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("NetworkBrowseView"));
+    m_pTree = new CNetTreeCtrl(this);
+    m_pTree->setObjectName(QString::number(IDC_TREE));
+    m_pTree->setFrameShape(QFrame::NoFrame);
+    m_pTree->EnableServerMenu();
+    // The selection stays visible when the tree loses the focus.
+    QPalette pal = m_pTree->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    m_pTree->setPalette(pal);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(m_pTree);
+    connect(m_pTree, &CNetTreeCtrl::selectedNodeChanged, this, &NetworkBrowseView::OnSelected);
+    if (pDoc)
+        pDoc->AddView(this);
+}
+
+NetworkBrowseView::~NetworkBrowseView()
+{
+    if (CDocument* doc = GetDocument())
+        doc->RemoveView(this);
+}
+
+void NetworkBrowseView::OnUpdate(CView*, LPARAM, void*) {}
+
+void NetworkBrowseView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Filled the first time the tab shows, once the window has painted.
+    if (!m_pTree->Root()->IsEnumerated())
+        QTimer::singleShot(0, this, [this] { m_pTree->FillTopLevel(); });
+}
+
+void NetworkBrowseView::OnSelected(CNetResource* node)
+{
+    if (!node || !node->IsSharedPrinter())
+        return;
+    m_pTree->Model()->SetBold(node);
+    // The printer's full name, so that the filter finds the printer the
+    // folders hold under that name.
+    if (auto* doc = dynamic_cast<CTolvDoc*>(GetDocument()))
+        doc->SetCurrentPrinterFilter(node->PrinterName(), FALSE, FALSE);
+}
