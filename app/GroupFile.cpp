@@ -34,7 +34,28 @@ std::string SectionName(const std::string& line, bool& bCollapsed)
     return name;
 }
 
+// A printer line that would read as a header, or as the escaped form of
+// one: some backslashes, then "[...]". Such names are written with one
+// more backslash in front and read back with one less. No printer name of
+// this computer or of a server starts with one backslash and a bracket, so
+// every file written before reads as it did.
+bool IsEscapable(const std::string& line)
+{
+    const size_t n = line.find_first_not_of('\\');
+    return n != std::string::npos && CGroupFile::IsSectionHeader(line.substr(n));
+}
+
 } // namespace
+
+std::string CGroupFile::PrinterLine(const std::string& sPrinter)
+{
+    return IsEscapable(sPrinter) ? "\\" + sPrinter : sPrinter;
+}
+
+std::string CGroupFile::PrinterName(const std::string& line)
+{
+    return !line.empty() && line.front() == '\\' && IsEscapable(line) ? line.substr(1) : line;
+}
 
 void CGroupFile::Read(CArchive& ar, ISink& sink)
 {
@@ -51,7 +72,7 @@ void CGroupFile::Read(CArchive& ar, ISink& sink)
                 bMore = true;
                 break;
             }
-            sink.OnPrinter(folder, line);
+            sink.OnPrinter(folder, PrinterName(line));
         }
         if (!bMore)
             return;
@@ -67,7 +88,7 @@ void CGroupFile::Write(CArchive& ar, const GroupMap& groups,
         ar.WriteString(folder);
         ar.WriteString("]\r\n");
         for (const std::string& printer : printers) {
-            ar.WriteString(printer);
+            ar.WriteString(PrinterLine(printer));
             ar.WriteString("\r\n");
         }
     }

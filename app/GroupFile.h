@@ -1,5 +1,5 @@
 // The group file: one section per printer folder, "[name]" or "[-name]"
-// (collapsed), followed by one printer name per line. Written with CR LF;
+// (collapsed), followed by one printer name per line (see PrinterLine). Written with CR LF;
 // read with the archive's line rule, so LF alone works too.
 #pragma once
 
@@ -43,6 +43,13 @@ public:
     // Reads sections until the end of the archive. The first line is taken as
     // a header whatever it holds (callers refuse such files first).
     static void Read(CArchive& ar, ISink& sink);
+
+    // A printer name as its line, and back. A name that would read as a
+    // section header ("[lab]") gets one backslash in front, as does one that
+    // already has the form of such an escape ("\\[lab]"); every other name
+    // is its line as it stands.
+    static std::string PrinterLine(const std::string& sPrinter);
+    static std::string PrinterName(const std::string& line);
 
     // Writes every folder in map order, "[-%s]" when isCollapsed says so
     // (no function: never), each followed by its printers in set order.

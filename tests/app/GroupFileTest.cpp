@@ -114,6 +114,33 @@ TEST(GroupFile, RoundTripKeepsEverythingButALeadingMinusSign)
     EXPECT_EQ(Write(Read(second).groups, Read(second).collapsed), second);
 }
 
+TEST(GroupFile, PrinterNamesThatLookLikeHeadersStayPrinters)
+{
+    struct Case {
+        std::string name;
+        std::string line;
+    } cases[] = {
+        {"[lab]", "\\[lab]"},
+        {"\\[lab]", "\\\\[lab]"},
+        {"[]", "\\[]"},
+        {"[-lab]", "\\[-lab]"},
+        // Names as every file so far has them.
+        {"\\\\SRV\\[lab]", "\\\\SRV\\[lab]"},
+        {"lab]", "lab]"},
+        {"[lab", "[lab"},
+        {"\\", "\\"},
+        {"", ""},
+    };
+    GroupMap groups;
+    for (const Case& c : cases) {
+        EXPECT_EQ(CGroupFile::PrinterLine(c.name), c.line) << c.name;
+        EXPECT_EQ(CGroupFile::PrinterName(c.line), c.name) << c.line;
+        groups["Lab"].insert(c.name);
+    }
+    Recorder r = Read(Write(groups, {}));
+    EXPECT_EQ(r.groups, groups);
+}
+
 TEST(GroupFile, NoTreeMeansNoCollapsedMarks)
 {
     GroupMap groups;
