@@ -52,6 +52,11 @@ struct State {
     ULONG_PTR nextHandle = 0x10000;
     // Bumped by ResetRegistry: handles from before refer to closed databases.
     unsigned generation = 1;
+    // Open CRegistryBatch objects; while there are any, writes join one
+    // transaction per database, begun at its first write.
+    int batchDepth = 0;
+    bool batchOpen[kRootCount] = {false, false};
+    unsigned long commits = 0;
 };
 
 State& TheState()
@@ -281,11 +286,26 @@ void CheckpointAndClose(sqlite3* db)
     sqlite3_close_v2(db);
 }
 
+// Commits the batch transaction of every database; caller holds the lock.
+void CommitBatchesLocked(State& s)
+{
+    for (int r = 0; r < kRootCount; ++r) {
+        if (s.batchOpen[r] && s.db[r] != nullptr) {
+            if (Exec(s.db[r], "COMMIT"))
+                ++s.commits;
+            else
+                Exec(s.db[r], "ROLLBACK");
+        }
+        s.batchOpen[r] = false;
+    }
+}
+
 // Registered when the first database opens.
 void CloseDatabasesAtExit()
 {
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
+    CommitBatchesLocked(s);
     for (sqlite3*& db : s.db) {
         CheckpointAndClose(db);
         db = nullptr;
@@ -383,14 +403,28 @@ sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
 }
 
 // One write: BEGIN IMMEDIATE on construction, ROLLBACK unless committed.
+// Inside a batch the write is a savepoint of the batch's transaction, so a
+// failed write still takes back only itself. Caller holds the lock.
 class WriteTxn
 {
 public:
-    explicit WriteTxn(sqlite3* db) : m_db(db) { m_open = Exec(db, "BEGIN IMMEDIATE"); }
+    WriteTxn(State& s, sqlite3* db) : m_db(db), m_pCommits(&s.commits)
+    {
+        int root = -1;
+        for (int r = 0; r < kRootCount; ++r)
+            if (s.db[r] == db)
+                root = r;
+        if (s.batchDepth > 0 && root >= 0) {
+            if (!s.batchOpen[root])
+                s.batchOpen[root] = ExecWhenFree(db, "BEGIN IMMEDIATE");
+            m_bSavepoint = s.batchOpen[root];
+        }
+        m_open = Exec(db, m_bSavepoint ? "SAVEPOINT write" : "BEGIN IMMEDIATE");
+    }
     ~WriteTxn()
     {
         if (m_open)
-            Exec(m_db, "ROLLBACK");
+            Exec(m_db, m_bSavepoint ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
     }
     WriteTxn(const WriteTxn&) = delete;
     WriteTxn& operator=(const WriteTxn&) = delete;
@@ -400,14 +434,19 @@ public:
         if (!m_open)
             return false;
         m_open = false;
-        if (Exec(m_db, "COMMIT"))
+        if (Exec(m_db, m_bSavepoint ? "RELEASE write" : "COMMIT")) {
+            if (!m_bSavepoint)
+                ++*m_pCommits;
             return true;
-        Exec(m_db, "ROLLBACK");
+        }
+        Exec(m_db, m_bSavepoint ? "ROLLBACK TO write; RELEASE write" : "ROLLBACK");
         return false;
     }
 
 private:
     sqlite3* m_db;
+    unsigned long* m_pCommits;
+    bool m_bSavepoint = false;
     bool m_open = false;
 };
 
@@ -563,7 +602,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
     Target t{};
     if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
-    WriteTxn txn(t.db);
+    WriteTxn txn(s, t.db);
     if (!txn.Begun())
         return static_cast<LONG>(ERROR_BUSY);
     sqlite3_int64 id = t.id;
@@ -645,7 +684,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     Target t{};
     if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
-    WriteTxn txn(t.db);
+    WriteTxn txn(s, t.db);
     if (!txn.Begun())
         return static_cast<LONG>(ERROR_BUSY);
     Stmt up(t.db, "INSERT INTO vals (key, name, folded, type, data) VALUES (?1,?2,?3,?4,?5)"
@@ -787,7 +826,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     Target t{};
     if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
-    WriteTxn txn(t.db);
+    WriteTxn txn(s, t.db);
     if (!txn.Begun())
         return static_cast<LONG>(ERROR_BUSY);
     Stmt d(t.db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
@@ -813,7 +852,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     Target t{};
     if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
-    WriteTxn txn(t.db);
+    WriteTxn txn(s, t.db);
     if (!txn.Begun())
         return static_cast<LONG>(ERROR_BUSY);
     sqlite3_int64 id = t.id;
@@ -865,12 +904,35 @@ void ResetRegistry()
 {
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
+    CommitBatchesLocked(s);
     for (sqlite3*& db : s.db) {
         CheckpointAndClose(db);
         db = nullptr;
     }
     s.folder.clear();
     ++s.generation;
+}
+
+unsigned long RegistryCommitCount()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.commits;
+}
+
+CRegistryBatch::CRegistryBatch()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.batchDepth;
+}
+
+CRegistryBatch::~CRegistryBatch()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (--s.batchDepth == 0)
+        CommitBatchesLocked(s);
 }
 
 std::string MoveDamagedFileAside(const std::string& path)

@@ -60,6 +60,22 @@ const char* RegistryFolder();
 // happens at exit.
 void ResetRegistry();
 
+// While one of these lives, the writes of every thread go into one
+// transaction per database, committed when the last one ends: for loading
+// thousands of values at once. Nested ones join the outer one.
+class CRegistryBatch
+{
+public:
+    CRegistryBatch();
+    ~CRegistryBatch();
+    CRegistryBatch(const CRegistryBatch&) = delete;
+    CRegistryBatch& operator=(const CRegistryBatch&) = delete;
+};
+
+// How many transactions the registry has committed in this process (for
+// the tests and the benchmarks).
+unsigned long RegistryCommitCount();
+
 // A stored file found damaged: moved aside under "<path>.damaged-<time>"
 // (never over another file), so that a fresh one can be made. Returns the
 // new name, or empty when it could not be moved.

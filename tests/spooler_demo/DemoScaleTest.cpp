@@ -1,9 +1,35 @@
 #include <gtest/gtest.h>
 
 #include "DemoTestEnv.h"
+#include "platform/win32/Registry.h"
 
 namespace presslet::spooler::demo::test {
 namespace {
+
+TEST_F(DemoFixture, LoadingAScenarioCommitsItsDeviceKeysOnce)
+{
+    constexpr int kPrinters = 300;
+    CScenario s;
+    CScenario::Server local;
+    local.bLocal = true;
+    for (int p = 0; p < kPrinters; ++p) {
+        CScenario::Printer printer;
+        printer.data.PrinterName = "Local " + std::to_string(p);
+        printer.data.PortName = "LPT1:";
+        local.printers.push_back(printer);
+    }
+    s.m_servers = {local};
+    const unsigned long before = presslet::win32::RegistryCommitCount();
+    UseScenario(s);
+    EXPECT_LE(presslet::win32::RegistryCommitCount() - before, 2u);
+    // Every printer's keys are there all the same.
+    for (int p : {0, kPrinters / 2, kPrinters - 1}) {
+        const std::string name = "Local " + std::to_string(p);
+        EXPECT_EQ(
+            GetUserString("Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices", name.c_str()),
+            "winspool,LPT1:");
+    }
+}
 
 TEST_F(DemoFixture, HoldsFiveThousandPrintersAndOneHundredThousandJobs)
 {

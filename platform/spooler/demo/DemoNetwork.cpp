@@ -356,6 +356,9 @@ std::string CDemoNetwork::Load(const CScenario& scenario)
     else
         m_sComputer = "LOCALHOST";
     m_sNetworkName = scenario.m_sNetwork;
+    // Every printer of this computer writes its device keys: one commit for
+    // them all, not two each.
+    presslet::win32::CRegistryBatch batch;
 
     DWORD maxId = 0;
     for (const auto& s : scenario.m_servers)
