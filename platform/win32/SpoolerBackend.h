@@ -39,6 +39,7 @@ struct NetResourceData {
 };
 
 class CNotifyChannel;
+class CSpoolerAdmin;
 
 // One open printer handle of a backend.
 class CBackendPrinter
@@ -89,6 +90,9 @@ public:
     // Children of parent (null for the top of the network).
     virtual DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type,
                                    DWORD usage, std::vector<NetResourceData>& out) = 0;
+    // Administration of this computer's print server, or null where the
+    // backend has none.
+    virtual CSpoolerAdmin* Admin() { return nullptr; }
 };
 
 // The backend of this process, chosen once. Null until chosen; the entry

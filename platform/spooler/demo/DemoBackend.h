@@ -2,10 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/spooler/demo/DemoNetwork.h"
+#include "platform/win32/SpoolerAdmin.h"
 #include "platform/win32/SpoolerBackend.h"
 
 namespace presslet::spooler::demo {
@@ -30,9 +32,12 @@ public:
                         DWORD flags) override;
     DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type, DWORD usage,
                            std::vector<NetResourceData>& out) override;
+    CSpoolerAdmin* Admin() override; // DemoAdmin.cpp
 
 private:
     std::shared_ptr<CDemoNetwork> m_net;
+    std::once_flag m_adminOnce;
+    std::unique_ptr<CSpoolerAdmin> m_admin;
 };
 
 } // namespace presslet::spooler::demo

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/spooler/ipp/IppOptions.h"
+#include "platform/win32/SpoolerAdmin.h"
 #include "platform/win32/SpoolerBackend.h"
 
 namespace presslet::spooler::ipp {
@@ -36,6 +37,7 @@ public:
                         DWORD flags) override;
     DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type, DWORD usage,
                            std::vector<NetResourceData>& out) override;
+    CSpoolerAdmin* Admin() override; // IppAdmin.cpp
 
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);
@@ -59,6 +61,8 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<CIppServer>> m_servers; // by "host:port"
     int m_nBroadcastCookie = -1;
+    std::once_flag m_adminOnce;
+    std::unique_ptr<CSpoolerAdmin> m_admin;
 };
 
 } // namespace presslet::spooler::ipp

@@ -1,0 +1,299 @@
+#include "platform/printui/AddPrinterWizard.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/printui/PrintUiCommon.h"
+
+namespace presslet::printui {
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.c_str());
+}
+
+std::string S(const QString& s)
+{
+    return s.trimmed().toLocal8Bit().toStdString();
+}
+
+constexpr int kIppRole = Qt::UserRole + 1;
+
+bool SpeaksIpp(const std::string& uri)
+{
+    return uri.compare(0, 6, "ipp://") == 0 || uri.compare(0, 7, "ipps://") == 0;
+}
+
+} // namespace
+
+std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& suggested)
+{
+    if (admin.CheckPrinterName(suggested) == ERROR_SUCCESS)
+        return suggested;
+    std::string out = suggested;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) <= ' ')
+            c = '_';
+    return out;
+}
+
+// ---- device ----
+
+CDevicePage::CDevicePage(CAddPrinterWizard* wizard) : QWizardPage(wizard)
+{
+    setTitle(QStringLiteral("Device"));
+    setSubTitle(QStringLiteral("Choose the device the new printer prints to, or type its address."));
+    auto* v = new QVBoxLayout(this);
+    m_pDevices = new QListWidget;
+    v->addWidget(m_pDevices);
+    auto* form = new QFormLayout;
+    m_pUri = new QLineEdit;
+    m_pUri->setPlaceholderText(QStringLiteral("for example ipp://printer.example/ipp/print"));
+    form->addRow(QStringLiteral("&Address:"), m_pUri);
+    v->addLayout(form);
+    connect(m_pDevices, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item != nullptr)
+            m_pUri->setText(item->data(Qt::UserRole).toString());
+    });
+    connect(m_pUri, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
+}
+
+void CDevicePage::Fill(const std::vector<spooler::DeviceData>& devices)
+{
+    m_pDevices->clear();
+    for (const spooler::DeviceData& d : devices) {
+        QString text = Q(d.sInfo.empty() ? d.sUri : d.sInfo);
+        if (!d.sMakeModel.empty() && d.sMakeModel != d.sInfo && d.sMakeModel != "Unknown")
+            text += " (" + Q(d.sMakeModel) + ")";
+        text += "\n    " + Q(WithoutPassword(d.sUri));
+        if (d.bNetwork)
+            text = QStringLiteral("[network] ") + text;
+        auto* item = new QListWidgetItem(text, m_pDevices);
+        item->setData(Qt::UserRole, Q(d.sUri));
+        item->setData(kIppRole, d.bIpp || SpeaksIpp(d.sUri));
+    }
+}
+
+bool CDevicePage::isComplete() const
+{
+    return !m_pUri->text().trimmed().isEmpty();
+}
+
+// ---- driver ----
+
+CDriverPage::CDriverPage(CAddPrinterWizard* wizard) : QWizardPage(wizard), m_pWizard(wizard)
+{
+    setTitle(QStringLiteral("Driver"));
+    setSubTitle(QStringLiteral("Choose how the server drives the printer."));
+    auto* v = new QVBoxLayout(this);
+    m_pDriverless = new QRadioButton(QStringLiteral("&Driverless (IPP Everywhere)"));
+    m_pWithDriver = new QRadioButton(QStringLiteral("&With a driver:"));
+    v->addWidget(m_pDriverless);
+    v->addWidget(m_pWithDriver);
+    m_pFilter = new QLineEdit;
+    m_pFilter->setPlaceholderText(QStringLiteral("Filter the drivers"));
+    v->addWidget(m_pFilter);
+    m_pDrivers = new QListWidget;
+    v->addWidget(m_pDrivers);
+    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        for (int i = 0; i < m_pDrivers->count(); ++i)
+            m_pDrivers->item(i)->setHidden(
+                !m_pDrivers->item(i)->text().contains(text, Qt::CaseInsensitive));
+    });
+    auto sync = [this] {
+        const bool driver = m_pWithDriver->isChecked();
+        m_pFilter->setEnabled(driver);
+        m_pDrivers->setEnabled(driver);
+        emit completeChanged();
+    };
+    connect(m_pWithDriver, &QRadioButton::toggled, this, sync);
+    connect(m_pDrivers, &QListWidget::currentItemChanged, this, &QWizardPage::completeChanged);
+}
+
+void CDriverPage::Fill(const std::vector<spooler::DriverData>& drivers)
+{
+    m_pDrivers->clear();
+    for (const spooler::DriverData& d : drivers) {
+        auto* item = new QListWidgetItem(Q(d.sMakeModel.empty() ? d.sName : d.sMakeModel),
+                                         m_pDrivers);
+        item->setData(Qt::UserRole, Q(d.sName));
+    }
+}
+
+void CDriverPage::initializePage()
+{
+    const bool ipp = m_pWizard->DeviceIsIpp();
+    m_pDriverless->setEnabled(ipp);
+    if (ipp)
+        m_pDriverless->setChecked(true);
+    else
+        m_pWithDriver->setChecked(true);
+    m_pFilter->setEnabled(m_pWithDriver->isChecked());
+    m_pDrivers->setEnabled(m_pWithDriver->isChecked());
+}
+
+bool CDriverPage::isComplete() const
+{
+    if (m_pDriverless->isChecked())
+        return true;
+    return m_pDrivers->currentItem() != nullptr && !m_pDrivers->currentItem()->isHidden();
+}
+
+std::string CDriverPage::Driver() const
+{
+    if (m_pDriverless->isChecked())
+        return spooler::CSpoolerAdmin::kDriverless;
+    QListWidgetItem* item = m_pDrivers->currentItem();
+    return item != nullptr ? item->data(Qt::UserRole).toString().toLocal8Bit().toStdString()
+                           : std::string();
+}
+
+// ---- name ----
+
+CNamePage::CNamePage(CAddPrinterWizard* wizard) : QWizardPage(wizard), m_pWizard(wizard)
+{
+    setTitle(QStringLiteral("Name"));
+    setSubTitle(QStringLiteral("Name the new printer and say where it is."));
+    auto* form = new QFormLayout(this);
+    m_pName = new QLineEdit;
+    form->addRow(QStringLiteral("&Name:"), m_pName);
+    m_pDescription = new QLineEdit;
+    form->addRow(QStringLiteral("&Description:"), m_pDescription);
+    m_pLocation = new QLineEdit;
+    form->addRow(QStringLiteral("&Location:"), m_pLocation);
+    m_pShared = new QCheckBox(QStringLiteral("&Share this printer"));
+    form->addRow(QString(), m_pShared);
+    m_pProblem = new QLabel;
+    m_pProblem->setWordWrap(true);
+    m_pProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    form->addRow(QString(), m_pProblem);
+    connect(m_pName, &QLineEdit::textChanged, this, [this] {
+        m_pProblem->clear();
+        emit completeChanged();
+    });
+    setFinalPage(true);
+}
+
+void CNamePage::initializePage()
+{
+    if (m_pName->text().isEmpty()) {
+        spooler::CSpoolerAdmin* admin = ActiveAdmin();
+        m_pName->setText(Q(admin != nullptr ? UsableName(*admin, m_pWizard->m_sSuggested)
+                                            : m_pWizard->m_sSuggested));
+    }
+}
+
+bool CNamePage::isComplete() const
+{
+    return !m_pName->text().trimmed().isEmpty();
+}
+
+bool CNamePage::validatePage()
+{
+    const std::string name = S(m_pName->text());
+    // Refused names never reach the server as a request to add.
+    std::string problem;
+    RunWaiting(this, [&] {
+        problem = m_pWizard->NameProblem(name);
+        return DWORD(0);
+    });
+    if (!problem.empty()) {
+        m_pProblem->setText(Q(problem));
+        return false;
+    }
+    spooler::NewPrinterData n;
+    n.sName = name;
+    n.sDevice = m_pWizard->Device();
+    n.sDriver = m_pWizard->m_pDriverPage->Driver();
+    n.sComment = S(m_pDescription->text());
+    n.sLocation = S(m_pLocation->text());
+    n.bShared = m_pShared->isChecked();
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    std::string message;
+    DWORD e = RunWaiting(this, [&]() -> DWORD {
+        if (admin == nullptr)
+            return ERROR_NOT_SUPPORTED;
+        return admin->AddPrinter(n, message);
+    });
+    if (e != ERROR_SUCCESS) {
+        const std::string text = FailureText(e, message);
+        m_pProblem->setText(Q(text));
+        ShowRefusal(this, text);
+        return false;
+    }
+    m_pWizard->m_sNewName = name;
+    return true;
+}
+
+// ---- wizard ----
+
+CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggestedName)
+    : QWizard(owner), m_sSuggested(suggestedName)
+{
+    setWindowTitle(QStringLiteral("Add Printer"));
+    setWizardStyle(QWizard::ClassicStyle);
+    m_pDevicePage = new CDevicePage(this);
+    m_pDriverPage = new CDriverPage(this);
+    m_pNamePage = new CNamePage(this);
+    addPage(m_pDevicePage);
+    addPage(m_pDriverPage);
+    addPage(m_pNamePage);
+    resize(560, 440);
+}
+
+bool CAddPrinterWizard::Load()
+{
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    std::vector<spooler::DriverData> drivers;
+    DWORD e = RunWaiting(this, [&]() -> DWORD {
+        if (admin == nullptr)
+            return ERROR_NOT_SUPPORTED;
+        if (DWORD r = admin->EnumDevices(m_devices))
+            return r;
+        return admin->EnumDrivers(drivers);
+    });
+    if (e != ERROR_SUCCESS) {
+        ShowRefusal(this, FailureText(e, std::string()));
+        return false;
+    }
+    m_pDevicePage->Fill(m_devices);
+    m_pDriverPage->Fill(drivers);
+    return true;
+}
+
+std::string CAddPrinterWizard::Device() const
+{
+    return S(m_pDevicePage->m_pUri->text());
+}
+
+bool CAddPrinterWizard::DeviceIsIpp() const
+{
+    const std::string uri = Device();
+    if (SpeaksIpp(uri))
+        return true;
+    for (const spooler::DeviceData& d : m_devices)
+        if (d.sUri == uri)
+            return d.bIpp;
+    return false;
+}
+
+std::string CAddPrinterWizard::NameProblem(const std::string& name) const
+{
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    if (admin == nullptr)
+        return FailureText(ERROR_NOT_SUPPORTED, std::string());
+    if (DWORD e = admin->CheckPrinterName(name))
+        return FailureText(e, std::string());
+    if (PrinterExists(name))
+        return FailureText(ERROR_PRINTER_ALREADY_EXISTS, std::string());
+    return std::string();
+}
+
+} // namespace presslet::printui

@@ -1,0 +1,104 @@
+// Add Printer: choose a device, then a driver (or none, for a printer that
+// speaks IPP Everywhere), then the new printer's name and description.
+#pragma once
+
+#include <QWizard>
+#include <QWizardPage>
+#include <string>
+#include <vector>
+
+#include "platform/win32/SpoolerAdmin.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+namespace presslet::printui {
+
+class CAddPrinterWizard;
+
+class CDevicePage : public QWizardPage
+{
+    Q_OBJECT
+public:
+    explicit CDevicePage(CAddPrinterWizard* wizard);
+    bool isComplete() const override;
+    void Fill(const std::vector<spooler::DeviceData>& devices);
+
+    QListWidget* m_pDevices = nullptr;
+    QLineEdit* m_pUri = nullptr;
+};
+
+class CDriverPage : public QWizardPage
+{
+    Q_OBJECT
+public:
+    explicit CDriverPage(CAddPrinterWizard* wizard);
+    void initializePage() override;
+    bool isComplete() const override;
+    void Fill(const std::vector<spooler::DriverData>& drivers);
+    // The chosen driver's name, or the driverless mark.
+    std::string Driver() const;
+
+    QRadioButton* m_pDriverless = nullptr;
+    QRadioButton* m_pWithDriver = nullptr;
+    QLineEdit* m_pFilter = nullptr;
+    QListWidget* m_pDrivers = nullptr;
+
+private:
+    CAddPrinterWizard* m_pWizard;
+};
+
+class CNamePage : public QWizardPage
+{
+    Q_OBJECT
+public:
+    explicit CNamePage(CAddPrinterWizard* wizard);
+    void initializePage() override;
+    bool isComplete() const override;
+    // Checks the name, then sends the request; false keeps the page open.
+    bool validatePage() override;
+
+    QLineEdit* m_pName = nullptr;
+    QLineEdit* m_pDescription = nullptr;
+    QLineEdit* m_pLocation = nullptr;
+    QCheckBox* m_pShared = nullptr;
+    QLabel* m_pProblem = nullptr;
+
+private:
+    CAddPrinterWizard* m_pWizard;
+};
+
+class CAddPrinterWizard : public QWizard
+{
+    Q_OBJECT
+public:
+    CAddPrinterWizard(QWidget* owner, const std::string& suggestedName);
+
+    // Reads the server's devices and drivers; false (with the reason
+    // shown) when it cannot.
+    bool Load();
+
+    // Whether the device address speaks IPP, so no driver is needed.
+    bool DeviceIsIpp() const;
+    std::string Device() const;
+    // The text of a refused name, or empty when the name can be used.
+    std::string NameProblem(const std::string& name) const;
+    // The printer made, once the wizard finished.
+    const std::string& NewName() const { return m_sNewName; }
+
+    std::string m_sSuggested;
+    std::string m_sNewName;
+    std::vector<spooler::DeviceData> m_devices;
+    CDevicePage* m_pDevicePage;
+    CDriverPage* m_pDriverPage;
+    CNamePage* m_pNamePage;
+};
+
+// A name the server accepts made from a suggestion ("New Printer" becomes
+// "New_Printer" where spaces are not allowed).
+std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& suggested);
+
+} // namespace presslet::printui

@@ -1,0 +1,167 @@
+#include "platform/printui/PrintUiCommon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <vector>
+
+#include "platform/win32/Kernel.h"
+#include "platform/win32/WinSpool.h"
+
+namespace presslet::printui {
+
+spooler::CSpoolerAdmin* ActiveAdmin()
+{
+    spooler::CSpoolerBackend* backend = spooler::ActiveBackend();
+    return backend != nullptr ? backend->Admin() : nullptr;
+}
+
+DWORD RunWaiting(QWidget* owner, const std::function<DWORD()>& fn)
+{
+    std::future<DWORD> result = std::async(std::launch::async, fn);
+    if (result.wait_for(std::chrono::milliseconds(250)) == std::future_status::ready)
+        return result.get();
+    // The wait window is modal, so nothing but its own painting and the
+    // posted updates of the console run while the server is asked.
+    QDialog wait(owner);
+    wait.setWindowTitle(QStringLiteral("Print Server"));
+    wait.setModal(true);
+    auto* layout = new QVBoxLayout(&wait);
+    layout->addWidget(new QLabel(QStringLiteral("Waiting for the print server..."), &wait));
+    auto* bar = new QProgressBar(&wait);
+    bar->setRange(0, 0);
+    layout->addWidget(bar);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+            wait.accept();
+    });
+    poll.start(30);
+    wait.exec();
+    return result.get();
+}
+
+std::string FailureText(DWORD dwError, const std::string& sServerMessage)
+{
+    if (!sServerMessage.empty())
+        return sServerMessage;
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, dwError, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string out = n != 0 && text != nullptr ? std::string(text, n) : std::string();
+    if (text != nullptr)
+        LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    if (out.empty())
+        out = "Error " + std::to_string(dwError);
+    return out;
+}
+
+std::function<void(QWidget*, const std::string&)> g_fnShowRefusal;
+
+void ShowRefusal(QWidget* owner, const std::string& text)
+{
+    if (g_fnShowRefusal) {
+        g_fnShowRefusal(owner, text);
+        return;
+    }
+    QMessageBox::warning(owner, QStringLiteral("Print Server"), QString::fromLocal8Bit(text.c_str()));
+}
+
+std::string WithoutPassword(const std::string& uri)
+{
+    const auto scheme = uri.find("://");
+    if (scheme == std::string::npos)
+        return uri;
+    const auto start = scheme + 3;
+    const auto end = uri.find_first_of("/?#", start);
+    const auto at = uri.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < start)
+        return uri;
+    const auto colon = uri.find(':', start);
+    if (colon == std::string::npos || colon > at)
+        return uri;
+    return uri.substr(0, colon) + uri.substr(at);
+}
+
+namespace {
+
+spooler::OptString Opt(const char* s)
+{
+    return s != nullptr ? spooler::OptString(s) : std::nullopt;
+}
+
+} // namespace
+
+DWORD ReadPrinter(const std::string& name, spooler::PrinterData& out)
+{
+    std::string copy = name;
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(copy.data(), &h, nullptr))
+        return GetLastError();
+    DWORD needed = 0;
+    std::vector<BYTE> buf;
+    DWORD e = ERROR_SUCCESS;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    buf.resize(needed != 0 ? needed : 1);
+    if (!GetPrinterA(h, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed)) {
+        e = GetLastError();
+    } else {
+        const auto* pi = reinterpret_cast<const PRINTER_INFO_2*>(buf.data());
+        out = spooler::PrinterData();
+        out.ServerName = Opt(pi->pServerName);
+        out.PrinterName = Opt(pi->pPrinterName);
+        out.ShareName = Opt(pi->pShareName);
+        out.PortName = Opt(pi->pPortName);
+        out.DriverName = Opt(pi->pDriverName);
+        out.Comment = Opt(pi->pComment);
+        out.Location = Opt(pi->pLocation);
+        out.Attributes = pi->Attributes;
+        out.Status = pi->Status;
+        out.cJobs = pi->cJobs;
+    }
+    ClosePrinter(h);
+    return e;
+}
+
+bool PrinterExists(const std::string& name)
+{
+    std::string copy = name;
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(copy.data(), &h, nullptr))
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    ClosePrinter(h);
+    return true;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    if (text == nullptr)
+        return std::string();
+    return QString::fromWCharArray(text).toLocal8Bit().toStdString();
+}
+
+void SaveScreenshot(QWidget* widget, const std::string& name)
+{
+    const char* dir = std::getenv("PRESSLET_SCREENSHOT");
+    if (dir == nullptr || *dir == '\0' || widget == nullptr)
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    widget->grab().save(QString::fromLocal8Bit(dir) + "/" + QString::fromStdString(name) + ".png");
+}
+
+} // namespace presslet::printui

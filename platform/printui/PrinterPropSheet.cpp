@@ -1,0 +1,291 @@
+#include "platform/printui/PrinterPropSheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/printui/PrintUiCommon.h"
+#include "platform/win32/WinSpool.h"
+
+namespace presslet::printui {
+
+using spooler::AccessMode;
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.c_str());
+}
+
+std::string S(const QString& s)
+{
+    return s.toLocal8Bit().toStdString();
+}
+
+// A combo of values; the current value is kept even when the server does
+// not list it, so that reading and writing back changes nothing.
+void FillCombo(QComboBox* box, std::vector<std::string> values, const std::string& current)
+{
+    box->clear();
+    if (!current.empty() && std::find(values.begin(), values.end(), current) == values.end())
+        values.insert(values.begin(), current);
+    for (const std::string& v : values)
+        box->addItem(Q(v), Q(v));
+    box->setCurrentIndex(std::max(0, box->findData(Q(current))));
+}
+
+std::string ComboValue(const QComboBox* box)
+{
+    return S(box->currentData().toString());
+}
+
+} // namespace
+
+std::string StateText(DWORD dwStatus)
+{
+    if (dwStatus & PRINTER_STATUS_PAUSED)
+        return "Paused";
+    if (dwStatus & (PRINTER_STATUS_ERROR | PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_PAPER_OUT |
+                    PRINTER_STATUS_PAPER_PROBLEM | PRINTER_STATUS_NO_TONER |
+                    PRINTER_STATUS_DOOR_OPEN | PRINTER_STATUS_USER_INTERVENTION))
+        return "Error";
+    if (dwStatus & (PRINTER_STATUS_OFFLINE | PRINTER_STATUS_NOT_AVAILABLE))
+        return "Offline";
+    if (dwStatus & PRINTER_STATUS_PRINTING)
+        return "Printing";
+    return "Ready";
+}
+
+CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
+    : QDialog(owner), m_sPrinter(printer)
+{
+    setWindowTitle(Q(printer + " Properties"));
+    auto* layout = new QVBoxLayout(this);
+    m_pTabs = new QTabWidget(this);
+    layout->addWidget(m_pTabs);
+
+    auto* general = new QWidget;
+    auto* g = new QFormLayout(general);
+    g->addRow(QStringLiteral("Name:"), new QLabel(Q(printer)));
+    m_pDescription = new QLineEdit;
+    g->addRow(QStringLiteral("&Description:"), m_pDescription);
+    m_pLocation = new QLineEdit;
+    g->addRow(QStringLiteral("&Location:"), m_pLocation);
+    m_pMakeModel = new QLabel;
+    g->addRow(QStringLiteral("Make and model:"), m_pMakeModel);
+    m_pDevice = new QLabel;
+    m_pDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    g->addRow(QStringLiteral("Device:"), m_pDevice);
+    m_pState = new QLabel;
+    m_pState->setWordWrap(true);
+    g->addRow(QStringLiteral("State:"), m_pState);
+    m_pAccepting = new QCheckBox(QStringLiteral("&Accepting jobs"));
+    g->addRow(QString(), m_pAccepting);
+    m_pTabs->addTab(general, QStringLiteral("General"));
+
+    auto* sharing = new QWidget;
+    auto* s = new QVBoxLayout(sharing);
+    m_pShared = new QCheckBox(QStringLiteral("&Share this printer"));
+    s->addWidget(m_pShared);
+    m_pServerSharing = new QLabel;
+    m_pServerSharing->setWordWrap(true);
+    s->addWidget(m_pServerSharing);
+    s->addStretch();
+    m_pTabs->addTab(sharing, QStringLiteral("Sharing"));
+
+    auto* policies = new QWidget;
+    auto* p = new QFormLayout(policies);
+    m_pErrorPolicy = new QComboBox;
+    p->addRow(QStringLiteral("&Error policy:"), m_pErrorPolicy);
+    m_pOpPolicy = new QComboBox;
+    p->addRow(QStringLiteral("&Operation policy:"), m_pOpPolicy);
+    m_pBannerStart = new QComboBox;
+    p->addRow(QStringLiteral("Banner page at &start:"), m_pBannerStart);
+    m_pBannerEnd = new QComboBox;
+    p->addRow(QStringLiteral("Banner page at e&nd:"), m_pBannerEnd);
+    m_pTabs->addTab(policies, QStringLiteral("Policies"));
+
+    auto* access = new QWidget;
+    auto* a = new QVBoxLayout(access);
+    m_pEveryone = new QRadioButton(QStringLiteral("&Everyone may print"));
+    m_pOnlyListed = new QRadioButton(QStringLiteral("&Only these users may print:"));
+    m_pAllButListed = new QRadioButton(QStringLiteral("Everyone &but these users may print:"));
+    a->addWidget(m_pEveryone);
+    a->addWidget(m_pOnlyListed);
+    a->addWidget(m_pAllButListed);
+    m_pUsers = new QPlainTextEdit;
+    m_pUsers->setPlaceholderText(QStringLiteral("One user name a line"));
+    a->addWidget(m_pUsers);
+    auto syncUsers = [this] { m_pUsers->setEnabled(!m_pEveryone->isChecked()); };
+    connect(m_pEveryone, &QRadioButton::toggled, this, syncUsers);
+    m_pTabs->addTab(access, QStringLiteral("Access"));
+
+    m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                      QDialogButtonBox::Apply);
+    layout->addWidget(m_pButtons);
+    connect(m_pButtons, &QDialogButtonBox::accepted, this, &CPrinterPropSheet::accept);
+    connect(m_pButtons, &QDialogButtonBox::rejected, this, &CPrinterPropSheet::reject);
+    connect(m_pButtons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            [this] { Apply(); });
+    resize(460, 380);
+}
+
+bool CPrinterPropSheet::Load()
+{
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    std::string failure;
+    DWORD e = RunWaiting(this, [&]() -> DWORD {
+        if (DWORD r = ReadPrinter(m_sPrinter, m_info))
+            return r;
+        if (admin == nullptr)
+            return ERROR_NOT_SUPPORTED;
+        if (DWORD r = admin->GetPrinterAdmin(m_sPrinter, m_admin))
+            return r;
+        spooler::ServerSettings server;
+        m_bServerShares = admin->GetServerSettings(server) == ERROR_SUCCESS && server.bSharePrinters;
+        return DWORD(ERROR_SUCCESS);
+    });
+    if (e != ERROR_SUCCESS) {
+        ShowRefusal(this, FailureText(e, std::string()));
+        return false;
+    }
+    Fill();
+    return true;
+}
+
+void CPrinterPropSheet::Fill()
+{
+    m_pDescription->setText(Q(m_info.Comment.value_or("")));
+    m_pLocation->setText(Q(m_info.Location.value_or("")));
+    m_pMakeModel->setText(Q(m_admin.sMakeModel));
+    m_pDevice->setText(Q(WithoutPassword(m_admin.sDevice)));
+    std::string state = StateText(m_info.Status);
+    if (!m_admin.sStateMessage.empty())
+        state += " - " + m_admin.sStateMessage;
+    m_pState->setText(Q(state));
+    m_pAccepting->setChecked(m_admin.bAccepting);
+    m_pShared->setChecked(m_admin.bShared);
+    m_pServerSharing->setText(
+        m_bServerShares
+            ? QStringLiteral("This computer shares the printers marked for sharing with the "
+                             "network.")
+            : QStringLiteral("This computer does not share printers at the moment: a shared "
+                             "printer is seen by others only once sharing is turned on in the "
+                             "print server's properties."));
+    FillCombo(m_pErrorPolicy, m_admin.errorPolicies, m_admin.sErrorPolicy);
+    FillCombo(m_pOpPolicy, m_admin.opPolicies, m_admin.sOpPolicy);
+    FillCombo(m_pBannerStart, m_admin.banners, m_admin.sBannerStart);
+    FillCombo(m_pBannerEnd, m_admin.banners, m_admin.sBannerEnd);
+    switch (m_admin.access) {
+    case AccessMode::Everyone:
+        m_pEveryone->setChecked(true);
+        break;
+    case AccessMode::OnlyListed:
+        m_pOnlyListed->setChecked(true);
+        break;
+    case AccessMode::AllButListed:
+        m_pAllButListed->setChecked(true);
+        break;
+    }
+    QStringList users;
+    for (const std::string& u : m_admin.users)
+        users << Q(u);
+    m_pUsers->setPlainText(users.join('\n'));
+    m_pUsers->setEnabled(!m_pEveryone->isChecked());
+}
+
+AccessMode CPrinterPropSheet::Access() const
+{
+    if (m_pOnlyListed->isChecked())
+        return AccessMode::OnlyListed;
+    if (m_pAllButListed->isChecked())
+        return AccessMode::AllButListed;
+    return AccessMode::Everyone;
+}
+
+std::vector<std::string> CPrinterPropSheet::Users() const
+{
+    std::vector<std::string> out;
+    const QStringList parts =
+        m_pUsers->toPlainText().split(QRegularExpression(QStringLiteral("[\\s,]+")),
+                                      Qt::SkipEmptyParts);
+    for (const QString& u : parts)
+        out.push_back(S(u));
+    return out;
+}
+
+spooler::PrinterAdminChange CPrinterPropSheet::Changes() const
+{
+    spooler::PrinterAdminChange c;
+    const std::string description = S(m_pDescription->text());
+    if (description != m_info.Comment.value_or(""))
+        c.Comment = description;
+    const std::string location = S(m_pLocation->text());
+    if (location != m_info.Location.value_or(""))
+        c.Location = location;
+    if (m_pAccepting->isChecked() != m_admin.bAccepting)
+        c.Accepting = m_pAccepting->isChecked();
+    if (m_pShared->isChecked() != m_admin.bShared)
+        c.Shared = m_pShared->isChecked();
+    if (ComboValue(m_pErrorPolicy) != m_admin.sErrorPolicy)
+        c.ErrorPolicy = ComboValue(m_pErrorPolicy);
+    if (ComboValue(m_pOpPolicy) != m_admin.sOpPolicy)
+        c.OpPolicy = ComboValue(m_pOpPolicy);
+    // The two banners travel together.
+    if (ComboValue(m_pBannerStart) != m_admin.sBannerStart ||
+        ComboValue(m_pBannerEnd) != m_admin.sBannerEnd) {
+        c.BannerStart = ComboValue(m_pBannerStart);
+        c.BannerEnd = ComboValue(m_pBannerEnd);
+    }
+    AccessMode mode = Access();
+    std::vector<std::string> users = mode == AccessMode::Everyone ? std::vector<std::string>()
+                                                                  : Users();
+    // A list left empty means everyone.
+    if (users.empty())
+        mode = AccessMode::Everyone;
+    std::vector<std::string> before =
+        m_admin.access == AccessMode::Everyone ? std::vector<std::string>() : m_admin.users;
+    if (mode != m_admin.access || users != before)
+        c.Access = std::make_pair(mode, users);
+    return c;
+}
+
+bool CPrinterPropSheet::Apply()
+{
+    const spooler::PrinterAdminChange change = Changes();
+    if (change.Empty())
+        return true;
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    std::string message;
+    DWORD e = RunWaiting(this, [&]() -> DWORD {
+        if (admin == nullptr)
+            return ERROR_NOT_SUPPORTED;
+        return admin->SetPrinterAdmin(m_sPrinter, change, message);
+    });
+    if (e != ERROR_SUCCESS) {
+        ShowRefusal(this, FailureText(e, message));
+        return false;
+    }
+    // What the server now holds, so that a second Apply sends nothing.
+    Load();
+    return true;
+}
+
+void CPrinterPropSheet::accept()
+{
+    if (Apply())
+        QDialog::accept();
+}
+
+} // namespace presslet::printui

@@ -1,0 +1,320 @@
+// Administration of the simulated network's own computer: the fields
+// PRINTER_INFO_2 carries live in the network; policies, access lists, job
+// defaults and the server's settings live here, per printer.
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/spooler/demo/DemoBackend.h"
+#include "platform/win32/SpoolerAdmin.h"
+
+namespace presslet::spooler::demo {
+
+namespace {
+
+struct PrinterExtra {
+    bool bAccepting = true;
+    std::string sErrorPolicy = "stop-printer";
+    std::string sOpPolicy = "default";
+    std::string sBannerStart = "none", sBannerEnd = "none";
+    AccessMode access = AccessMode::Everyone;
+    std::vector<std::string> users;
+    std::map<std::string, std::string> defaults; // keyword -> value
+};
+
+std::vector<OptionChoice> Choices(std::initializer_list<std::pair<const char*, const char*>> list)
+{
+    std::vector<OptionChoice> out;
+    for (const auto& [value, label] : list)
+        out.push_back({value, label});
+    return out;
+}
+
+// What every simulated printer supports; colour and duplex depend on the
+// driver's name, so the pages differ from printer to printer.
+std::vector<PrinterOption> OptionsFor(const PrinterData& d)
+{
+    const std::string driver = d.DriverName.value_or("");
+    const bool bColor = driver.find("Color") != std::string::npos ||
+                        driver.find("Colour") != std::string::npos ||
+                        driver.find("Inkjet") != std::string::npos;
+    const bool bPcl = driver.find("PCL") != std::string::npos;
+    std::vector<PrinterOption> out;
+    PrinterOption copies;
+    copies.sKeyword = "copies";
+    copies.sLabel = "Copies";
+    copies.bRange = true;
+    copies.nMin = 1;
+    copies.nMax = 999;
+    copies.sDefault = "1";
+    out.push_back(copies);
+    out.push_back({"media", "Paper size", false, false, 1, 1,
+                   Choices({{"na_letter_8.5x11in", "Letter"},
+                            {"na_legal_8.5x14in", "Legal"},
+                            {"iso_a4_210x297mm", "A4"},
+                            {"iso_a5_148x210mm", "A5"}}),
+                   "na_letter_8.5x11in"});
+    if (bPcl)
+        out.push_back({"sides", "Two-sided", false, false, 1, 1,
+                       Choices({{"one-sided", "Off"},
+                                {"two-sided-long-edge", "Long edge"},
+                                {"two-sided-short-edge", "Short edge"}}),
+                       "one-sided"});
+    out.push_back({"print-color-mode", "Colour", false, false, 1, 1,
+                   bColor ? Choices({{"color", "Colour"}, {"monochrome", "Black and white"}})
+                          : Choices({{"monochrome", "Black and white"}}),
+                   bColor ? "color" : "monochrome"});
+    out.push_back({"print-quality", "Quality", false, false, 1, 1,
+                   Choices({{"3", "Draft"}, {"4", "Normal"}, {"5", "High"}}), "4"});
+    out.push_back({"orientation-requested", "Orientation", false, false, 1, 1,
+                   Choices({{"3", "Portrait"}, {"4", "Landscape"}}), "3"});
+    out.push_back({"number-up", "Pages per side", false, false, 1, 1,
+                   Choices({{"1", "1"}, {"2", "2"}, {"4", "4"}}), "1"});
+    if (bPcl)
+        out.push_back({"Resolution", "Resolution", true, false, 1, 1,
+                       Choices({{"300dpi", "300 dpi"}, {"600dpi", "600 dpi"}}), "600dpi"});
+    return out;
+}
+
+class CDemoAdmin : public CSpoolerAdmin
+{
+public:
+    explicit CDemoAdmin(std::shared_ptr<CDemoNetwork> net) : m_net(std::move(net)) {}
+
+    DWORD GetPrinterAdmin(const std::string& printer, PrinterAdminData& out) override
+    {
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        out = PrinterAdminData();
+        out.sMakeModel = d.DriverName.value_or("");
+        out.sDevice = d.PortName.value_or("");
+        out.bShared = (d.Attributes & PRINTER_ATTRIBUTE_SHARED) != 0;
+        out.errorPolicies = {"abort-job", "retry-job", "retry-current-job", "stop-printer"};
+        out.opPolicies = {"default", "authenticated"};
+        out.banners = {"none", "classified", "confidential", "secret", "standard",
+                       "topsecret", "unclassified"};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const PrinterExtra& x = m_extra[p->sFullName];
+        out.bAccepting = x.bAccepting;
+        out.sStateMessage = x.bAccepting ? std::string() : "Not accepting jobs.";
+        out.sErrorPolicy = x.sErrorPolicy;
+        out.sOpPolicy = x.sOpPolicy;
+        out.sBannerStart = x.sBannerStart;
+        out.sBannerEnd = x.sBannerEnd;
+        out.access = x.access;
+        out.users = x.users;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetPrinterAdmin(const std::string& printer, const PrinterAdminChange& c,
+                          std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        if (c.ErrorPolicy && !OneOf(*c.ErrorPolicy, {"abort-job", "retry-job",
+                                                     "retry-current-job", "stop-printer"})) {
+            sMessage = "Unknown error policy \"" + *c.ErrorPolicy + "\".";
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (c.Comment || c.Location || c.Shared) {
+            if (c.Comment)
+                d.Comment = *c.Comment;
+            if (c.Location)
+                d.Location = *c.Location;
+            if (c.Shared)
+                d.ShareName = *c.Shared ? (d.ShareName && !d.ShareName->empty() ? *d.ShareName
+                                                                                : p->sBareName)
+                                        : std::string();
+            if (DWORD e = m_net->SetPrinterFields(*p, d))
+                return e;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PrinterExtra& x = m_extra[p->sFullName];
+        if (c.Accepting)
+            x.bAccepting = *c.Accepting;
+        if (c.ErrorPolicy)
+            x.sErrorPolicy = *c.ErrorPolicy;
+        if (c.OpPolicy)
+            x.sOpPolicy = *c.OpPolicy;
+        if (c.BannerStart)
+            x.sBannerStart = *c.BannerStart;
+        if (c.BannerEnd)
+            x.sBannerEnd = *c.BannerEnd;
+        if (c.Access) {
+            x.access = c.Access->first;
+            x.users = c.Access->second;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD GetPrinterOptions(const std::string& printer, std::vector<PrinterOption>& out) override
+    {
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        out = OptionsFor(d);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const PrinterExtra& x = m_extra[p->sFullName];
+        for (PrinterOption& o : out) {
+            auto it = x.defaults.find(o.sKeyword);
+            if (it != x.defaults.end())
+                o.sDefault = it->second;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetPrinterDefaults(const std::string& printer,
+                             const std::vector<std::pair<std::string, std::string>>& values,
+                             std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        const std::vector<PrinterOption> options = OptionsFor(d);
+        // Nothing is written unless every value is one the printer supports.
+        for (const auto& [keyword, value] : values) {
+            auto o = std::find_if(options.begin(), options.end(),
+                                  [&](const PrinterOption& x) { return x.sKeyword == keyword; });
+            if (o == options.end() || !Supports(*o, value)) {
+                sMessage = "The printer does not support " + keyword + " \"" + value + "\".";
+                return ERROR_INVALID_PARAMETER;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PrinterExtra& x = m_extra[p->sFullName];
+        for (const auto& [keyword, value] : values)
+            x.defaults[keyword] = value;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD GetServerSettings(ServerSettings& out) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        out = m_settings;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetServerSettings(const ServerSettings& settings, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_settings = settings;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EnumDevices(std::vector<DeviceData>& out) override
+    {
+        out = {
+            {"LPT1:", "Printer port", "", false, false},
+            {"COM1:", "Serial port", "", false, false},
+            {"FILE:", "Print to file", "", false, false},
+            {"IP_10.1.0.40", "Network printer at 10.1.0.40", "HP LaserJet 4050 Series PCL6", true,
+             false},
+            {"ipp://10.1.0.41/ipp/print", "Reception colour printer (IPP)",
+             "Vellomar ColorJet 300", true, true},
+        };
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EnumDrivers(std::vector<DriverData>& out) override
+    {
+        out.clear();
+        std::vector<std::string> names = {"Generic / Text Only"};
+        for (const std::string& server : m_net->ServerNames()) {
+            for (const std::string& printer : m_net->PrinterNames(server)) {
+                PrinterData d;
+                if (m_net->PrinterInfo(printer, d) == ERROR_SUCCESS && d.DriverName &&
+                    !d.DriverName->empty())
+                    names.push_back(*d.DriverName);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string& n : names)
+            out.push_back({n, n});
+        return ERROR_SUCCESS;
+    }
+
+    DWORD CheckPrinterName(const std::string& name) override
+    {
+        // The simulated spooler's rule: no backslash, no comma, not empty.
+        if (name.empty() || name.size() > 220 || name.find('\\') != std::string::npos ||
+            name.find(',') != std::string::npos)
+            return ERROR_INVALID_PRINTER_NAME;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD AddPrinter(const NewPrinterData& n, std::string& sMessage) override
+    {
+        sMessage.clear();
+        if (DWORD e = CheckPrinterName(n.sName))
+            return e;
+        if (n.sDevice.empty()) {
+            sMessage = "A printer needs a device.";
+            return ERROR_INVALID_PARAMETER;
+        }
+        PrinterData d;
+        d.PrinterName = n.sName;
+        d.PortName = n.sDevice;
+        d.DriverName = n.sDriver == kDriverless ? std::string("IPP Everywhere") : n.sDriver;
+        d.Comment = n.sComment;
+        d.Location = n.sLocation;
+        if (n.bShared) {
+            d.ShareName = n.sName;
+            d.Attributes |= PRINTER_ATTRIBUTE_SHARED;
+        }
+        d.Priority = 1;
+        return m_net->AddPrinter(std::string(), d, nullptr);
+    }
+
+private:
+    static bool OneOf(const std::string& s, std::initializer_list<const char*> list)
+    {
+        return std::any_of(list.begin(), list.end(), [&](const char* x) { return s == x; });
+    }
+    static bool Supports(const PrinterOption& o, const std::string& value)
+    {
+        if (o.bRange) {
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+                value.size() > 9)
+                return false;
+            const int n = std::stoi(value);
+            return n >= o.nMin && n <= o.nMax;
+        }
+        return std::any_of(o.choices.begin(), o.choices.end(),
+                           [&](const OptionChoice& c) { return c.sValue == value; });
+    }
+
+    // A printer of this computer and its current fields.
+    DWORD Read(const std::string& printer, std::shared_ptr<DemoPrinter>& p, PrinterData& d)
+    {
+        if (printer.empty() || printer[0] == '\\')
+            return ERROR_INVALID_PRINTER_NAME;
+        if (DWORD e = m_net->Resolve(printer, p))
+            return e;
+        return m_net->PrinterInfo(p->sFullName, d);
+    }
+
+    std::shared_ptr<CDemoNetwork> m_net;
+    std::mutex m_mutex; // everything below
+    std::map<std::string, PrinterExtra> m_extra;
+    ServerSettings m_settings{true, false, false, false, true, false};
+};
+
+} // namespace
+
+CSpoolerAdmin* CDemoBackend::Admin()
+{
+    std::call_once(m_adminOnce, [this] { m_admin = std::make_unique<CDemoAdmin>(m_net); });
+    return m_admin.get();
+}
+
+} // namespace presslet::spooler::demo

@@ -1,0 +1,635 @@
+// Administration of the default CUPS server. Each call opens its own
+// connection on the calling thread, within the backend's time limits, and
+// never asks for a password on a terminal.
+#include <cups/adminutil.h>
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppName.h"
+#include "platform/spooler/ipp/IppRecords.h"
+#include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/SpoolerAdmin.h"
+
+namespace presslet::spooler::ipp {
+
+namespace {
+
+int Abandon(http_t*, void*)
+{
+    return 0;
+}
+
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*)
+{
+    return nullptr;
+}
+
+// Job defaults the pages offer, with people's names for their values.
+struct Template {
+    const char* keyword;
+    const char* label;
+};
+const Template kTemplates[] = {
+    {"copies", "Copies"},
+    {"media", "Paper size"},
+    {"sides", "Two-sided"},
+    {"print-color-mode", "Colour"},
+    {"print-quality", "Quality"},
+    {"orientation-requested", "Orientation"},
+    {"number-up", "Pages per side"},
+};
+
+std::string ValueLabel(const std::string& keyword, const std::string& value)
+{
+    static const std::map<std::string, const char*> kLabels = {
+        {"sides/one-sided", "Off"},
+        {"sides/two-sided-long-edge", "Long edge"},
+        {"sides/two-sided-short-edge", "Short edge"},
+        {"print-color-mode/color", "Colour"},
+        {"print-color-mode/monochrome", "Black and white"},
+        {"print-color-mode/auto", "Automatic"},
+        {"print-quality/3", "Draft"},
+        {"print-quality/4", "Normal"},
+        {"print-quality/5", "High"},
+        {"orientation-requested/3", "Portrait"},
+        {"orientation-requested/4", "Landscape"},
+        {"orientation-requested/5", "Reverse landscape"},
+        {"orientation-requested/6", "Reverse portrait"},
+    };
+    auto it = kLabels.find(keyword + "/" + value);
+    if (it != kLabels.end())
+        return it->second;
+    if (keyword == "media")
+        if (pwg_media_t* m = pwgMediaForPWG(value.c_str()); m && m->ppd)
+            return m->ppd;
+    return value;
+}
+
+std::string AttrValue(ipp_attribute_t* a, int i)
+{
+    char buf[256];
+    switch (ippGetValueTag(a)) {
+    case IPP_TAG_INTEGER:
+    case IPP_TAG_ENUM:
+        return std::to_string(ippGetInteger(a, i));
+    case IPP_TAG_BOOLEAN:
+        return ippGetBoolean(a, i) ? "true" : "false";
+    case IPP_TAG_RANGE: {
+        int upper = 0;
+        int lower = ippGetRange(a, i, &upper);
+        std::snprintf(buf, sizeof buf, "%d-%d", lower, upper);
+        return buf;
+    }
+    default: {
+        const char* s = ippGetString(a, i, nullptr);
+        return s ? s : "";
+    }
+    }
+}
+
+// The driver description's own options: "*OpenUI *Name/Label: PickOne"
+// blocks with their choices, and "*DefaultName: value".
+std::vector<PrinterOption> ParsePpdOptions(std::istream& in)
+{
+    // Options the job defaults above already cover.
+    static const char* const kCovered[] = {"PageSize", "PageRegion", "Duplex", "ColorModel"};
+    std::vector<PrinterOption> out;
+    std::map<std::string, std::string> defaults;
+    std::string line;
+    PrinterOption* open = nullptr;
+    auto label = [](const std::string& s, std::string& name) {
+        auto slash = s.find('/');
+        name = s.substr(0, slash);
+        return slash == std::string::npos ? name : s.substr(slash + 1);
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 9, "*OpenUI *") == 0) {
+            auto colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string name;
+            std::string text = label(line.substr(9, colon - 9), name);
+            if (std::any_of(std::begin(kCovered), std::end(kCovered),
+                            [&](const char* c) { return name == c; }))
+                continue;
+            PrinterOption o;
+            o.sKeyword = name;
+            o.sLabel = text;
+            o.bDriver = true;
+            out.push_back(o);
+            open = &out.back();
+        } else if (line.compare(0, 8, "*CloseUI") == 0) {
+            open = nullptr;
+        } else if (line.compare(0, 8, "*Default") == 0) {
+            auto colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            defaults[line.substr(8, colon - 8)] = value;
+        } else if (open && line.size() > open->sKeyword.size() + 2 && line[0] == '*' &&
+                   line.compare(1, open->sKeyword.size(), open->sKeyword) == 0 &&
+                   line[open->sKeyword.size() + 1] == ' ') {
+            auto colon = line.find(':');
+            std::string choice = line.substr(open->sKeyword.size() + 2,
+                                             colon == std::string::npos
+                                                 ? std::string::npos
+                                                 : colon - open->sKeyword.size() - 2);
+            std::string value;
+            std::string text = label(choice, value);
+            open->choices.push_back({value, text});
+        }
+    }
+    for (PrinterOption& o : out) {
+        auto it = defaults.find(o.sKeyword);
+        o.sDefault = it != defaults.end() ? it->second
+                     : o.choices.empty()  ? std::string()
+                                          : o.choices.front().sValue;
+    }
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const PrinterOption& o) { return o.choices.empty(); }),
+              out.end());
+    return out;
+}
+
+class CIppAdmin : public CSpoolerAdmin
+{
+public:
+    explicit CIppAdmin(CIppBackend& backend) : m_backend(backend) {}
+
+    DWORD GetPrinterAdmin(const std::string& printer, PrinterAdminData& out) override
+    {
+        static const char* const names[] = {
+            "printer-make-and-model",     "device-uri",
+            "printer-state-message",      "printer-is-accepting-jobs",
+            "printer-is-shared",          "printer-error-policy",
+            "printer-error-policy-supported", "printer-op-policy",
+            "printer-op-policy-supported", "job-sheets-default",
+            "job-sheets-supported",       "requesting-user-name-allowed",
+            "requesting-user-name-denied"};
+        CConnection c(m_backend);
+        ipp_t* resp = nullptr;
+        std::string msg;
+        DWORD e = c.Send(PrinterRequest(c, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, names,
+                                        sizeof names / sizeof *names),
+                         "/", &resp, msg);
+        if (e)
+            return e;
+        auto groups = CIppRecords::Groups(resp, IPP_TAG_PRINTER);
+        if (groups.empty()) {
+            ippDelete(resp);
+            return ERROR_INVALID_PRINTER_NAME;
+        }
+        const CIppRecords& g = groups.front();
+        out = PrinterAdminData();
+        out.sMakeModel = g.String("printer-make-and-model");
+        out.sDevice = CIppRecords::WithoutPassword(g.String("device-uri"));
+        out.sStateMessage = g.String("printer-state-message");
+        out.bAccepting = g.Boolean("printer-is-accepting-jobs", true);
+        out.bShared = g.Boolean("printer-is-shared");
+        out.sErrorPolicy = g.String("printer-error-policy");
+        out.errorPolicies = g.Strings("printer-error-policy-supported");
+        out.sOpPolicy = g.String("printer-op-policy");
+        out.opPolicies = g.Strings("printer-op-policy-supported");
+        std::vector<std::string> sheets = g.Strings("job-sheets-default");
+        out.sBannerStart = sheets.size() > 0 ? sheets[0] : "none";
+        out.sBannerEnd = sheets.size() > 1 ? sheets[1] : "none";
+        out.banners = g.Strings("job-sheets-supported");
+        std::vector<std::string> allowed = g.Strings("requesting-user-name-allowed");
+        std::vector<std::string> denied = g.Strings("requesting-user-name-denied");
+        if (!allowed.empty() && allowed != std::vector<std::string>{"all"}) {
+            out.access = AccessMode::OnlyListed;
+            out.users = allowed;
+        } else if (!denied.empty() && denied != std::vector<std::string>{"none"}) {
+            out.access = AccessMode::AllButListed;
+            out.users = denied;
+        }
+        ippDelete(resp);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetPrinterAdmin(const std::string& printer, const PrinterAdminChange& ch,
+                          std::string& sMessage) override
+    {
+        sMessage.clear();
+        CConnection c(m_backend);
+        ipp_t* req = PrinterRequest(c, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
+        bool any = false;
+        auto text = [&](const char* name, ipp_tag_t tag, const std::optional<std::string>& v) {
+            if (v) {
+                ippAddString(req, IPP_TAG_PRINTER, tag, name, nullptr, v->c_str());
+                any = true;
+            }
+        };
+        text("printer-info", IPP_TAG_TEXT, ch.Comment);
+        text("printer-location", IPP_TAG_TEXT, ch.Location);
+        text("printer-error-policy", IPP_TAG_NAME, ch.ErrorPolicy);
+        text("printer-op-policy", IPP_TAG_NAME, ch.OpPolicy);
+        if (ch.Shared) {
+            ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-shared", *ch.Shared ? 1 : 0);
+            any = true;
+        }
+        if (ch.BannerStart || ch.BannerEnd) {
+            const char* sheets[] = {ch.BannerStart ? ch.BannerStart->c_str() : "none",
+                                    ch.BannerEnd ? ch.BannerEnd->c_str() : "none"};
+            ippAddStrings(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "job-sheets-default", 2, nullptr,
+                          sheets);
+            any = true;
+        }
+        if (ch.Access) {
+            const auto& [mode, users] = *ch.Access;
+            std::vector<const char*> list;
+            for (const std::string& u : users)
+                list.push_back(u.c_str());
+            if (mode == AccessMode::Everyone || list.empty()) {
+                ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "requesting-user-name-allowed",
+                             nullptr, "all");
+            } else {
+                ippAddStrings(req, IPP_TAG_PRINTER, IPP_TAG_NAME,
+                              mode == AccessMode::OnlyListed ? "requesting-user-name-allowed"
+                                                             : "requesting-user-name-denied",
+                              static_cast<int>(list.size()), nullptr, list.data());
+            }
+            any = true;
+        }
+        if (any) {
+            if (DWORD e = c.Send(req, "/admin/", nullptr, sMessage))
+                return e;
+        } else {
+            ippDelete(req);
+        }
+        if (ch.Accepting) {
+            ipp_op_t op = *ch.Accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS;
+            if (DWORD e =
+                    c.Send(PrinterRequest(c, op, printer, nullptr, 0), "/admin/", nullptr, sMessage))
+                return e;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD GetPrinterOptions(const std::string& printer, std::vector<PrinterOption>& out) override
+    {
+        out.clear();
+        std::vector<std::string> wanted;
+        for (const Template& t : kTemplates) {
+            wanted.push_back(std::string(t.keyword) + "-supported");
+            wanted.push_back(std::string(t.keyword) + "-default");
+        }
+        std::vector<const char*> names;
+        for (const std::string& w : wanted)
+            names.push_back(w.c_str());
+        CConnection c(m_backend);
+        ipp_t* resp = nullptr;
+        std::string msg;
+        DWORD e = c.Send(PrinterRequest(c, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, names.data(),
+                                        static_cast<int>(names.size())),
+                         "/", &resp, msg);
+        if (e)
+            return e;
+        for (const Template& t : kTemplates) {
+            const std::string kw = t.keyword;
+            ipp_attribute_t* sup =
+                ippFindAttribute(resp, (kw + "-supported").c_str(), IPP_TAG_ZERO);
+            ipp_attribute_t* def = ippFindAttribute(resp, (kw + "-default").c_str(), IPP_TAG_ZERO);
+            if (!sup || ippGetValueTag(sup) == IPP_TAG_NOVALUE)
+                continue;
+            PrinterOption o;
+            o.sKeyword = kw;
+            o.sLabel = t.label;
+            if (def && ippGetCount(def) > 0 && ippGetValueTag(def) != IPP_TAG_NOVALUE)
+                o.sDefault = AttrValue(def, 0);
+            if (ippGetValueTag(sup) == IPP_TAG_RANGE) {
+                int upper = 0;
+                int lower = ippGetRange(sup, 0, &upper);
+                if (kw == "copies") {
+                    o.bRange = true;
+                    o.nMin = lower;
+                    o.nMax = upper;
+                } else {
+                    // A short range (pages per side) reads better as a list.
+                    for (int n = lower; n <= upper && n <= 16; ++n)
+                        o.choices.push_back({std::to_string(n), std::to_string(n)});
+                }
+            } else {
+                for (int i = 0; i < ippGetCount(sup); ++i) {
+                    std::string v = AttrValue(sup, i);
+                    o.choices.push_back({v, ValueLabel(kw, v)});
+                }
+            }
+            if (o.sDefault.empty())
+                o.sDefault = o.bRange ? std::to_string(o.nMin)
+                             : o.choices.empty() ? std::string()
+                                                 : o.choices.front().sValue;
+            if (o.bRange || !o.choices.empty())
+                out.push_back(o);
+        }
+        ippDelete(resp);
+        // The driver's own options, when the printer has a description.
+        std::vector<PrinterOption> driver = DriverOptions(c, printer);
+        out.insert(out.end(), driver.begin(), driver.end());
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetPrinterDefaults(const std::string& printer,
+                             const std::vector<std::pair<std::string, std::string>>& values,
+                             std::string& sMessage) override
+    {
+        sMessage.clear();
+        if (values.empty())
+            return ERROR_SUCCESS;
+        CConnection c(m_backend);
+        ipp_t* req = PrinterRequest(c, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
+        for (const auto& [keyword, value] : values) {
+            std::string name = keyword + "-default";
+            bool number = keyword == "copies" || keyword == "number-up";
+            bool enumeration = keyword == "print-quality" || keyword == "orientation-requested";
+            if (number || enumeration) {
+                char* end = nullptr;
+                long n = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || n < 0 || n > 0x7fffffff) {
+                    ippDelete(req);
+                    sMessage = "Not a number: " + value;
+                    return ERROR_INVALID_PARAMETER;
+                }
+                ippAddInteger(req, IPP_TAG_PRINTER, enumeration ? IPP_TAG_ENUM : IPP_TAG_INTEGER,
+                              name.c_str(), static_cast<int>(n));
+            } else {
+                ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name.c_str(), nullptr,
+                             value.c_str());
+            }
+        }
+        return c.Send(req, "/admin/", nullptr, sMessage);
+    }
+
+    DWORD GetServerSettings(ServerSettings& out) override
+    {
+        CConnection c(m_backend);
+        if (!c.Open())
+            return RPC_S_SERVER_UNAVAILABLE;
+        int n = 0;
+        cups_option_t* opts = nullptr;
+        if (!cupsAdminGetServerSettings(c.http, &n, &opts))
+            return c.Failure(nullptr);
+        auto flag = [&](const char* key) {
+            const char* v = cupsGetOption(key, n, opts);
+            return v && std::atoi(v) != 0;
+        };
+        out.bSharePrinters = flag(CUPS_SERVER_SHARE_PRINTERS);
+        out.bRemoteAny = flag(CUPS_SERVER_REMOTE_ANY);
+        out.bRemoteAdmin = flag(CUPS_SERVER_REMOTE_ADMIN);
+        out.bUserCancelAny = flag(CUPS_SERVER_USER_CANCEL_ANY);
+        out.bJobHistory = flag("_preserve_job_history");
+        out.bDebugLogging = flag(CUPS_SERVER_DEBUG_LOGGING);
+        cupsFreeOptions(n, opts);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetServerSettings(const ServerSettings& s, std::string& sMessage) override
+    {
+        sMessage.clear();
+        CConnection c(m_backend);
+        if (!c.Open())
+            return RPC_S_SERVER_UNAVAILABLE;
+        int n = 0;
+        cups_option_t* opts = nullptr;
+        auto put = [&](const char* key, bool on) { n = cupsAddOption(key, on ? "1" : "0", n, &opts); };
+        put(CUPS_SERVER_SHARE_PRINTERS, s.bSharePrinters);
+        put(CUPS_SERVER_REMOTE_ANY, s.bRemoteAny);
+        put(CUPS_SERVER_REMOTE_ADMIN, s.bRemoteAdmin);
+        put(CUPS_SERVER_USER_CANCEL_ANY, s.bUserCancelAny);
+        put("_preserve_job_history", s.bJobHistory);
+        put(CUPS_SERVER_DEBUG_LOGGING, s.bDebugLogging);
+        // The server rewrites its configuration and restarts; the pollers
+        // see it go and come back like any restart.
+        int ok = cupsAdminSetServerSettings(c.http, n, opts);
+        cupsFreeOptions(n, opts);
+        if (!ok)
+            return c.Failure(&sMessage);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EnumDevices(std::vector<DeviceData>& out) override
+    {
+        out.clear();
+        CConnection c(m_backend, 20000);
+        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_DEVICES);
+        // Backends that look for devices get a few seconds.
+        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "timeout", 4);
+        ipp_t* resp = nullptr;
+        std::string msg;
+        if (DWORD e = c.Send(req, "/", &resp, msg))
+            return e;
+        for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER)) {
+            DeviceData d;
+            d.sUri = CIppRecords::WithoutPassword(g.String("device-uri"));
+            d.sInfo = g.String("device-info");
+            d.sMakeModel = g.String("device-make-and-model");
+            d.bNetwork = g.String("device-class") == "network";
+            d.bIpp = d.sUri.compare(0, 6, "ipp://") == 0 || d.sUri.compare(0, 7, "ipps://") == 0 ||
+                     (d.sUri.compare(0, 8, "dnssd://") == 0 &&
+                      d.sUri.find("._ipp") != std::string::npos);
+            // A bare scheme ("ipp", "socket") is a kind of device, not one.
+            if (d.sUri.find(':') != std::string::npos)
+                out.push_back(d);
+        }
+        ippDelete(resp);
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EnumDrivers(std::vector<DriverData>& out) override
+    {
+        out.clear();
+        CConnection c(m_backend, 20000);
+        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PPDS);
+        const char* names[] = {"ppd-name", "ppd-make-and-model"};
+        ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                      names);
+        ipp_t* resp = nullptr;
+        std::string msg;
+        if (DWORD e = c.Send(req, "/", &resp, msg))
+            return e;
+        for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER))
+            out.push_back({g.String("ppd-name"), g.String("ppd-make-and-model")});
+        ippDelete(resp);
+        std::sort(out.begin(), out.end(), [](const DriverData& a, const DriverData& b) {
+            return a.sMakeModel < b.sMakeModel;
+        });
+        return ERROR_SUCCESS;
+    }
+
+    DWORD CheckPrinterName(const std::string& name) override
+    {
+        return CIppName::IsValidQueue(name) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
+    }
+
+    DWORD AddPrinter(const NewPrinterData& n, std::string& sMessage) override
+    {
+        sMessage.clear();
+        if (DWORD e = CheckPrinterName(n.sName))
+            return e;
+        CConnection c(m_backend);
+        // An existing queue is never changed by an add.
+        static const char* const probe[] = {"printer-name"};
+        ipp_t* resp = nullptr;
+        std::string ignored;
+        DWORD e = c.Send(PrinterRequest(c, IPP_OP_GET_PRINTER_ATTRIBUTES, n.sName, probe, 1), "/",
+                         &resp, ignored);
+        if (resp)
+            ippDelete(resp);
+        if (e == ERROR_SUCCESS)
+            return ERROR_PRINTER_ALREADY_EXISTS;
+        if (e != ERROR_INVALID_PRINTER_NAME)
+            return e;
+        ipp_t* req = PrinterRequest(c, IPP_OP_CUPS_ADD_MODIFY_PRINTER, n.sName, nullptr, 0);
+        ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, n.sDevice.c_str());
+        if (!n.sDriver.empty())
+            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr,
+                         n.sDriver.c_str());
+        ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                     n.sComment.c_str());
+        ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                     n.sLocation.c_str());
+        ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-shared", n.bShared ? 1 : 0);
+        ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        ippAddInteger(req, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        return c.Send(req, "/admin/", nullptr, sMessage);
+    }
+
+private:
+    // One connection to the default server, closed at the end of the call.
+    struct CConnection {
+        CConnection(CIppBackend& backend, DWORD requestMs = 0)
+        {
+            const CIppOptions& o = backend.Options();
+            connectMs = static_cast<int>(o.dwConnectMs);
+            timeoutSeconds = (requestMs ? requestMs : o.dwRequestMs) / 1000.0;
+            CIppBackend::SplitServer(backend.DefaultServer()->Address(), host, port);
+            if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+                host = host.substr(1, host.size() - 2);
+            cupsSetPasswordCB2(&NoPassword, nullptr);
+        }
+        ~CConnection()
+        {
+            if (http)
+                httpClose(http);
+        }
+        bool Open()
+        {
+            if (http)
+                return true;
+            http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, connectMs, nullptr);
+            if (http)
+                httpSetTimeout(http, timeoutSeconds, &Abandon, nullptr);
+            return http != nullptr;
+        }
+        std::string PrinterUri(const std::string& queue) const
+        {
+            const bool local = !host.empty() && host[0] == '/';
+            std::string h = local ? "localhost" : host;
+            if (h.find(':') != std::string::npos)
+                h = "[" + h + "]";
+            return "ipp://" + h + ":" + std::to_string(port > 0 ? port : 631) + "/printers/" +
+                   CIppName::Encode(queue);
+        }
+        DWORD Failure(std::string* message) const
+        {
+            const int st = cupsLastError();
+            if (message)
+                *message = cupsLastErrorString() ? cupsLastErrorString() : "";
+            if (st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || st == IPP_STATUS_ERROR_INTERNAL ||
+                st == IPP_STATUS_ERROR_TIMEOUT)
+                return RPC_S_SERVER_UNAVAILABLE;
+            if (st == IPP_STATUS_ERROR_FORBIDDEN || st == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
+                st == IPP_STATUS_ERROR_NOT_AUTHENTICATED)
+                return ERROR_ACCESS_DENIED;
+            if (st == IPP_STATUS_ERROR_NOT_FOUND)
+                return ERROR_INVALID_PRINTER_NAME;
+            return ERROR_INVALID_PARAMETER;
+        }
+        // Sends request (and frees it). On a refusal message gets the
+        // server's own words.
+        DWORD Send(ipp_t* request, const char* resource, ipp_t** response, std::string& message)
+        {
+            if (response)
+                *response = nullptr;
+            if (!Open()) {
+                ippDelete(request);
+                return RPC_S_SERVER_UNAVAILABLE;
+            }
+            ipp_t* resp = cupsDoRequest(http, request, resource);
+            if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+                if (response)
+                    *response = resp;
+                else
+                    ippDelete(resp);
+                return ERROR_SUCCESS;
+            }
+            if (resp)
+                ippDelete(resp);
+            return Failure(&message);
+        }
+
+        std::string host;
+        int port = 0;
+        int connectMs = 3000;
+        double timeoutSeconds = 8;
+        http_t* http = nullptr;
+    };
+
+    static ipp_t* PrinterRequest(const CConnection& c, ipp_op_t op, const std::string& queue,
+                                 const char* const* names, int count)
+    {
+        ipp_t* req = ippNewRequest(op);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     c.PrinterUri(queue).c_str());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        if (names && count > 0)
+            ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
+                          nullptr, names);
+        return req;
+    }
+
+    static std::vector<PrinterOption> DriverOptions(CConnection& c, const std::string& queue)
+    {
+        char path[] = "/tmp/presslet-admin-ppd-XXXXXX";
+        int fd = mkstemp(path);
+        if (fd < 0)
+            return {};
+        bool ok = c.Open() &&
+                  cupsGetFd(c.http, (CIppName::PrinterResource(queue) + ".ppd").c_str(), fd) ==
+                      HTTP_STATUS_OK;
+        close(fd);
+        std::vector<PrinterOption> out;
+        if (ok) {
+            std::ifstream in(path);
+            out = ParsePpdOptions(in);
+        }
+        unlink(path);
+        return out;
+    }
+
+    CIppBackend& m_backend;
+};
+
+} // namespace
+
+CSpoolerAdmin* CIppBackend::Admin()
+{
+    std::call_once(m_adminOnce, [this] { m_admin = std::make_unique<CIppAdmin>(*this); });
+    return m_admin.get();
+}
+
+} // namespace presslet::spooler::ipp

@@ -1,0 +1,130 @@
+// Administration of this computer's print server beyond what PRINTER_INFO_2
+// carries: a printer's policies and access list, its job defaults with the
+// values it supports, the server's own settings, and the devices and
+// drivers a new printer can use. Printer names are local (bare) names.
+//
+// Every call returns a Win32 error number (0 for success); calls that send a
+// change fill sMessage with the server's own words when it refuses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/Win32Types.h"
+
+namespace presslet::spooler {
+
+// Who may print to a printer.
+enum class AccessMode { Everyone, OnlyListed, AllButListed };
+
+struct PrinterAdminData {
+    std::string sMakeModel;
+    std::string sDevice; // without any password in it
+    std::string sStateMessage;
+    bool bAccepting = true;
+    bool bShared = false;
+    std::string sErrorPolicy, sOpPolicy;
+    std::vector<std::string> errorPolicies, opPolicies;
+    std::string sBannerStart, sBannerEnd;
+    std::vector<std::string> banners;
+    AccessMode access = AccessMode::Everyone;
+    std::vector<std::string> users;
+};
+
+// What to change; unset members stay as they are. One request carries all
+// of it.
+struct PrinterAdminChange {
+    std::optional<std::string> Comment, Location;
+    std::optional<bool> Shared, Accepting;
+    std::optional<std::string> ErrorPolicy, OpPolicy, BannerStart, BannerEnd;
+    std::optional<std::pair<AccessMode, std::vector<std::string>>> Access;
+
+    bool Empty() const
+    {
+        return !Comment && !Location && !Shared && !Accepting && !ErrorPolicy && !OpPolicy &&
+               !BannerStart && !BannerEnd && !Access;
+    }
+};
+
+struct OptionChoice {
+    std::string sValue, sLabel;
+};
+
+// One job default and the values the printer supports for it.
+struct PrinterOption {
+    std::string sKeyword; // "sides", "media", ... or a driver's own option
+    std::string sLabel;
+    bool bDriver = false; // from the driver description
+    // A number in [nMin, nMax] (copies) instead of a list of choices.
+    bool bRange = false;
+    int nMin = 1, nMax = 1;
+    std::vector<OptionChoice> choices;
+    std::string sDefault;
+};
+
+// Settings of this computer's print server.
+struct ServerSettings {
+    bool bSharePrinters = false;
+    bool bRemoteAny = false;      // printing from the Internet
+    bool bRemoteAdmin = false;
+    bool bUserCancelAny = false;
+    bool bJobHistory = false;
+    bool bDebugLogging = false;
+    bool operator==(const ServerSettings& o) const
+    {
+        return bSharePrinters == o.bSharePrinters && bRemoteAny == o.bRemoteAny &&
+               bRemoteAdmin == o.bRemoteAdmin && bUserCancelAny == o.bUserCancelAny &&
+               bJobHistory == o.bJobHistory && bDebugLogging == o.bDebugLogging;
+    }
+};
+
+struct DeviceData {
+    std::string sUri; // without any password in it
+    std::string sInfo, sMakeModel;
+    bool bNetwork = false;
+    bool bIpp = false; // answers IPP, so it can be driven without a driver
+};
+
+struct DriverData {
+    std::string sName; // what a new printer names as its driver
+    std::string sMakeModel;
+};
+
+struct NewPrinterData {
+    std::string sName, sDevice, sComment, sLocation;
+    // A driver's sName, or kDriverless for a printer driven over IPP alone.
+    std::string sDriver;
+    bool bShared = false;
+};
+
+class CSpoolerAdmin
+{
+public:
+    static constexpr const char* kDriverless = "everywhere";
+
+    virtual ~CSpoolerAdmin() = default;
+
+    virtual DWORD GetPrinterAdmin(const std::string& printer, PrinterAdminData& out) = 0;
+    virtual DWORD SetPrinterAdmin(const std::string& printer, const PrinterAdminChange& change,
+                                  std::string& sMessage) = 0;
+
+    virtual DWORD GetPrinterOptions(const std::string& printer,
+                                    std::vector<PrinterOption>& out) = 0;
+    // (keyword, value) pairs written as the printer's defaults.
+    virtual DWORD SetPrinterDefaults(const std::string& printer,
+                                     const std::vector<std::pair<std::string, std::string>>& values,
+                                     std::string& sMessage) = 0;
+
+    virtual DWORD GetServerSettings(ServerSettings& out) = 0;
+    virtual DWORD SetServerSettings(const ServerSettings& settings, std::string& sMessage) = 0;
+
+    virtual DWORD EnumDevices(std::vector<DeviceData>& out) = 0;
+    virtual DWORD EnumDrivers(std::vector<DriverData>& out) = 0;
+    // ERROR_INVALID_PRINTER_NAME when the server's naming rules refuse name.
+    virtual DWORD CheckPrinterName(const std::string& name) = 0;
+    virtual DWORD AddPrinter(const NewPrinterData& printer, std::string& sMessage) = 0;
+};
+
+} // namespace presslet::spooler
