@@ -49,7 +49,8 @@ std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& suggest
 CDevicePage::CDevicePage(CAddPrinterWizard* wizard) : QWizardPage(wizard)
 {
     setTitle(QStringLiteral("Device"));
-    setSubTitle(QStringLiteral("Choose the device the new printer prints to, or type its address."));
+    setSubTitle(
+        QStringLiteral("Choose the device the new printer prints to, or type its address."));
     auto* v = new QVBoxLayout(this);
     m_pDevices = new QListWidget;
     v->addWidget(m_pDevices);
@@ -121,8 +122,8 @@ void CDriverPage::Fill(const std::vector<spooler::DriverData>& drivers)
 {
     m_pDrivers->clear();
     for (const spooler::DriverData& d : drivers) {
-        auto* item = new QListWidgetItem(Q(d.sMakeModel.empty() ? d.sName : d.sMakeModel),
-                                         m_pDrivers);
+        auto* item =
+            new QListWidgetItem(Q(d.sMakeModel.empty() ? d.sName : d.sMakeModel), m_pDrivers);
         item->setData(Qt::UserRole, Q(d.sName));
     }
 }

@@ -79,7 +79,8 @@ void ShowRefusal(QWidget* owner, const std::string& text)
         g_fnShowRefusal(owner, text);
         return;
     }
-    QMessageBox::warning(owner, QStringLiteral("Print Server"), QString::fromLocal8Bit(text.c_str()));
+    QMessageBox::warning(owner, QStringLiteral("Print Server"),
+                         QString::fromLocal8Bit(text.c_str()));
 }
 
 std::string WithoutPassword(const std::string& uri)

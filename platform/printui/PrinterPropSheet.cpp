@@ -153,7 +153,8 @@ bool CPrinterPropSheet::Load()
         if (DWORD r = admin->GetPrinterAdmin(m_sPrinter, m_admin))
             return r;
         spooler::ServerSettings server;
-        m_bServerShares = admin->GetServerSettings(server) == ERROR_SUCCESS && server.bSharePrinters;
+        m_bServerShares =
+            admin->GetServerSettings(server) == ERROR_SUCCESS && server.bSharePrinters;
         return DWORD(ERROR_SUCCESS);
     });
     if (e != ERROR_SUCCESS) {
@@ -217,9 +218,8 @@ AccessMode CPrinterPropSheet::Access() const
 std::vector<std::string> CPrinterPropSheet::Users() const
 {
     std::vector<std::string> out;
-    const QStringList parts =
-        m_pUsers->toPlainText().split(QRegularExpression(QStringLiteral("[\\s,]+")),
-                                      Qt::SkipEmptyParts);
+    const QStringList parts = m_pUsers->toPlainText().split(
+        QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     for (const QString& u : parts)
         out.push_back(S(u));
     return out;
@@ -249,8 +249,8 @@ spooler::PrinterAdminChange CPrinterPropSheet::Changes() const
         c.BannerEnd = ComboValue(m_pBannerEnd);
     }
     AccessMode mode = Access();
-    std::vector<std::string> users = mode == AccessMode::Everyone ? std::vector<std::string>()
-                                                                  : Users();
+    std::vector<std::string> users =
+        mode == AccessMode::Everyone ? std::vector<std::string>() : Users();
     // A list left empty means everyone.
     if (users.empty())
         mode = AccessMode::Everyone;

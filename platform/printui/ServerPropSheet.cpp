@@ -23,7 +23,8 @@ CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server) : 
     m_pCancelAny = new QCheckBox(QStringLiteral("Allow users to &cancel any job"));
     m_pHistory = new QCheckBox(QStringLiteral("&Keep job history"));
     m_pDebug = new QCheckBox(QStringLiteral("&Debug logging"));
-    for (QCheckBox* c : {m_pShare, m_pRemoteAny, m_pRemoteAdmin, m_pCancelAny, m_pHistory, m_pDebug})
+    for (QCheckBox* c :
+         {m_pShare, m_pRemoteAny, m_pRemoteAdmin, m_pCancelAny, m_pHistory, m_pDebug})
         v->addWidget(c);
     top->addWidget(box);
     auto* note = new QLabel(QStringLiteral("The print server restarts to take new settings."));

@@ -67,7 +67,7 @@ struct PrinterOption {
 // Settings of this computer's print server.
 struct ServerSettings {
     bool bSharePrinters = false;
-    bool bRemoteAny = false;      // printing from the Internet
+    bool bRemoteAny = false; // printing from the Internet
     bool bRemoteAdmin = false;
     bool bUserCancelAny = false;
     bool bJobHistory = false;

@@ -93,8 +93,8 @@ public:
         out.bShared = (d.Attributes & PRINTER_ATTRIBUTE_SHARED) != 0;
         out.errorPolicies = {"abort-job", "retry-job", "retry-current-job", "stop-printer"};
         out.opPolicies = {"default", "authenticated"};
-        out.banners = {"none", "classified", "confidential", "secret", "standard",
-                       "topsecret", "unclassified"};
+        out.banners = {"none",     "classified", "confidential", "secret",
+                       "standard", "topsecret",  "unclassified"};
         std::lock_guard<std::mutex> lock(m_mutex);
         const PrinterExtra& x = m_extra[p->sFullName];
         out.bAccepting = x.bAccepting;
@@ -116,8 +116,8 @@ public:
         PrinterData d;
         if (DWORD e = Read(printer, p, d))
             return e;
-        if (c.ErrorPolicy && !OneOf(*c.ErrorPolicy, {"abort-job", "retry-job",
-                                                     "retry-current-job", "stop-printer"})) {
+        if (c.ErrorPolicy && !OneOf(*c.ErrorPolicy, {"abort-job", "retry-job", "retry-current-job",
+                                                     "stop-printer"})) {
             sMessage = "Unknown error policy \"" + *c.ErrorPolicy + "\".";
             return ERROR_INVALID_PARAMETER;
         }
@@ -127,9 +127,9 @@ public:
             if (c.Location)
                 d.Location = *c.Location;
             if (c.Shared)
-                d.ShareName = *c.Shared ? (d.ShareName && !d.ShareName->empty() ? *d.ShareName
-                                                                                : p->sBareName)
-                                        : std::string();
+                d.ShareName =
+                    *c.Shared ? (d.ShareName && !d.ShareName->empty() ? *d.ShareName : p->sBareName)
+                              : std::string();
             if (DWORD e = m_net->SetPrinterFields(*p, d))
                 return e;
         }
@@ -218,8 +218,8 @@ public:
             {"FILE:", "Print to file", "", false, false},
             {"IP_10.1.0.40", "Network printer at 10.1.0.40", "HP LaserJet 4050 Series PCL6", true,
              false},
-            {"ipp://10.1.0.41/ipp/print", "Reception colour printer (IPP)",
-             "Vellomar ColorJet 300", true, true},
+            {"ipp://10.1.0.41/ipp/print", "Reception colour printer (IPP)", "Vellomar ColorJet 300",
+             true, true},
         };
         return ERROR_SUCCESS;
     }

@@ -142,10 +142,9 @@ std::vector<PrinterOption> ParsePpdOptions(std::istream& in)
                    line.compare(1, open->sKeyword.size(), open->sKeyword) == 0 &&
                    line[open->sKeyword.size() + 1] == ' ') {
             auto colon = line.find(':');
-            std::string choice = line.substr(open->sKeyword.size() + 2,
-                                             colon == std::string::npos
-                                                 ? std::string::npos
-                                                 : colon - open->sKeyword.size() - 2);
+            std::string choice = line.substr(
+                open->sKeyword.size() + 2,
+                colon == std::string::npos ? std::string::npos : colon - open->sKeyword.size() - 2);
             std::string value;
             std::string text = label(choice, value);
             open->choices.push_back({value, text});
@@ -170,14 +169,19 @@ public:
 
     DWORD GetPrinterAdmin(const std::string& printer, PrinterAdminData& out) override
     {
-        static const char* const names[] = {
-            "printer-make-and-model",     "device-uri",
-            "printer-state-message",      "printer-is-accepting-jobs",
-            "printer-is-shared",          "printer-error-policy",
-            "printer-error-policy-supported", "printer-op-policy",
-            "printer-op-policy-supported", "job-sheets-default",
-            "job-sheets-supported",       "requesting-user-name-allowed",
-            "requesting-user-name-denied"};
+        static const char* const names[] = {"printer-make-and-model",
+                                            "device-uri",
+                                            "printer-state-message",
+                                            "printer-is-accepting-jobs",
+                                            "printer-is-shared",
+                                            "printer-error-policy",
+                                            "printer-error-policy-supported",
+                                            "printer-op-policy",
+                                            "printer-op-policy-supported",
+                                            "job-sheets-default",
+                                            "job-sheets-supported",
+                                            "requesting-user-name-allowed",
+                                            "requesting-user-name-denied"};
         CConnection c(m_backend);
         ipp_t* resp = nullptr;
         std::string msg;
@@ -271,8 +275,8 @@ public:
         }
         if (ch.Accepting) {
             ipp_op_t op = *ch.Accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS;
-            if (DWORD e =
-                    c.Send(PrinterRequest(c, op, printer, nullptr, 0), "/admin/", nullptr, sMessage))
+            if (DWORD e = c.Send(PrinterRequest(c, op, printer, nullptr, 0), "/admin/", nullptr,
+                                 sMessage))
                 return e;
         }
         return ERROR_SUCCESS;
@@ -328,7 +332,7 @@ public:
                 }
             }
             if (o.sDefault.empty())
-                o.sDefault = o.bRange ? std::to_string(o.nMin)
+                o.sDefault = o.bRange            ? std::to_string(o.nMin)
                              : o.choices.empty() ? std::string()
                                                  : o.choices.front().sValue;
             if (o.bRange || !o.choices.empty())
@@ -403,7 +407,9 @@ public:
             return RPC_S_SERVER_UNAVAILABLE;
         int n = 0;
         cups_option_t* opts = nullptr;
-        auto put = [&](const char* key, bool on) { n = cupsAddOption(key, on ? "1" : "0", n, &opts); };
+        auto put = [&](const char* key, bool on) {
+            n = cupsAddOption(key, on ? "1" : "0", n, &opts);
+        };
         put(CUPS_SERVER_SHARE_PRINTERS, s.bSharePrinters);
         put(CUPS_SERVER_REMOTE_ANY, s.bRemoteAny);
         put(CUPS_SERVER_REMOTE_ADMIN, s.bRemoteAdmin);
@@ -608,9 +614,8 @@ private:
         int fd = mkstemp(path);
         if (fd < 0)
             return {};
-        bool ok = c.Open() &&
-                  cupsGetFd(c.http, (CIppName::PrinterResource(queue) + ".ppd").c_str(), fd) ==
-                      HTTP_STATUS_OK;
+        bool ok = c.Open() && cupsGetFd(c.http, (CIppName::PrinterResource(queue) + ".ppd").c_str(),
+                                        fd) == HTTP_STATUS_OK;
         close(fd);
         std::vector<PrinterOption> out;
         if (ok) {

@@ -1,0 +1,350 @@
+// The printer user-interface pages over the simulated network: what they
+// read, what they send, and what they refuse.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <cstdlib>
+
+#include "platform/printui/AddPrinterWizard.h"
+#include "platform/printui/DocumentDefaultsDlg.h"
+#include "platform/printui/PrintUiCommon.h"
+#include "platform/printui/PrinterPropSheet.h"
+#include "platform/printui/ServerPropSheet.h"
+#include "platform/spooler/demo/DemoBackend.h"
+#include "platform/spooler/demo/DemoNetwork.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinSpool.h"
+
+using namespace presslet::printui;
+using namespace presslet::spooler;
+using presslet::spooler::demo::CDemoBackend;
+using presslet::spooler::demo::CDemoNetwork;
+using presslet::spooler::demo::CScenario;
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char arg0[] = "printui_test";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+CScenario::Printer MakePrinter(const std::string& name, const std::string& driver,
+                               const std::string& port, bool bShared)
+{
+    CScenario::Printer p;
+    p.data.PrinterName = name;
+    p.data.PortName = port;
+    p.data.DriverName = driver;
+    p.data.Comment = "comment of " + name;
+    p.data.Location = "Room 1";
+    p.data.Priority = 1;
+    if (bShared)
+        p.data.ShareName = name;
+    return p;
+}
+
+class PrintUi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        char tmpl[] = "/tmp/presslet-printui-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
+        presslet::win32::ResetRegistry();
+        CScenario sc;
+        CScenario::Server local;
+        local.bLocal = true;
+        local.printers = {
+            MakePrinter("Office", "HP LaserJet 4050 Series PCL6", "IP_10.1.0.21", true),
+            MakePrinter("Plain", "Generic / Text Only", "LPT1:", false)};
+        CScenario::Server other;
+        other.sName = "SRV1";
+        other.printers = {MakePrinter("P1", "Vellomar ColorJet 300", "IP_10.2.0.5", true)};
+        sc.m_servers = {local, other};
+        net = std::make_shared<CDemoNetwork>();
+        ASSERT_EQ(net->Load(sc), "");
+        ResetActiveBackend();
+        ASSERT_TRUE(SetActiveBackend(std::make_unique<CDemoBackend>(net)));
+        g_fnShowRefusal = [this](QWidget*, const std::string& text) { refusals.push_back(text); };
+    }
+    void TearDown() override
+    {
+        g_fnShowRefusal = nullptr;
+        ResetActiveBackend();
+        net.reset();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    PrinterData Info(const std::string& name)
+    {
+        PrinterData d;
+        EXPECT_EQ(net->PrinterInfo(name, d), 0u) << name;
+        return d;
+    }
+
+    std::string dir;
+    std::shared_ptr<CDemoNetwork> net;
+    std::vector<std::string> refusals;
+};
+
+void Shoot(QWidget& w, const std::string& name)
+{
+    w.show();
+    QApplication::processEvents();
+    SaveScreenshot(&w, name);
+}
+
+} // namespace
+
+TEST(PrintUiText, DeviceAddressesLoseTheirPassword)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"smb://alice:secret@host/queue", "smb://alice@host/queue"},
+        {"ipp://bob:p%40ss@10.0.0.1:631/ipp/print", "ipp://bob@10.0.0.1:631/ipp/print"},
+        {"ipp://carol@host/ipp", "ipp://carol@host/ipp"},
+        {"socket://10.0.0.2:9100", "socket://10.0.0.2:9100"},
+        {"file:///dev/null", "file:///dev/null"},
+        {"ipp://host/path?user=x:y@z", "ipp://host/path?user=x:y@z"},
+        {"LPT1:", "LPT1:"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(WithoutPassword(in), out) << in;
+}
+
+TEST_F(PrintUi, PropertiesShowThePrinterAndSendOnlyWhatChanged)
+{
+    CPrinterPropSheet sheet(nullptr, "Office");
+    ASSERT_TRUE(sheet.Load());
+    EXPECT_EQ(sheet.windowTitle(), "Office Properties");
+    EXPECT_EQ(sheet.m_pTabs->count(), 4);
+    EXPECT_EQ(sheet.m_pDescription->text(), "comment of Office");
+    EXPECT_EQ(sheet.m_pLocation->text(), "Room 1");
+    EXPECT_EQ(sheet.m_pMakeModel->text(), "HP LaserJet 4050 Series PCL6");
+    EXPECT_EQ(sheet.m_pDevice->text(), "IP_10.1.0.21");
+    EXPECT_TRUE(sheet.m_pAccepting->isChecked());
+    EXPECT_TRUE(sheet.m_pShared->isChecked());
+    EXPECT_TRUE(sheet.m_pEveryone->isChecked());
+    EXPECT_FALSE(sheet.m_pUsers->isEnabled());
+    EXPECT_TRUE(sheet.Changes().Empty());
+    for (int i = 0; i < sheet.m_pTabs->count(); ++i) {
+        sheet.m_pTabs->setCurrentIndex(i);
+        Shoot(sheet, "printui-demo-properties-" + sheet.m_pTabs->tabText(i).toStdString());
+    }
+
+    sheet.m_pDescription->setText("Laser by the kitchen");
+    sheet.m_pShared->setChecked(false);
+    sheet.m_pAccepting->setChecked(false);
+    sheet.m_pErrorPolicy->setCurrentIndex(sheet.m_pErrorPolicy->findData("retry-job"));
+    sheet.m_pOnlyListed->setChecked(true);
+    sheet.m_pUsers->setPlainText("alice\nbob, carol");
+    const PrinterAdminChange c = sheet.Changes();
+    EXPECT_EQ(c.Comment, std::optional<std::string>("Laser by the kitchen"));
+    EXPECT_FALSE(c.Location);
+    EXPECT_EQ(c.Shared, std::optional<bool>(false));
+    EXPECT_EQ(c.Accepting, std::optional<bool>(false));
+    EXPECT_EQ(c.ErrorPolicy, std::optional<std::string>("retry-job"));
+    EXPECT_FALSE(c.OpPolicy);
+    EXPECT_FALSE(c.BannerStart);
+    ASSERT_TRUE(c.Access);
+    EXPECT_EQ(c.Access->first, AccessMode::OnlyListed);
+    EXPECT_EQ(c.Access->second, (std::vector<std::string>{"alice", "bob", "carol"}));
+
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_TRUE(sheet.Changes().Empty()) << "read back after Apply";
+    const PrinterData d = Info("Office");
+    EXPECT_EQ(d.Comment, std::optional<std::string>("Laser by the kitchen"));
+    EXPECT_EQ(d.Attributes & PRINTER_ATTRIBUTE_SHARED, 0u);
+    PrinterAdminData a;
+    ASSERT_EQ(ActiveAdmin()->GetPrinterAdmin("Office", a), 0u);
+    EXPECT_FALSE(a.bAccepting);
+    EXPECT_EQ(a.sErrorPolicy, "retry-job");
+    EXPECT_EQ(a.access, AccessMode::OnlyListed);
+
+    // A list emptied again means everyone.
+    sheet.m_pUsers->setPlainText("  ");
+    ASSERT_TRUE(sheet.Changes().Access);
+    EXPECT_EQ(sheet.Changes().Access->first, AccessMode::Everyone);
+}
+
+TEST_F(PrintUi, ARefusedChangeIsShownAndKeepsTheSheetOpen)
+{
+    CPrinterPropSheet sheet(nullptr, "Plain");
+    ASSERT_TRUE(sheet.Load());
+    ASSERT_EQ(net->RemovePrinter("Plain"), 0u);
+    sheet.m_pLocation->setText("Basement");
+    sheet.show();
+    sheet.accept();
+    EXPECT_TRUE(sheet.isVisible());
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], "The printer name is not valid.");
+
+    // The demo's own refusal carries its words.
+    PrinterAdminChange bad;
+    bad.ErrorPolicy = "explode";
+    std::string message;
+    EXPECT_NE(ActiveAdmin()->SetPrinterAdmin("Office", bad, message), 0u);
+    EXPECT_EQ(FailureText(ERROR_INVALID_PARAMETER, message), "Unknown error policy \"explode\".");
+}
+
+TEST_F(PrintUi, DocumentDefaultsOfferOnlyWhatThePrinterSupports)
+{
+    CDocumentDefaultsDlg plain(nullptr, "Plain");
+    ASSERT_TRUE(plain.Load());
+    EXPECT_EQ(plain.Control("sides"), nullptr) << "no duplex unit";
+    auto* colour = qobject_cast<QComboBox*>(plain.Control("print-color-mode"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->count(), 1);
+    EXPECT_FALSE(colour->isEnabled());
+    EXPECT_EQ(plain.Control("Resolution"), nullptr);
+
+    CDocumentDefaultsDlg office(nullptr, "Office");
+    ASSERT_TRUE(office.Load());
+    Shoot(office, "printui-demo-document-defaults");
+    auto* sides = qobject_cast<QComboBox*>(office.Control("sides"));
+    auto* copies = qobject_cast<QSpinBox*>(office.Control("copies"));
+    auto* resolution = qobject_cast<QComboBox*>(office.Control("Resolution"));
+    ASSERT_TRUE(sides && copies && resolution);
+    EXPECT_EQ(sides->count(), 3);
+    EXPECT_EQ(copies->maximum(), 999);
+    EXPECT_TRUE(office.Changes().empty());
+    sides->setCurrentIndex(sides->findData("two-sided-long-edge"));
+    copies->setValue(3);
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(office.Changes(), (Pairs{{"copies", "3"}, {"sides", "two-sided-long-edge"}}));
+    ASSERT_TRUE(office.Apply());
+    EXPECT_TRUE(office.Changes().empty());
+
+    std::vector<PrinterOption> options;
+    ASSERT_EQ(ActiveAdmin()->GetPrinterOptions("Office", options), 0u);
+    for (const PrinterOption& o : options) {
+        if (o.sKeyword == "sides") {
+            EXPECT_EQ(o.sDefault, "two-sided-long-edge");
+        } else if (o.sKeyword == "copies") {
+            EXPECT_EQ(o.sDefault, "3");
+        }
+    }
+    // A value the printer does not list is refused whole.
+    std::string message;
+    EXPECT_NE(ActiveAdmin()->SetPrinterDefaults(
+                  "Plain", {{"copies", "2"}, {"sides", "two-sided-long-edge"}}, message),
+              0u);
+    EXPECT_FALSE(message.empty());
+    ASSERT_EQ(ActiveAdmin()->GetPrinterOptions("Plain", options), 0u);
+    for (const PrinterOption& o : options) {
+        if (o.sKeyword == "copies") {
+            EXPECT_EQ(o.sDefault, "1");
+        }
+    }
+}
+
+TEST_F(PrintUi, ServerSettingsAreReadAndWritten)
+{
+    CServerPropSheet sheet(nullptr, "\\\\HOST");
+    ASSERT_TRUE(sheet.Load());
+    Shoot(sheet, "printui-demo-server");
+    const ServerSettings before = sheet.Settings();
+    sheet.m_pCancelAny->setChecked(!before.bUserCancelAny);
+    sheet.m_pDebug->setChecked(!before.bDebugLogging);
+    ASSERT_TRUE(sheet.Apply());
+    ServerSettings now;
+    ASSERT_EQ(ActiveAdmin()->GetServerSettings(now), 0u);
+    EXPECT_EQ(now.bUserCancelAny, !before.bUserCancelAny);
+    EXPECT_EQ(now.bDebugLogging, !before.bDebugLogging);
+    EXPECT_EQ(now.bSharePrinters, before.bSharePrinters);
+}
+
+TEST_F(PrintUi, TheWizardChecksTheNameBeforeAnyRequest)
+{
+    CAddPrinterWizard wizard(nullptr, "New Printer");
+    ASSERT_TRUE(wizard.Load());
+    const std::pair<const char*, const char*> cases[] = {
+        {"Office", "That printer is already there."},
+        {"Back\\slash", "The printer name is not valid."},
+        {"Comma,name", "The printer name is not valid."},
+        {"Fresh", ""},
+    };
+    for (const auto& [name, problem] : cases)
+        EXPECT_EQ(wizard.NameProblem(name), problem) << name;
+
+    // Through the pages: an existing name stays on the last page and adds
+    // nothing.
+    const std::size_t nBefore = net->PrinterCount();
+    wizard.show();
+    wizard.m_pDevicePage->m_pUri->setText("IP_10.1.0.40");
+    wizard.next();
+    EXPECT_FALSE(wizard.m_pDriverPage->m_pDriverless->isEnabled()) << "not an IPP device";
+    wizard.m_pDriverPage->m_pDrivers->setCurrentRow(0);
+    wizard.next();
+    EXPECT_EQ(wizard.currentPage(), wizard.m_pNamePage);
+    wizard.m_pNamePage->m_pName->setText("Office");
+    EXPECT_FALSE(wizard.m_pNamePage->validatePage());
+    EXPECT_EQ(wizard.m_pNamePage->m_pProblem->text(), "That printer is already there.");
+    EXPECT_EQ(net->PrinterCount(), nBefore);
+}
+
+TEST_F(PrintUi, TheWizardAddsWithADriverOrDriverless)
+{
+    struct Case {
+        const char* device;
+        const char* name;
+        bool bDriverless;
+        const char* driverShown;
+    } cases[] = {
+        {"IP_10.1.0.40", "Fresh", false, "HP LaserJet 4050 Series PCL6"},
+        {"ipp://10.1.0.41/ipp/print", "Eve", true, "IPP Everywhere"},
+    };
+    for (const Case& c : cases) {
+        CAddPrinterWizard wizard(nullptr, "New Printer");
+        ASSERT_TRUE(wizard.Load());
+        wizard.show();
+        QListWidget* devices = wizard.m_pDevicePage->m_pDevices;
+        for (int i = 0; i < devices->count(); ++i)
+            if (devices->item(i)->data(Qt::UserRole).toString() == c.device)
+                devices->setCurrentRow(i);
+        EXPECT_EQ(wizard.Device(), c.device);
+        if (c.bDriverless)
+            Shoot(wizard, "printui-demo-wizard-device");
+        wizard.next();
+        CDriverPage* drivers = wizard.m_pDriverPage;
+        EXPECT_EQ(drivers->m_pDriverless->isChecked(), c.bDriverless) << c.device;
+        if (!c.bDriverless) {
+            drivers->m_pFilter->setText("4050");
+            for (int i = 0; i < drivers->m_pDrivers->count(); ++i)
+                if (!drivers->m_pDrivers->item(i)->isHidden())
+                    drivers->m_pDrivers->setCurrentRow(i);
+        }
+        ASSERT_TRUE(drivers->isComplete());
+        if (c.bDriverless)
+            Shoot(wizard, "printui-demo-wizard-driver");
+        wizard.next();
+        EXPECT_EQ(wizard.m_pNamePage->m_pName->text(), "New Printer") << "the demo allows spaces";
+        wizard.m_pNamePage->m_pName->setText(c.name);
+        wizard.m_pNamePage->m_pDescription->setText("added by the wizard");
+        if (c.bDriverless)
+            Shoot(wizard, "printui-demo-wizard-name");
+        ASSERT_TRUE(wizard.validateCurrentPage())
+            << wizard.m_pNamePage->m_pProblem->text().toStdString();
+        EXPECT_EQ(wizard.NewName(), c.name);
+        const PrinterData d = Info(c.name);
+        EXPECT_EQ(d.PortName, std::optional<std::string>(c.device));
+        EXPECT_EQ(d.DriverName, std::optional<std::string>(c.driverShown));
+        EXPECT_EQ(d.Comment, std::optional<std::string>("added by the wizard"));
+    }
+    EXPECT_TRUE(refusals.empty());
+}
