@@ -89,6 +89,14 @@ struct TIME_ZONE_INFORMATION {
     LONG DaylightBias;
 };
 using LPTIME_ZONE_INFORMATION = TIME_ZONE_INFORMATION*;
+constexpr DWORD TIME_ZONE_ID_UNKNOWN = 0;
+constexpr DWORD TIME_ZONE_ID_STANDARD = 1;
+constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
+constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
+// The process's zone (TZ) now: biases in minutes, universal = local + bias.
+// TIME_ZONE_ID_UNKNOWN for a zone without daylight saving; the transition
+// dates are left empty.
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 // With a null zone the process's time zone (TZ) is used.
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZone,
                                      const SYSTEMTIME* lpUniversalTime, LPSYSTEMTIME lpLocalTime);

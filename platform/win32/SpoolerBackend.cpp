@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/win32/SpoolBuffers.h"
+
 namespace presslet::spooler {
 
 CBackendPrinter::~CBackendPrinter() = default;
@@ -36,6 +38,12 @@ void ResetActiveBackend()
 {
     std::lock_guard<std::mutex> lock(g_choose);
     delete g_active.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+DWORD SettableJobFields(HANDLE hPrinter)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    return printer ? printer->SettableJobFields() : JOB_FIELDS_ALL;
 }
 
 } // namespace presslet::spooler

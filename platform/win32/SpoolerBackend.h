@@ -41,6 +41,13 @@ struct NetResourceData {
 class CNotifyChannel;
 class CSpoolerAdmin;
 
+// The fields of a level-2 job update, as a backend says which it can change.
+constexpr DWORD JOB_FIELD_NOTIFY_NAME = 0x1;
+constexpr DWORD JOB_FIELD_POSITION = 0x2;
+constexpr DWORD JOB_FIELD_PRIORITY = 0x4;
+constexpr DWORD JOB_FIELD_TIMES = 0x8; // start and until time
+constexpr DWORD JOB_FIELDS_ALL = 0xF;
+
 // One open printer handle of a backend.
 class CBackendPrinter
 {
@@ -59,6 +66,8 @@ public:
     // Level 0 runs Command; level 2 applies *info (priority, position,
     // notify name, start and until time).
     virtual DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) = 0;
+    // Which JOB_FIELD_ bits a level-2 SetJob of this printer can change.
+    virtual DWORD SettableJobFields() const { return JOB_FIELDS_ALL; }
     virtual DWORD DeletePrinter() = 0;
     // From now until UnwatchChanges the backend posts every change of this
     // printer (and of its jobs) that the channel asks for into it.
@@ -103,5 +112,9 @@ CSpoolerBackend* ActiveBackend();
 bool SetActiveBackend(std::unique_ptr<CSpoolerBackend> backend);
 // Drops the chosen backend; only for test fixtures that swap networks.
 void ResetActiveBackend();
+
+// The JOB_FIELD_ bits that a level-2 job update on an open printer handle
+// can change; every field for a handle that is not a backend printer's.
+DWORD SettableJobFields(HANDLE hPrinter);
 
 } // namespace presslet::spooler

@@ -116,3 +116,39 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZone,
     FillSystemTime(t, lpUniversalTime->wMilliseconds, lpLocalTime);
     return TRUE;
 }
+
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation)
+{
+    if (!lpTimeZoneInformation) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return TIME_ZONE_ID_INVALID;
+    }
+    *lpTimeZoneInformation = TIME_ZONE_INFORMATION{};
+    ::tzset();
+    const time_t now = ::time(nullptr);
+    tm t{};
+    if (!::localtime_r(&now, &t)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return TIME_ZONE_ID_INVALID;
+    }
+    // The other half of the year tells whether the zone has daylight saving
+    // and what its standard offset is.
+    tm other{};
+    const time_t halfYear = now + 182L * 24 * 3600;
+    ::localtime_r(&halfYear, &other);
+    const long nowOffset = t.tm_gmtoff / 60;
+    const long otherOffset = other.tm_gmtoff / 60;
+    TIME_ZONE_INFORMATION& tz = *lpTimeZoneInformation;
+    if (t.tm_isdst > 0) {
+        const long standard = other.tm_isdst > 0 ? nowOffset - 60 : otherOffset;
+        tz.Bias = static_cast<LONG>(-standard);
+        tz.DaylightBias = static_cast<LONG>(standard - nowOffset);
+        return TIME_ZONE_ID_DAYLIGHT;
+    }
+    tz.Bias = static_cast<LONG>(-nowOffset);
+    if (other.tm_isdst > 0) {
+        tz.DaylightBias = static_cast<LONG>(nowOffset - otherOffset);
+        return TIME_ZONE_ID_STANDARD;
+    }
+    return TIME_ZONE_ID_UNKNOWN;
+}

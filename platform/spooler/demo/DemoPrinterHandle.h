@@ -24,6 +24,7 @@ public:
     DWORD EnumJobs(DWORD firstJob, DWORD noJobs, std::vector<JobData>& out) override;
     DWORD GetJob(DWORD jobId, JobData& out) override;
     DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) override;
+    DWORD SettableJobFields() const override { return JOB_FIELDS_ALL; }
     DWORD DeletePrinter() override;
     DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
     void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;

@@ -24,6 +24,8 @@ public:
     DWORD EnumJobs(DWORD firstJob, DWORD noJobs, std::vector<JobData>& out) override;
     DWORD GetJob(DWORD jobId, JobData& out) override;
     DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) override;
+    // Set-Job-Attributes takes the priority and the hold time only.
+    DWORD SettableJobFields() const override { return JOB_FIELD_PRIORITY | JOB_FIELD_TIMES; }
     DWORD DeletePrinter() override;
     DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
     void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
