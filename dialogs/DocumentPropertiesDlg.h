@@ -1,0 +1,74 @@
+// One job's general properties, with the four things an administrator may
+// change: the user to notify, the place in the queue, the priority and the
+// time window in which the job may print. OK writes them in one job update.
+#pragma once
+
+#include <QDialog>
+#include <QTime>
+#include <string>
+
+#include "platform/win32/Kernel.h"
+
+class CJob;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+class QTimeEdit;
+
+class CDocumentPropertiesDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 203;
+
+    // pLock, when given, guards the job's cached information while it is
+    // read. The job must outlive the dialog or be let go with Detach.
+    explicit CDocumentPropertiesDlg(CJob& job, QWidget* pParent = nullptr,
+                                    CRITICAL_SECTION* pLock = nullptr);
+
+    // The job is going away: nothing more is read from it or written to it.
+    void Detach() { m_pJob = nullptr; }
+
+    // Minutes of universal time are local minutes plus this bias, in the
+    // process's zone now.
+    static LONG CurrentBias();
+    static int ToLocalMinutes(DWORD dwUniversal, LONG lBias);
+    static DWORD ToUniversalMinutes(int nLocal, LONG lBias);
+
+    // The control with a dialog id (1124 to 1146), for tests.
+    QWidget* Control(int nID) const;
+
+    // OK: reads the controls, writes the job, closes. A position that is not
+    // a whole number keeps the dialog open and writes nothing.
+    void accept() override;
+    // The slider let go: 100 or more becomes 99, 0 or less becomes 1.
+    void OnPriorityReleased();
+    void OnScheduleChanged();
+
+    // The members the controls are exchanged with.
+    std::string m_sNotifyName;
+    int m_nPosition = 0;
+    int m_nPriority = 1;
+    QTime m_startTime;
+    QTime m_untilTime;
+    int m_nSchedule = -1;
+
+    QLineEdit* m_pNotify = nullptr;
+    QLineEdit* m_pPosition = nullptr;
+    QSlider* m_pPriority = nullptr;
+    QLabel* m_pCurrentPriority = nullptr;
+    QTimeEdit* m_pStart = nullptr;
+    QTimeEdit* m_pUntil = nullptr;
+    QRadioButton* m_pNoRestriction = nullptr;
+    QRadioButton* m_pOnlyFrom = nullptr;
+
+private:
+    void Fill(CRITICAL_SECTION* pLock);
+    void ShowMembers();
+    // False (with the message shown) when a value cannot be read.
+    bool ReadControls();
+
+    CJob* m_pJob;
+    DWORD m_dwSettable = 0;
+};

@@ -1,0 +1,188 @@
+// The pieces of the job list and job dialog tests: a widget application on
+// the offscreen platform, a demo network of known jobs, and a document
+// watching its folder "F" (printers A and B) with a headless frame.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/TolvDoc.h"
+#include "platform/framework/HeadlessFrame.h"
+#include "platform/framework/View.h"
+#include "platform/spooler/demo/DemoBackend.h"
+#include "platform/spooler/demo/DemoNetwork.h"
+#include "platform/win32/Registry.h"
+#include "tests/app/DocTestSupport.h"
+
+namespace jobtest {
+
+using presslet::spooler::JobData;
+using presslet::spooler::demo::CDemoBackend;
+using presslet::spooler::demo::CDemoNetwork;
+using presslet::spooler::demo::CScenario;
+
+inline QApplication& App()
+{
+    static int argc = 1;
+    static char arg0[] = "job_test";
+    static char* argv[] = {arg0, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+template <class P> bool WaitFor(P pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Saves a grab of the widget as dir/name.png when PRESSLET_SCREENSHOT is
+// set to a folder.
+inline void Screenshot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("PRESSLET_SCREENSHOT");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png"));
+}
+
+inline CScenario::Job MakeJob(const char* doc, const char* owner, DWORD status, DWORD size,
+                              DWORD pages, DWORD priority = 1)
+{
+    CScenario::Job j;
+    if (doc != nullptr)
+        j.data.Document = doc;
+    if (owner != nullptr)
+        j.data.UserName = owner;
+    j.data.MachineName = "\\\\WS1";
+    j.data.Datatype = "RAW";
+    j.data.PrintProcessor = "WinPrint";
+    j.data.DriverName = "Demo Driver";
+    j.data.NotifyName = owner != nullptr ? owner : "";
+    j.data.Status = status;
+    j.data.Size = size;
+    j.data.TotalPages = pages;
+    j.data.Priority = priority;
+    j.data.Submitted = SYSTEMTIME{2026, 12, 0, 20, 9, 30, 0, 0};
+    return j;
+}
+
+// A on this computer: five jobs in every kind of state; B: two jobs; C:
+// none.
+inline CScenario JobScenario()
+{
+    CScenario sc;
+    CScenario::Server local;
+    local.bLocal = true;
+    CScenario::Printer a = doctest::MakePrinter("A");
+    a.jobs = {MakeJob("Quarterly report.pdf", "alice", 0, 120000, 12),
+              MakeJob("budget.xls", "Bob", JOB_STATUS_PAUSED, 48000, 3, 7),
+              MakeJob("Label sheet", nullptr, JOB_STATUS_PAPEROUT, 900, 1),
+              MakeJob("Memo.doc", "carol", JOB_STATUS_PRINTING, 2500, 2),
+              MakeJob("poster.ps", "dave", JOB_STATUS_ERROR | JOB_STATUS_PRINTING, 5200000, 1)};
+    CScenario::Printer b = doctest::MakePrinter("B");
+    b.jobs = {MakeJob("b-one", "alice", JOB_STATUS_PAUSED, 700, 1),
+              MakeJob("b-two", "erin", 0, 30, 4)};
+    local.printers = {a, b, doctest::MakePrinter("C")};
+    sc.m_servers = {local};
+    return sc;
+}
+
+// A view that counts the codes it gets and drains nothing.
+class CHintCounter : public CView
+{
+public:
+    void OnUpdate(CView*, LPARAM lHint, void*) override { hints.push_back(lHint); }
+    size_t Count(LPARAM h) const
+    {
+        size_t n = 0;
+        for (LPARAM x : hints)
+            n += x == h;
+        return n;
+    }
+    std::vector<LPARAM> hints;
+};
+
+// A fresh registry, the demo network as the backend, a document whose
+// folder "F" is open and watched, and the filter on "F".
+class JobDocFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        dir = doctest::TempDir();
+        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
+        presslet::win32::ResetRegistry();
+        net = std::make_shared<CDemoNetwork>();
+        ASSERT_EQ(net->Load(Scenario()), "");
+        presslet::spooler::ResetActiveBackend();
+        ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
+        oldPrompt = AfxSetUserPrompt(&prompt);
+        oldServices = SetAppServices(&services);
+        frame = std::make_unique<CHeadlessFrame>();
+        doc = std::make_unique<CTolvDoc>();
+        doc->AddView(&counter);
+        frame->SetActiveView(&counter);
+        frame->SetActiveDocument(doc.get());
+        const std::string path = dir + "/w.ini";
+        doctest::Spit(path, "[F]\r\nA\r\nB\r\n");
+        ASSERT_TRUE(doc->OpenDocumentFile(path));
+        ASSERT_TRUE(WaitFor([&] { return counter.Count(HINT_INIT_FINISHED) >= 1; }));
+    }
+
+    void TearDown() override
+    {
+        if (doc)
+            doc->RemoveView(&counter);
+        doc.reset();
+        frame.reset();
+        QCoreApplication::processEvents();
+        SetAppServices(oldServices);
+        AfxSetUserPrompt(oldPrompt);
+        presslet::spooler::ResetActiveBackend();
+        net.reset();
+    }
+
+    virtual CScenario Scenario() { return JobScenario(); }
+
+    // The demo network's record of a job of a printer, by document name.
+    JobData NetJob(const std::string& printer, const std::string& document)
+    {
+        std::vector<JobData> jobs;
+        net->Jobs(printer, jobs);
+        for (const JobData& j : jobs)
+            if (j.Document && *j.Document == document)
+                return j;
+        ADD_FAILURE() << "no job " << document << " on " << printer;
+        return {};
+    }
+
+    std::string dir;
+    std::shared_ptr<CDemoNetwork> net;
+    doctest::CScriptedPrompt prompt;
+    IUserPrompt* oldPrompt = nullptr;
+    doctest::CTestServices services;
+    IAppServices* oldServices = nullptr;
+    std::unique_ptr<CHeadlessFrame> frame;
+    CHintCounter counter;
+    std::unique_ptr<CTolvDoc> doc;
+};
+
+} // namespace jobtest

@@ -1,0 +1,446 @@
+#include "ui/jobs/JobListModel.h"
+
+#include <strings.h>
+
+#include <QMetaObject>
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "notify/JobChangeLogMgr.h"
+
+const char* const CJobListModel::kHeadings[kColumns] = {
+    "Document",  "Printer",  "Status",    "Pages",    "Owner", "Size",
+    "Submitted", "Priority", "Data Type", "Position", "Job #"};
+
+namespace {
+
+int CompareText(const char* a, const char* b)
+{
+    return ::strcasecmp(a != nullptr ? a : "", b != nullptr ? b : "");
+}
+
+int CompareNumber(DWORD a, DWORD b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The rows behind the persistent indexes (the selection, the current row),
+// so that they follow their jobs through a change of order.
+struct CKeptIndexes {
+    QModelIndexList before;
+    std::vector<std::pair<CJob*, int>> jobs;
+};
+
+} // namespace
+
+// Every log's lock, in the manager's order, for as long as a sort reads the
+// jobs.
+struct CJobListModel::CAllLocks {
+    explicit CAllLocks(CJobChangeLogMgr* pLogs)
+    {
+        if (pLogs == nullptr)
+            return;
+        for (auto& entry : pLogs->m_mapLogs) {
+            EnterCriticalSection(&entry.second->m_cs);
+            held.push_back(&entry.second->m_cs);
+        }
+    }
+    ~CAllLocks()
+    {
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            LeaveCriticalSection(*it);
+    }
+    CAllLocks(const CAllLocks&) = delete;
+    CAllLocks& operator=(const CAllLocks&) = delete;
+    std::vector<CRITICAL_SECTION*> held;
+};
+
+CJobListModel::CJobListModel(QObject* pParent) : QAbstractTableModel(pParent) {}
+
+CJobListModel::~CJobListModel() = default;
+
+int CJobListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CJobListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+CJob* CJobListModel::JobAt(int row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
+        return nullptr;
+    return m_rows.at(static_cast<size_t>(row));
+}
+
+int CJobListModel::RowOf(const CJob* pJob) const
+{
+    return static_cast<int>(m_rows.find(pJob));
+}
+
+CRITICAL_SECTION* CJobListModel::LockOf(const CJob& job) const
+{
+    if (m_pLogs == nullptr)
+        return nullptr;
+    CJobChangeLog* pLog = m_pLogs->FindChangeLog(job.m_printer.GetPrinterName());
+    return pLog != nullptr ? &pLog->m_cs : nullptr;
+}
+
+std::string CJobListModel::CellText(const CJob& job, int column)
+{
+    const JOB_INFO_2& ji = job.m_pi2;
+    auto text = [](const char* s) { return std::string(s != nullptr ? s : ""); };
+    auto number = [](DWORD v) { return std::to_string(static_cast<int>(v)); };
+    switch (column) {
+    case COL_DOCUMENT:
+        return text(ji.pDocument);
+    case COL_PRINTER:
+        return text(ji.pPrinterName);
+    case COL_STATUS:
+        return job.GetStatusText();
+    case COL_PAGES:
+        return number(ji.TotalPages);
+    case COL_OWNER:
+        return text(ji.pUserName);
+    case COL_SIZE:
+        return FormatJobSize(ji.Size);
+    case COL_SUBMITTED:
+        return job.GetSubmittedText();
+    case COL_PRIORITY:
+        return number(ji.Priority);
+    case COL_DATATYPE:
+        return text(ji.pDatatype);
+    case COL_POSITION:
+        return number(ji.Position);
+    case COL_JOBID:
+        return number(ji.JobId);
+    default:
+        return {};
+    }
+}
+
+int CJobListModel::ImageIndex(const CJob& job)
+{
+    const DWORD s = job.m_pi2.Status;
+    if (s & JOB_STATUS_PAUSED)
+        return 1;
+    if (s & (JOB_STATUS_ERROR | JOB_STATUS_OFFLINE | JOB_STATUS_PAPEROUT |
+             JOB_STATUS_USER_INTERVENTION))
+        return 2;
+    return 0;
+}
+
+QVariant CJobListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= kColumns)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
+    const bool bImage =
+        role == ImageRole || (role == Qt::DecorationRole && index.column() == COL_DOCUMENT);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && !bImage)
+        return {};
+    CJob* pJob = JobAt(index.row());
+    if (pJob == nullptr)
+        return {};
+    CMaybeLock lock(LockOf(*pJob));
+    if (pJob->m_hrGetJob != 0) {
+        // A row cannot go while the view paints: it goes on the next turn
+        // of the event loop, and shows nothing until then.
+        if (m_unreadable.insert(pJob).second) {
+            auto* self = const_cast<CJobListModel*>(this);
+            QMetaObject::invokeMethod(
+                self, [self, pJob] { self->RemoveIfUnreadable(pJob); }, Qt::QueuedConnection);
+        }
+        return {};
+    }
+    if (bImage) {
+        const int n = ImageIndex(*pJob);
+        if (role == ImageRole)
+            return n;
+        return static_cast<size_t>(n) < m_images.size() ? QVariant(m_images[n]) : QVariant();
+    }
+    return QString::fromLocal8Bit(CellText(*pJob, index.column()).c_str());
+}
+
+QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(kHeadings[section]);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+int CJobListModel::Compare(const CJob& a0, const CJob& b0, DWORD dwCriterion, bool bReverse)
+{
+    const JOB_INFO_2& a = bReverse ? b0.m_pi2 : a0.m_pi2;
+    const JOB_INFO_2& b = bReverse ? a0.m_pi2 : b0.m_pi2;
+    switch (dwCriterion) {
+    case 1:
+        return CompareText(a.pDocument, b.pDocument);
+    case 2:
+    case 3:
+    case 4: {
+        const int n = CompareText(a.pPrinterName, b.pPrinterName);
+        return n != 0 ? n : CompareNumber(a.JobId, b.JobId);
+    }
+    case 5: {
+        const CJob& ja = bReverse ? b0 : a0;
+        const CJob& jb = bReverse ? a0 : b0;
+        return CompareText(jb.GetStatusText().c_str(), ja.GetStatusText().c_str());
+    }
+    case 6:
+        return CompareNumber(a.TotalPages, b.TotalPages);
+    case 7:
+        // Two rows without owner are equal: anything else would make the
+        // order depend on which one the sort happens to ask about first.
+        if (a.pUserName == nullptr || b.pUserName == nullptr)
+            return (a.pUserName == nullptr ? -1 : 0) + (b.pUserName == nullptr ? 1 : 0);
+        return CompareText(a.pUserName, b.pUserName);
+    case 8:
+        return CompareNumber(a.Priority, b.Priority);
+    case 9:
+        return CompareNumber(a.Size, b.Size);
+    default:
+        return 0;
+    }
+}
+
+void CJobListModel::SetSortOrder(DWORD dwCriterion, bool bReverse)
+{
+    if (dwCriterion != m_dwCriterion || bReverse != m_bReverse) {
+        m_bSorted = false;
+        m_unsorted.clear();
+    }
+    m_dwCriterion = dwCriterion;
+    m_bReverse = bReverse;
+}
+
+void CJobListModel::Append(const std::vector<CJob*>& jobs)
+{
+    std::vector<CJob*> fresh;
+    fresh.reserve(jobs.size());
+    {
+        std::unordered_set<CJob*> seen;
+        for (CJob* p : jobs)
+            if (p != nullptr && !m_rows.contains(p) && seen.insert(p).second)
+                fresh.push_back(p);
+    }
+    if (fresh.empty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
+    for (CJob* p : fresh) {
+        m_rows.push_back(p);
+        if (m_bSorted)
+            m_unsorted.insert(p);
+    }
+    endInsertRows();
+}
+
+void CJobListModel::Reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_unsorted.clear();
+    m_bSorted = false;
+    std::vector<CJob*> jobs;
+    if (m_pLogs != nullptr) {
+        for (auto& entry : m_pLogs->m_mapLogs) {
+            CJobChangeLog* pLog = entry.second;
+            CCritSecLock lock(pLog->m_cs);
+            jobs.insert(jobs.end(), pLog->m_setItems.begin(), pLog->m_setItems.end());
+        }
+    }
+    m_rows.assign(jobs);
+    endResetModel();
+    if (m_dwCriterion != 0)
+        Sort();
+}
+
+void CJobListModel::RemoveRow(int row)
+{
+    CJob* pJob = JobAt(row);
+    emit JobLeaving(pJob);
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(static_cast<size_t>(row));
+    m_unsorted.erase(pJob);
+    m_unreadable.erase(pJob);
+    endRemoveRows();
+}
+
+void CJobListModel::RemoveIfUnreadable(CJob* pJob)
+{
+    m_unreadable.erase(pJob);
+    const int row = RowOf(pJob);
+    if (row < 0)
+        return; // gone already
+    bool bUnreadable;
+    {
+        CMaybeLock lock(LockOf(*pJob));
+        bUnreadable = pJob->m_hrGetJob != 0;
+    }
+    if (bUnreadable)
+        RemoveRow(row);
+}
+
+void CJobListModel::Drain(CChangeQueue<CJob>& queue)
+{
+    bool bAdded = false;
+    // Consecutive additions become one insertion.
+    std::vector<CJob*> pending;
+    auto flush = [&] {
+        if (!pending.empty()) {
+            Append(pending);
+            pending.clear();
+        }
+    };
+    CObjectChange<CJob> rec;
+    while (queue.Front(&rec)) {
+        switch (rec.m_dwChange) {
+        case CHANGE_ADDED:
+            if (rec.m_pItem != nullptr) {
+                pending.push_back(rec.m_pItem);
+                bAdded = true;
+            }
+            break;
+        case CHANGE_MODIFIED: {
+            flush();
+            const int row = RowOf(rec.m_pItem);
+            if (row >= 0) {
+                if (m_bSorted)
+                    m_unsorted.insert(rec.m_pItem);
+                emit dataChanged(index(row, 0), index(row, kColumns - 1));
+            }
+            break;
+        }
+        case CHANGE_ERASED: {
+            flush();
+            // The row goes before the record: popping it may destroy the job.
+            const int row = RowOf(rec.m_pItem);
+            if (row >= 0)
+                RemoveRow(row);
+            break;
+        }
+        default:
+            break;
+        }
+        queue.Pop(nullptr);
+    }
+    flush();
+    if (bAdded && m_dwCriterion != 0)
+        SortAfterAdd();
+}
+
+namespace {
+
+CKeptIndexes Keep(const QModelIndexList& list, const CJobListModel& model)
+{
+    CKeptIndexes k;
+    k.before = list;
+    k.jobs.reserve(static_cast<size_t>(list.size()));
+    for (const QModelIndex& i : list)
+        k.jobs.emplace_back(model.JobAt(i.row()), i.column());
+    return k;
+}
+
+} // namespace
+
+void CJobListModel::Sort()
+{
+    if (m_dwCriterion == 0)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const CKeptIndexes kept = Keep(persistentIndexList(), *this);
+    std::vector<CJob*> jobs = m_rows.all();
+    {
+        CAllLocks locks(m_pLogs);
+        if (m_dwCriterion == 5) {
+            // The status text is made once per row, not once per comparison.
+            std::vector<std::pair<std::string, CJob*>> keyed;
+            keyed.reserve(jobs.size());
+            for (CJob* p : jobs)
+                keyed.emplace_back(p->GetStatusText(), p);
+            const bool bReverse = m_bReverse;
+            std::stable_sort(keyed.begin(), keyed.end(), [bReverse](const auto& x, const auto& y) {
+                return (bReverse ? CompareText(x.first.c_str(), y.first.c_str())
+                                 : CompareText(y.first.c_str(), x.first.c_str())) < 0;
+            });
+            for (size_t i = 0; i < jobs.size(); ++i)
+                jobs[i] = keyed[i].second;
+        } else {
+            const DWORD c = m_dwCriterion;
+            const bool r = m_bReverse;
+            std::stable_sort(jobs.begin(), jobs.end(),
+                             [c, r](CJob* x, CJob* y) { return Compare(*x, *y, c, r) < 0; });
+        }
+    }
+    m_rows.assign(jobs);
+    m_bSorted = true;
+    m_unsorted.clear();
+    QModelIndexList after;
+    after.reserve(kept.before.size());
+    for (const auto& [pJob, column] : kept.jobs) {
+        const int row = RowOf(pJob);
+        after.push_back(row >= 0 ? index(row, column) : QModelIndex());
+    }
+    changePersistentIndexList(kept.before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    ++m_nSorts;
+}
+
+void CJobListModel::SortAfterAdd()
+{
+    // A large share out of place costs less sorted whole.
+    if (!m_bSorted || m_unsorted.size() * 8 > m_rows.size()) {
+        Sort();
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const CKeptIndexes kept = Keep(persistentIndexList(), *this);
+    std::vector<CJob*> moving;
+    moving.reserve(m_unsorted.size());
+    {
+        CAllLocks locks(m_pLogs);
+        // In row order, so that equal rows keep their order as a stable
+        // sort of the whole list would.
+        std::vector<std::pair<long, CJob*>> byRow;
+        byRow.reserve(m_unsorted.size());
+        for (CJob* p : m_unsorted)
+            byRow.emplace_back(m_rows.find(p), p);
+        std::sort(byRow.begin(), byRow.end());
+        for (auto it = byRow.rbegin(); it != byRow.rend(); ++it)
+            m_rows.erase(static_cast<size_t>(it->first));
+        for (const auto& e : byRow)
+            moving.push_back(e.second);
+        const DWORD c = m_dwCriterion;
+        const bool r = m_bReverse;
+        auto less = [c, r](CJob* x, CJob* y) { return Compare(*x, *y, c, r) < 0; };
+        std::stable_sort(moving.begin(), moving.end(), less);
+        for (CJob* p : moving)
+            m_rows.insert(m_rows.upper_bound(p, less), p);
+    }
+    m_unsorted.clear();
+    QModelIndexList after;
+    after.reserve(kept.before.size());
+    for (const auto& [pJob, column] : kept.jobs) {
+        const int row = RowOf(pJob);
+        after.push_back(row >= 0 ? index(row, column) : QModelIndex());
+    }
+    changePersistentIndexList(kept.before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    ++m_nSorts;
+}
+
+size_t CJobListModel::RowHeapBytes() const
+{
+    return m_rows.HeapBytes();
+}

@@ -1,0 +1,133 @@
+// The rows of the job list: one job pointer per row, every cell computed
+// when it is asked for. The model keeps its own order (sorted with the
+// list's comparison, never on modifications) and finds a job's row through
+// an index.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <unordered_set>
+#include <vector>
+
+#include "Shared/include/Job.h"
+#include "notify/ChangeQueue.h"
+#include "ui/jobs/JobRows.h"
+
+class CJobChangeLogMgr;
+
+// Holds a lock for a scope when there is one.
+class CMaybeLock
+{
+public:
+    explicit CMaybeLock(CRITICAL_SECTION* pcs) : m_pcs(pcs)
+    {
+        if (m_pcs != nullptr)
+            EnterCriticalSection(m_pcs);
+    }
+    ~CMaybeLock()
+    {
+        if (m_pcs != nullptr)
+            LeaveCriticalSection(m_pcs);
+    }
+    CMaybeLock(const CMaybeLock&) = delete;
+    CMaybeLock& operator=(const CMaybeLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_pcs;
+};
+
+class CJobListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        COL_DOCUMENT,
+        COL_PRINTER,
+        COL_STATUS,
+        COL_PAGES,
+        COL_OWNER,
+        COL_SIZE,
+        COL_SUBMITTED,
+        COL_PRIORITY,
+        COL_DATATYPE,
+        COL_POSITION,
+        COL_JOBID,
+        kColumns
+    };
+    // The image index of a row, in this role (0 normal, 1 paused, 2 error).
+    static constexpr int ImageRole = Qt::UserRole + 1;
+
+    static const char* const kHeadings[kColumns];
+
+    explicit CJobListModel(QObject* pParent = nullptr);
+    ~CJobListModel() override;
+
+    // The logs whose locks guard the jobs' information, and that a reload
+    // reads. May stay null for jobs that no other thread touches.
+    void SetLogs(CJobChangeLogMgr* pLogs) { m_pLogs = pLogs; }
+    // The three row images, by image index.
+    void SetImages(std::vector<QIcon> images) { m_images = std::move(images); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    CJob* JobAt(int row) const;
+    // The row of the job, or -1.
+    int RowOf(const CJob* pJob) const;
+
+    // Every job of every log, then a sort unless the criterion is 0.
+    void Reload();
+    // Front, act, Pop until the queue is empty; sorts once at the end when
+    // rows were added and the criterion is not 0.
+    void Drain(CChangeQueue<CJob>& queue);
+    // A row appended without a record (tests, the reload's own path).
+    void Append(const std::vector<CJob*>& jobs);
+
+    // The criterion (0 to 9) and the direction used by Sort.
+    void SetSortOrder(DWORD dwCriterion, bool bReverse);
+    DWORD Criterion() const { return m_dwCriterion; }
+    bool Reverse() const { return m_bReverse; }
+    // Sorts every row now (nothing for criterion 0).
+    void Sort();
+
+    // Negative when a goes first under the criterion; the reverse flag swaps
+    // the two before comparing. Locks are the caller's.
+    static int Compare(const CJob& a, const CJob& b, DWORD dwCriterion, bool bReverse);
+    // The text of one cell and the image of a row; locks are the caller's.
+    static std::string CellText(const CJob& job, int column);
+    static int ImageIndex(const CJob& job);
+
+    // The lock that guards a job's cached information, or null.
+    CRITICAL_SECTION* LockOf(const CJob& job) const;
+
+    // Counts for the tests and the benchmark.
+    int m_nSorts = 0;
+    size_t RowHeapBytes() const;
+
+signals:
+    // A row goes; its job is still alive while this is emitted.
+    void JobLeaving(CJob* pJob);
+
+private:
+    void RemoveRow(int row);
+    void RemoveIfUnreadable(CJob* pJob);
+    // The sort after a drain that added rows: only the new and modified
+    // rows move, when the rest is known to be in order.
+    void SortAfterAdd();
+
+    struct CAllLocks;
+
+    CJobRows m_rows;
+    CJobChangeLogMgr* m_pLogs = nullptr;
+    std::vector<QIcon> m_images;
+    DWORD m_dwCriterion = 4;
+    bool m_bReverse = false;
+    // The rows are in the order of the criterion, except those listed here
+    // (added or modified since the last sort).
+    bool m_bSorted = false;
+    std::unordered_set<CJob*> m_unsorted;
+    mutable std::unordered_set<CJob*> m_unreadable;
+};

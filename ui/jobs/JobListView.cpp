@@ -1,0 +1,507 @@
+#include "ui/jobs/JobListView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/Resource.h"
+#include "app/TolvDoc.h"
+#include "dialogs/DocumentPropertiesDlg.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Prompt.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Registry.h"
+
+const int CJobListView::kDefaultWidths[kColumns] = {150, 135, 50, 45, 65, 35, 95, 0, 0, 0, 35};
+const int CJobListView::kHeaderCriteria[kColumns] = {1, 4, 5, 6, 7, 9, 2, 8, -1, -1, 3};
+const char* const CJobListView::kSortTexts[10] = {
+    "&Unsorted",  "By &Document Name", "By &Time Submitted", "By &Job Number", "By Printer Name",
+    "By &Status", "By &Page Count",    "By &Owner",          "By Pr&iority",   "By Si&ze"};
+const char* const CJobListView::kSettingsKey = "Software\\Vellomar Software\\Presslet\\UI Settings";
+
+bool CJobListView::s_bReverseSort = false;
+
+namespace {
+
+constexpr const char* kWidthsValue = "JobViewColWidths";
+constexpr const char* kCriteriaValue = "JobSortCriteria";
+constexpr const char* kReverseValue = "JobReverseSort";
+constexpr const char* kOrderValue = "JobViewColumnOrder";
+
+void PutLE32(BYTE* p, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+DWORD GetLE32(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
+           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
+}
+
+bool ReadBinary(HKEY hKey, const char* name, std::vector<BYTE>& out, DWORD maxBytes)
+{
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(hKey, name, nullptr, &type, nullptr, &size) != 0 || type != REG_BINARY ||
+        size > maxBytes)
+        return false;
+    out.resize(size);
+    return RegQueryValueExA(hKey, name, nullptr, &type, out.data(), &size) == 0 &&
+           size == out.size();
+}
+
+bool ReadDword(HKEY hKey, const char* name, DWORD& out)
+{
+    DWORD type = 0, v = 0, size = sizeof v;
+    if (RegQueryValueExA(hKey, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != 0 ||
+        type != REG_DWORD || size != sizeof v)
+        return false;
+    out = v;
+    return true;
+}
+
+void WriteDword(HKEY hKey, const char* name, DWORD v)
+{
+    RegSetValueExA(hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+}
+
+QIcon StockIcon(QStyle::StandardPixmap sp)
+{
+    return QApplication::style()->standardIcon(sp);
+}
+
+// The three row images: a normal, a paused and a failing job.
+std::vector<QIcon> JobImages()
+{
+    return {StockIcon(QStyle::SP_FileIcon), StockIcon(QStyle::SP_MediaPause),
+            StockIcon(QStyle::SP_MessageBoxCritical)};
+}
+
+} // namespace
+
+CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent), m_pDoc(pDoc)
+{
+    std::copy(std::begin(kDefaultWidths), std::end(kDefaultWidths), m_colWidths);
+    LoadSettings();
+
+    m_pModel = new CJobListModel(this);
+    m_pModel->SetImages(JobImages());
+    m_pModel->SetSortOrder(m_dwSortCriteria, s_bReverseSort);
+    if (m_pDoc != nullptr)
+        m_pModel->SetLogs(&m_pDoc->m_jobLogs);
+
+    m_pList = new QTableView(this);
+    m_pList->setObjectName(QStringLiteral("JobList%1").arg(IDC_JOB_LIST));
+    m_pList->setModel(m_pModel);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pList->setShowGrid(false);
+    m_pList->setWordWrap(false);
+    m_pList->setSortingEnabled(false);
+    m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pList->verticalHeader()->hide();
+    m_pList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 4);
+    QHeaderView* pHeader = m_pList->horizontalHeader();
+    pHeader->setSectionsMovable(true);
+    pHeader->setSectionsClickable(true);
+    pHeader->setHighlightSections(false);
+    pHeader->setMinimumSectionSize(0);
+    pHeader->setStretchLastSection(false);
+    pHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < kColumns; ++i)
+        pHeader->resizeSection(i, m_colWidths[i]);
+    ApplyColumnOrder();
+    UpdateSortIndicator();
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(m_pList);
+
+    connect(pHeader, &QHeaderView::sectionClicked, this, &CJobListView::OnHeaderClicked);
+    connect(m_pList, &QWidget::customContextMenuRequested, this, &CJobListView::ShowContextMenu);
+    connect(m_pModel, &CJobListModel::JobLeaving, this, [this](CJob* pJob) {
+        if (pJob != nullptr && pJob == m_pDialogJob) {
+            m_bDialogJobGone = true;
+            if (m_fnCloseDialog)
+                m_fnCloseDialog();
+        }
+    });
+    connect(m_pModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // A reload follows the destruction of every job of the old filter.
+        if (m_pDialogJob != nullptr) {
+            m_bDialogJobGone = true;
+            if (m_fnCloseDialog)
+                m_fnCloseDialog();
+        }
+    });
+    m_pList->installEventFilter(this);
+    m_pList->viewport()->installEventFilter(this);
+
+    OnCommand(
+        ID_DOCUMENT_PAUSE, [this] { OnPause(); }, [this](CCmdUI* ui) { OnUpdatePause(ui); });
+    OnCommand(
+        ID_DOCUMENT_RESUME, [this] { OnResume(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    OnCommand(
+        ID_DOCUMENT_RESTART, [this] { OnRestart(); },
+        [this](CCmdUI* ui) { OnUpdateNeedsSelection(ui); });
+    OnCommand(
+        ID_DOCUMENT_DELETE, [this] { OnDelete(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    OnCommand(
+        ID_DOCUMENT_DELETE_KEY, [this] { OnDelete(); },
+        [this](CCmdUI* ui) { OnUpdateNeedsSelection(ui); });
+    OnCommand(
+        ID_DOCUMENT_PROPERTIES, [this] { OnProperties(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    for (UINT id = ID_SORT_UNSORTED; id <= ID_SORT_LAST; ++id)
+        OnCommand(
+            id, [this, id] { OnSortCommand(id); },
+            [this, id](CCmdUI* ui) {
+                ui->Enable(TRUE);
+                ui->SetCheck(id - ID_SORT_UNSORTED == m_dwSortCriteria ? 1 : 0);
+            });
+
+    m_fnShowJobProperties = [this](CJob& job) {
+        CDocumentPropertiesDlg dlg(job, this, m_pModel->LockOf(job));
+        m_fnCloseDialog = [&dlg] {
+            dlg.Detach();
+            dlg.reject();
+        };
+        dlg.exec();
+        m_fnCloseDialog = nullptr;
+    };
+
+    if (m_pDoc != nullptr)
+        m_pDoc->AddView(this);
+}
+
+CJobListView::~CJobListView()
+{
+    // Columns 7 to 10 keep what was read: a width given to them while the
+    // program ran is not kept.
+    QHeaderView* pHeader = m_pList->horizontalHeader();
+    for (int i = 0; i <= CJobListModel::COL_SUBMITTED; ++i)
+        m_colWidths[i] = pHeader->sectionSize(i);
+    m_savedOrder.clear();
+    for (int v = 0; v < pHeader->count(); ++v)
+        m_savedOrder.push_back(pHeader->logicalIndex(v));
+    SaveSettings();
+    if (CFrameWnd* pFrame = AfxGetMainWnd())
+        pFrame->Forget(this);
+    if (m_pDoc != nullptr)
+        m_pDoc->RemoveView(this);
+}
+
+void CJobListView::LoadSettings()
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &hKey) != 0)
+        return;
+    std::vector<BYTE> bytes;
+    if (ReadBinary(hKey, kWidthsValue, bytes, 4 * kColumns) && bytes.size() == 4 * kColumns)
+        for (int i = 0; i < kColumns; ++i)
+            m_colWidths[i] = static_cast<int>(GetLE32(&bytes[4 * static_cast<size_t>(i)]));
+    DWORD v = 0;
+    if (ReadDword(hKey, kCriteriaValue, v) && v <= 9)
+        m_dwSortCriteria = v;
+    if (ReadDword(hKey, kReverseValue, v))
+        s_bReverseSort = v != 0;
+    m_savedOrder.clear();
+    if (ReadBinary(hKey, kOrderValue, bytes, 4 * kColumns) && bytes.size() % 4 == 0)
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            m_savedOrder.push_back(static_cast<int>(GetLE32(&bytes[i])));
+    RegCloseKey(hKey);
+}
+
+void CJobListView::SaveSettings()
+{
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, &hKey, nullptr) != 0)
+        return;
+    WriteDword(hKey, kCriteriaValue, m_dwSortCriteria);
+    BYTE widths[4 * kColumns];
+    for (int i = 0; i < kColumns; ++i)
+        PutLE32(&widths[4 * i], static_cast<DWORD>(m_colWidths[i]));
+    RegSetValueExA(hKey, kWidthsValue, 0, REG_BINARY, widths, sizeof widths);
+    WriteDword(hKey, kReverseValue, s_bReverseSort ? 1 : 0);
+    if (!m_savedOrder.empty()) {
+        std::vector<BYTE> order(4 * m_savedOrder.size());
+        for (size_t i = 0; i < m_savedOrder.size(); ++i)
+            PutLE32(&order[4 * i], static_cast<DWORD>(m_savedOrder[i]));
+        RegSetValueExA(hKey, kOrderValue, 0, REG_BINARY, order.data(),
+                       static_cast<DWORD>(order.size()));
+    }
+    RegCloseKey(hKey);
+}
+
+void CJobListView::ApplyColumnOrder()
+{
+    // An order that is not a set of distinct column numbers is not applied:
+    // the header would be left in some mixed state.
+    std::vector<bool> seen(kColumns, false);
+    bool bValid = !m_savedOrder.empty();
+    for (int c : m_savedOrder) {
+        if (c < 0 || c >= kColumns || seen[static_cast<size_t>(c)]) {
+            bValid = false;
+            break;
+        }
+        seen[static_cast<size_t>(c)] = true;
+    }
+    if (bValid) {
+        QHeaderView* pHeader = m_pList->horizontalHeader();
+        for (size_t v = 0; v < m_savedOrder.size(); ++v)
+            pHeader->moveSection(pHeader->visualIndex(m_savedOrder[v]), static_cast<int>(v));
+    }
+    m_savedOrder.clear();
+}
+
+void CJobListView::OnUpdate(CView* /*pSender*/, LPARAM lHint, void* pHint)
+{
+    if (lHint == HINT_FILTER_CHANGED) {
+        m_pModel->Reload();
+    } else if (lHint == HINT_JOB_QUEUE && pHint != nullptr) {
+        m_pModel->Drain(*static_cast<CChangeQueue<CJob>*>(pHint));
+    }
+}
+
+bool CJobListView::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pList && pEvent->type() == QEvent::FocusIn) {
+        if (CFrameWnd* pFrame = AfxGetMainWnd())
+            pFrame->SetActiveView(this);
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
+}
+
+std::vector<CJob*> CJobListView::SelectedJobs() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& i : m_pList->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<CJob*> jobs;
+    jobs.reserve(rows.size());
+    for (int r : rows)
+        if (CJob* p = m_pModel->JobAt(r))
+            jobs.push_back(p);
+    return jobs;
+}
+
+namespace {
+
+// The paused jobs among jobs, and how many of them could be read.
+struct PausedCount {
+    size_t nPaused = 0;
+    size_t nValid = 0;
+};
+
+} // namespace
+
+bool CJobListView::IsPaused(const CJob& job) const
+{
+    CMaybeLock lock(m_pModel->LockOf(job));
+    return (job.m_pi2.Status & JOB_STATUS_PAUSED) != 0;
+}
+
+void CJobListView::OnPause()
+{
+    const std::vector<CJob*> jobs = SelectedJobs();
+    size_t nPaused = 0;
+    for (CJob* p : jobs)
+        nPaused += IsPaused(*p) ? 1 : 0;
+    if (nPaused == jobs.size()) {
+        for (CJob* p : jobs)
+            if (IsPaused(*p))
+                p->Resume();
+        return;
+    }
+    for (CJob* p : jobs) {
+        if (IsPaused(*p))
+            continue;
+        if (!p->Pause()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Error Pausing Job, ErrNbr: %d",
+                          static_cast<int>(GetLastError()));
+            AfxMessageBox(text);
+        }
+    }
+}
+
+void CJobListView::OnUpdatePause(CCmdUI* pCmdUI)
+{
+    const std::vector<CJob*> jobs = SelectedJobs();
+    if (jobs.empty()) {
+        pCmdUI->Enable(FALSE);
+        pCmdUI->SetCheck(0);
+        return;
+    }
+    pCmdUI->Enable(TRUE);
+    PausedCount c;
+    for (CJob* p : jobs) {
+        CMaybeLock lock(m_pModel->LockOf(*p));
+        if (p->m_hrGetJob != 0)
+            continue;
+        ++c.nValid;
+        if (p->m_pi2.Status & JOB_STATUS_PAUSED)
+            ++c.nPaused;
+    }
+    if (c.nPaused == 0)
+        pCmdUI->SetCheck(0);
+    else
+        pCmdUI->SetCheck(c.nPaused == c.nValid ? 1 : 2);
+}
+
+void CJobListView::OnResume()
+{
+    for (CJob* p : SelectedJobs())
+        if (IsPaused(*p))
+            p->Resume();
+}
+
+void CJobListView::OnRestart()
+{
+    for (CJob* p : SelectedJobs())
+        p->Restart();
+}
+
+void CJobListView::OnDelete()
+{
+    for (CJob* p : SelectedJobs())
+        p->Cancel();
+}
+
+void CJobListView::OnUpdateNeedsSelection(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pList->selectionModel()->hasSelection() ? TRUE : FALSE);
+}
+
+void CJobListView::OnProperties()
+{
+    const std::vector<CJob*> jobs = SelectedJobs();
+    if (jobs.empty())
+        return;
+    CJob* pJob = jobs.front();
+    bool bWasPaused;
+    {
+        CWaitCursor wait;
+        bWasPaused = IsPaused(*pJob);
+        if (!bWasPaused)
+            pJob->Pause();
+    }
+    m_pDialogJob = pJob;
+    m_bDialogJobGone = false;
+    if (m_fnShowJobProperties)
+        m_fnShowJobProperties(*pJob);
+    // While the dialog was open the job may have left the list and died.
+    const bool bGone = m_bDialogJobGone;
+    m_pDialogJob = nullptr;
+    m_bDialogJobGone = false;
+    if (!bGone && !bWasPaused)
+        pJob->Resume();
+}
+
+void CJobListView::OnSortCommand(UINT nID)
+{
+    if (nID < ID_SORT_UNSORTED || nID > ID_SORT_LAST)
+        return;
+    m_dwSortCriteria = nID - ID_SORT_UNSORTED;
+    m_pModel->SetSortOrder(m_dwSortCriteria, s_bReverseSort);
+    UpdateSortIndicator();
+    if (m_dwSortCriteria != 0)
+        m_pModel->Sort();
+}
+
+void CJobListView::OnHeaderClicked(int column)
+{
+    if (column < 0 || column >= kColumns)
+        return;
+    const int criterion = kHeaderCriteria[column];
+    // The column that is already the sort key turns the order round; any
+    // other column sorts from the start (and "Data Type" and "Position",
+    // which have no criterion, only clear the direction).
+    if (criterion >= 0 && static_cast<DWORD>(criterion) == m_dwSortCriteria)
+        s_bReverseSort = !s_bReverseSort;
+    else
+        s_bReverseSort = false;
+    if (criterion < 0) {
+        m_pModel->SetSortOrder(m_dwSortCriteria, s_bReverseSort);
+        UpdateSortIndicator();
+        return;
+    }
+    m_dwSortCriteria = static_cast<DWORD>(criterion);
+    SortNow();
+}
+
+void CJobListView::SortNow()
+{
+    m_pModel->SetSortOrder(m_dwSortCriteria, s_bReverseSort);
+    UpdateSortIndicator();
+    m_pModel->Sort();
+}
+
+void CJobListView::UpdateSortIndicator()
+{
+    QHeaderView* pHeader = m_pList->horizontalHeader();
+    int column = -1;
+    for (int i = 0; i < kColumns; ++i)
+        if (kHeaderCriteria[i] >= 0 && static_cast<DWORD>(kHeaderCriteria[i]) == m_dwSortCriteria)
+            column = i;
+    pHeader->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        pHeader->setSortIndicator(column,
+                                  s_bReverseSort ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
+{
+    auto pMenu = std::make_unique<QMenu>(this);
+    const size_t nSelected = SelectedJobs().size();
+    auto add = [&](QMenu* pTo, UINT nID, const char* text, const QIcon& icon) {
+        QAction* pAction = pTo->addAction(icon, QString::fromLatin1(text));
+        pAction->setData(nID);
+        connect(pAction, &QAction::triggered, this, [this, nID] { OnCmdMsg(nID, nullptr); });
+        CCmdUI ui(nID, TRUE, 0);
+        OnCmdMsg(nID, &ui);
+        if (ui.m_nCheck != 0) {
+            pAction->setCheckable(true);
+            pAction->setChecked(true);
+        }
+        pAction->setEnabled(nSelected > 0);
+        return pAction;
+    };
+    add(pMenu.get(), ID_DOCUMENT_PAUSE, "P&ause", StockIcon(QStyle::SP_MediaPause));
+    add(pMenu.get(), ID_DOCUMENT_RESUME, "&Resume", StockIcon(QStyle::SP_MediaPlay));
+    add(pMenu.get(), ID_DOCUMENT_RESTART, "R&estart", StockIcon(QStyle::SP_BrowserReload));
+    add(pMenu.get(), ID_DOCUMENT_DELETE, "&Delete\tDEL", StockIcon(QStyle::SP_TrashIcon));
+    pMenu->addSeparator();
+    QAction* pProps = add(pMenu.get(), ID_DOCUMENT_PROPERTIES, "Pr&operties...\tAlt+Enter",
+                          StockIcon(QStyle::SP_FileDialogDetailedView));
+    if (nSelected > 1)
+        pProps->setEnabled(false);
+    pMenu->addSeparator();
+    QMenu* pSort = pMenu->addMenu(QStringLiteral("S&ort"));
+    pSort->menuAction()->setEnabled(nSelected > 0);
+    for (UINT id = ID_SORT_UNSORTED; id <= ID_SORT_LAST; ++id) {
+        QAction* pAction = add(pSort, id, kSortTexts[id - ID_SORT_UNSORTED], QIcon());
+        pAction->setCheckable(true);
+        pAction->setChecked(id - ID_SORT_UNSORTED == m_dwSortCriteria);
+    }
+    return pMenu;
+}
+
+void CJobListView::ShowContextMenu(const QPoint& pos)
+{
+    std::unique_ptr<QMenu> pMenu = BuildContextMenu();
+    pMenu->exec(m_pList->viewport()->mapToGlobal(pos));
+}

@@ -1,0 +1,107 @@
+// The job list of the current filter: every job of the printers the folder
+// tree selected, live from the job change queue, sortable, with the job
+// commands on the selected rows. A host makes it on the document and puts
+// it in a pane; it joins the document's views and leaves them when it dies.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/framework/View.h"
+#include "ui/jobs/JobListModel.h"
+
+class CJob;
+class CTolvDoc;
+class QMenu;
+class QTableView;
+
+// Command numbers of the job list.
+constexpr UINT ID_DOCUMENT_PAUSE = 32771;
+constexpr UINT ID_DOCUMENT_DELETE = 32772;
+constexpr UINT ID_DOCUMENT_RESUME = 32775;
+constexpr UINT ID_DOCUMENT_RESTART = 32777;
+constexpr UINT ID_DOCUMENT_PROPERTIES = 32778;
+constexpr UINT ID_DOCUMENT_DELETE_KEY = 32843;
+constexpr UINT ID_SORT_UNSORTED = 32886; // + criterion, up to 32895
+constexpr UINT ID_SORT_LAST = 32895;
+constexpr UINT IDR_JOB_CONTEXT_MENU = 132;
+constexpr int IDC_JOB_LIST = 1001;
+
+class CJobListView : public QWidget, public CView
+{
+    Q_OBJECT
+public:
+    static constexpr int kColumns = CJobListModel::kColumns;
+    static const int kDefaultWidths[kColumns];
+    // The criterion of a header click by column; -1 for none.
+    static const int kHeaderCriteria[kColumns];
+    // The menu texts of the ten criteria.
+    static const char* const kSortTexts[10];
+    // The registry key of the list's values, under HKEY_CURRENT_USER.
+    static const char* const kSettingsKey;
+
+    // Reads the saved widths, criterion, direction and column order, makes
+    // the list and joins pDoc's views.
+    explicit CJobListView(CTolvDoc* pDoc, QWidget* pParent = nullptr);
+    // Writes the values back.
+    ~CJobListView() override;
+
+    void OnUpdate(CView* pSender, LPARAM lHint, void* pHint) override;
+
+    // The jobs of the selected rows, in list order.
+    std::vector<CJob*> SelectedJobs() const;
+    // Menu 132's popup with the greying of the present selection.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // A header click on a column (the logical index).
+    void OnHeaderClicked(int column);
+    // A sort command: criterion = nID - ID_SORT_UNSORTED.
+    void OnSortCommand(UINT nID);
+
+    DWORD SortCriterion() const { return m_dwSortCriteria; }
+    static bool ReverseSort() { return s_bReverseSort; }
+    // For tests of a fresh process.
+    static void SetReverseSort(bool bReverse) { s_bReverseSort = bReverse; }
+
+    QTableView* List() const { return m_pList; }
+    CJobListModel* Model() const { return m_pModel; }
+
+    // Shows the job properties dialog for a job; tests replace it.
+    std::function<void(CJob&)> m_fnShowJobProperties;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    void LoadSettings();
+    void SaveSettings();
+    void ApplyColumnOrder();
+    void ShowContextMenu(const QPoint& pos);
+    void SortNow();
+    bool IsPaused(const CJob& job) const;
+    void UpdateSortIndicator();
+
+    void OnPause();
+    void OnUpdatePause(CCmdUI* pCmdUI);
+    void OnResume();
+    void OnRestart();
+    void OnDelete();
+    void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
+    void OnProperties();
+
+    CTolvDoc* m_pDoc;
+    QTableView* m_pList = nullptr;
+    CJobListModel* m_pModel = nullptr;
+    DWORD m_dwSortCriteria = 4;
+    int m_colWidths[kColumns];
+    std::vector<int> m_savedOrder;
+    // The job whose properties dialog is open, and whether it left the list
+    // meanwhile (the dialog must not touch it then).
+    CJob* m_pDialogJob = nullptr;
+    bool m_bDialogJobGone = false;
+    std::function<void()> m_fnCloseDialog;
+
+    // One direction for every job list of the process.
+    static bool s_bReverseSort;
+};
