@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -346,8 +347,13 @@ TEST_F(IppIntegration, PauseResumePurgeSeenByLpstat)
     ASSERT_GT(g_cupsd->Submit("q2"), 0);
     ASSERT_GT(g_cupsd->Submit("q2"), 0);
     EXPECT_NE(Lpstat("-o q2"), "");
+    int kept = g_cupsd->Submit("q2");
+    ASSERT_GT(kept, 0);
     ASSERT_EQ(p->SetPrinter(0, nullptr, PRINTER_CONTROL_PURGE), ERROR_SUCCESS);
     EXPECT_EQ(Lpstat("-o q2"), "");
+    // The server's job history keeps what the purge ended.
+    EXPECT_NE(Lpstat("-W completed -o q2").find("q2-" + std::to_string(kept)), std::string::npos)
+        << Lpstat("-W completed -o q2");
     EXPECT_EQ(p->SetPrinter(0, nullptr, 77), ERROR_INVALID_PRINTER_COMMAND);
 }
 
@@ -373,6 +379,12 @@ TEST_F(IppIntegration, HoldReleaseCancelRestart)
     ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_RESUME), ERROR_SUCCESS);
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
     EXPECT_FALSE(j.Status & JOB_STATUS_PAUSED);
+
+    // A job still in the queue restarts too (cupsd's Restart-Job takes
+    // finished jobs only), and stays queued.
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_RESTART), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_FALSE(j.Status & (JOB_STATUS_PAUSED | JOB_STATUS_DELETED));
 
     ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_CANCEL), ERROR_SUCCESS);
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
@@ -412,14 +424,25 @@ TEST_F(IppIntegration, PriorityChangeAndWhatIppCannotChange)
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
     EXPECT_EQ(j.Priority, 80u);
 
-    // The start of the time window becomes job-hold-until (cupsd takes it,
-    // though it goes on reporting the keyword the job was held with).
+    // A job held by hand stays held: a time would release it then.
     good = j;
     good.StartTime = 22 * 60 + 30;
     good.UntilTime = 23 * 60;
-    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_SUCCESS);
+    EXPECT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_NOT_SUPPORTED);
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
     EXPECT_TRUE(j.Status & JOB_STATUS_PAUSED);
+    // A queued job gets the start of the window as job-hold-until.
+    ASSERT_EQ(g_cupsd->Run("cupsdisable q2"), 0);
+    int queued = g_cupsd->Submit("q2", false);
+    ASSERT_GT(queued, 0);
+    JobData w;
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(queued), w), ERROR_SUCCESS);
+    w.StartTime = 22 * 60 + 30;
+    w.UntilTime = 23 * 60;
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(queued), 2, &w, 0), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(queued), w), ERROR_SUCCESS);
+    EXPECT_TRUE(w.Status & JOB_STATUS_PAUSED) << "held until the window opens";
+    g_cupsd->Run("cupsenable q2");
     good = j;
     good.StartTime = 60;
     good.UntilTime = 24 * 60;
@@ -706,6 +729,7 @@ TEST_F(IppIntegration, LostEventsAreReportedAsDiscarded)
     // 100): the jump in sequence numbers must reach the channel.
     CIppOptions o;
     o.dwPollMs = 8000;
+    o.dwBusyPollMs = 8000;
     CIppBackend slow(g_cupsd->Server(), o);
     std::shared_ptr<CBackendPrinter> p;
     ASSERT_EQ(slow.OpenPrinter("gaps", nullptr, p), ERROR_SUCCESS);
@@ -1025,6 +1049,241 @@ TEST_F(IppIntegration, ASubscriptionCancelledOutsideIsReplaced)
     }));
     p->UnwatchChanges(ch);
     g_cupsd->Run("cancel -a watched");
+}
+
+// What a queue's job channel and printer channel see, for the live-change
+// tests below.
+struct Watched {
+    std::shared_ptr<CBackendPrinter> printer;
+    std::shared_ptr<CNotifyChannel> jobs, info;
+};
+
+Watched WatchQueue(CIppBackend& b, const std::string& queue)
+{
+    Watched w;
+    EXPECT_EQ(b.OpenPrinter(queue, nullptr, w.printer), ERROR_SUCCESS) << queue;
+    if (!w.printer)
+        return w;
+    w.jobs = JobChannel();
+    w.info = PrinterChannel();
+    w.jobs->m_printer = w.printer;
+    w.info->m_printer = w.printer;
+    EXPECT_EQ(w.printer->WatchChanges(w.jobs), ERROR_SUCCESS);
+    EXPECT_EQ(w.printer->WatchChanges(w.info), ERROR_SUCCESS);
+    return w;
+}
+
+void Unwatch(Watched& w)
+{
+    if (!w.printer)
+        return;
+    w.printer->UnwatchChanges(w.jobs);
+    w.printer->UnwatchChanges(w.info);
+}
+
+TEST_F(IppIntegration, LiveChangesOfQueuesAndMovedJobs)
+{
+    ASSERT_TRUE(g_cupsd->AddFileQueue("movefrom", "-m raw") &&
+                g_cupsd->AddFileQueue("moveto", "-m raw") &&
+                g_cupsd->AddFileQueue("doomed", "-m raw"));
+    Watched from = WatchQueue(*m_backend, "movefrom");
+    Watched to = WatchQueue(*m_backend, "moveto");
+    Watched doomed = WatchQueue(*m_backend, "doomed");
+    ASSERT_TRUE(from.printer && to.printer && doomed.printer);
+    auto server = m_backend->DefaultServer();
+    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+
+    int id = g_cupsd->Submit("movefrom");
+    ASSERT_GT(id, 0);
+    Collected got;
+    ASSERT_TRUE(WaitFor(*from.jobs, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD) { return true; });
+    }));
+    // lpmove: gone from one queue, new on the other.
+    ASSERT_EQ(g_cupsd->Run("lpmove " + std::to_string(id) + " moveto"), 0);
+    got = Collected();
+    EXPECT_TRUE(WaitFor(*from.jobs, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD s) { return (s & JOB_STATUS_DELETED) != 0; });
+    }));
+    Collected moved;
+    EXPECT_TRUE(WaitFor(*to.jobs, moved, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD s) { return (s & JOB_STATUS_DELETED) == 0; });
+    }));
+    EXPECT_TRUE(moved.change & PRINTER_CHANGE_ADD_JOB);
+    std::vector<JobData> jobs;
+    ASSERT_EQ(to.printer->EnumJobs(0, 100, jobs), ERROR_SUCCESS);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].JobId, static_cast<DWORD>(id));
+    jobs.clear();
+    ASSERT_EQ(from.printer->EnumJobs(0, 100, jobs), ERROR_SUCCESS);
+    EXPECT_TRUE(jobs.empty());
+
+    // A new description reaches the printer channel.
+    ASSERT_EQ(g_cupsd->Run("lpadmin -p moveto -D 'Second floor'"), 0);
+    Collected info;
+    EXPECT_TRUE(WaitFor(*to.info, info, [](const Collected& c) {
+        for (const auto& i : c.items)
+            if (i.Field == PRINTER_NOTIFY_FIELD_COMMENT &&
+                std::string(reinterpret_cast<const char*>(i.buffer.data())) == "Second floor")
+                return true;
+        return false;
+    }));
+
+    // A deleted queue is a deleted printer, not one pending deletion.
+    ASSERT_EQ(g_cupsd->Run("lpadmin -x doomed"), 0);
+    Collected gone;
+    EXPECT_TRUE(WaitFor(*doomed.info, gone, [](const Collected& c) {
+        return (c.change & PRINTER_CHANGE_DELETE_PRINTER) != 0;
+    }));
+    EXPECT_FALSE(
+        HasPrinterStatus(gone, [](DWORD s) { return (s & PRINTER_STATUS_PENDING_DELETION) != 0; }));
+    Unwatch(from);
+    Unwatch(to);
+    Unwatch(doomed);
+    g_cupsd->Run("cancel -a moveto");
+    g_cupsd->Run("lpadmin -x movefrom");
+    g_cupsd->Run("lpadmin -x moveto");
+}
+
+TEST_F(IppIntegration, ASnapshotListsEachJobOnce)
+{
+    // cupsd counts first-index across every queue: jobs of higher priority
+    // elsewhere must not shift this queue's pages.
+    ASSERT_TRUE(g_cupsd->AddFileQueue("paged", "-m raw") &&
+                g_cupsd->AddFileQueue("ahead", "-m raw"));
+    std::string file = g_cupsd->Folder() + "/job.txt";
+    ASSERT_EQ(g_cupsd->Run("sh -c 'for i in $(seq 10); do lp -d ahead -H hold -q 90 " + file +
+                           " >/dev/null || exit 1; done; for i in $(seq 40); do lp -d paged -H "
+                           "hold " +
+                           file + " >/dev/null || exit 1; done'"),
+              0);
+    auto p = Open("paged");
+    ASSERT_TRUE(p);
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "from the mirror" : "read from the server");
+        Watched w;
+        if (watched) {
+            w = WatchQueue(*m_backend, "paged");
+            auto server = m_backend->DefaultServer();
+            ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+        }
+        std::vector<JobData> all;
+        ASSERT_EQ(p->EnumJobs(0, 0xFFFFFFFFu, all), ERROR_SUCCESS);
+        std::set<DWORD> ids;
+        for (const auto& j : all)
+            ids.insert(j.JobId);
+        EXPECT_EQ(all.size(), 40u);
+        EXPECT_EQ(ids.size(), 40u);
+        // Pages of the platform's own call put together give the same.
+        std::vector<DWORD> paged;
+        for (DWORD first = 0; first < 40; first += 15) {
+            std::vector<JobData> page;
+            ASSERT_EQ(p->EnumJobs(first, 15, page), ERROR_SUCCESS);
+            for (const auto& j : page)
+                paged.push_back(j.JobId);
+        }
+        ASSERT_EQ(paged.size(), all.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(paged[i], all[i].JobId);
+        Unwatch(w);
+    }
+    g_cupsd->Run("cancel -a paged ahead");
+    g_cupsd->Run("lpadmin -x paged");
+    g_cupsd->Run("lpadmin -x ahead");
+}
+
+TEST_F(IppIntegration, DotNamesNeverReachTheServer)
+{
+    for (const char* n : {".", "..", "\\\\127.0.0.1:1\\..", "\\\\127.0.0.1:1\\."}) {
+        std::shared_ptr<CBackendPrinter> p;
+        EXPECT_EQ(m_backend->OpenPrinter(n, nullptr, p), ERROR_INVALID_PRINTER_NAME) << n;
+    }
+}
+
+TEST_F(IppIntegration, CredentialsForABareName)
+{
+    // A bare name is a queue of the default server; its credentials are
+    // that server's.
+    std::shared_ptr<CBackendPrinter> p;
+    ASSERT_EQ(m_backend->OpenPrinter("secret", nullptr, p), ERROR_ACCESS_DENIED);
+    Watched w = WatchQueue(*m_backend, "watched");
+    auto server = m_backend->DefaultServer();
+    ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+    NetResourceData r;
+    r.RemoteName = std::string("secret");
+    ASSERT_EQ(m_backend->AddConnection(r, g_cupsd->AuthPassword().c_str(),
+                                       g_cupsd->AuthUser().c_str(), 0),
+              ERROR_SUCCESS);
+    EXPECT_EQ(m_backend->OpenPrinter("secret", nullptr, p), ERROR_SUCCESS);
+    // Get-Notifications now come from the new user: the subscription is
+    // made again under that name, and changes still flow.
+    EXPECT_TRUE(Eventually([&] { return server->SubscriptionsCreated() == 2; }));
+    int id = g_cupsd->Submit("watched");
+    Collected got;
+    EXPECT_TRUE(WaitFor(*w.jobs, got, [&](const Collected& c) {
+        return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                         [](DWORD) { return true; });
+    }));
+    Unwatch(w);
+    g_cupsd->Run("cancel -a watched");
+}
+
+TEST_F(IppIntegration, ADeadServerAnswersAtOnceUntilItsOwnProbe)
+{
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    CIppOptions o;
+    o.dwRequestMs = 300;
+    o.dwConnectMs = 300;
+    o.dwRetryMs = 60000; // no probe during the test
+    CIppBackend b(g_cupsd->Server(), o);
+    std::string name = "\\\\127.0.0.1:" + std::to_string(silent.Port()) + "\\q1";
+    std::shared_ptr<CBackendPrinter> p;
+    ASSERT_EQ(b.OpenPrinter(name, nullptr, p), RPC_S_SERVER_UNAVAILABLE);
+    size_t tried = silent.Accepted();
+    // Seen dead: later calls do not go to it at all.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(b.OpenPrinter(name, nullptr, p), RPC_S_SERVER_UNAVAILABLE);
+    EXPECT_EQ(silent.Accepted(), tried);
+    ASSERT_EQ(b.OpenPrinter("q1", nullptr, p), ERROR_SUCCESS);
+}
+
+// A second cupsd whose policy caps subscriptions and their lease.
+TEST_F(IppIntegration, ARefusedSubscriptionFallsBackToPollingAndACappedLeaseIsKept)
+{
+    CTestCupsd capped;
+    capped.SetExtraConfig("MaxSubscriptions 1\nMaxLeaseDuration 2\n");
+    ASSERT_TRUE(capped.Start()) << capped.Error();
+    ASSERT_TRUE(capped.AddFileQueue("cq", "-m raw"));
+    CIppOptions o;
+    o.dwPollMs = 100;
+    o.dwFallbackMs = 200;
+    CIppBackend first(capped.Server(), o), second(capped.Server(), o);
+    Watched a = WatchQueue(first, "cq");
+    ASSERT_TRUE(Eventually([&] { return first.DefaultServer()->SubscriptionId() != 0; }));
+    Watched b = WatchQueue(second, "cq");
+    // The server has no room for a second subscription: the second backend
+    // polls, says so, and still sees the change.
+    ASSERT_TRUE(Eventually([&] { return second.DefaultServer()->PollingForLackOfSubscription(); }));
+    EXPECT_NE(second.DefaultServer()->StatusNote(), "");
+    int id = capped.Submit("cq");
+    ASSERT_GT(id, 0);
+    for (Watched* w : {&a, &b}) {
+        Collected got;
+        EXPECT_TRUE(WaitFor(*w->jobs, got, [&](const Collected& c) {
+            return HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                             [](DWORD) { return true; });
+        }));
+    }
+    // Three granted leases later the first subscription still stands.
+    auto firstServer = first.DefaultServer();
+    ASSERT_TRUE(Eventually([&] { return firstServer->LeaseRenewals() >= 6; }));
+    EXPECT_EQ(firstServer->SubscriptionsCreated(), 1);
+    Unwatch(a);
+    Unwatch(b);
 }
 
 } // namespace

@@ -303,7 +303,8 @@ bool CTestCupsd::WriteConfig(bool withAuth)
                        "MaxJobs 0\nMaxJobsPerPrinter 0\nMaxJobsPerUser 0\n"
                        "PreserveJobHistory Yes\nPreserveJobFiles Yes\n"
                        "MaxSubscriptions 100\nMaxEvents 100\nDirtyCleanInterval 0\n"
-                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n" +
+                       m_sExtraConf;
     if (withAuth)
         conf += "<Location /printers/secret>\n  AuthType Basic\n  Require valid-user\n"
                 "  Order allow,deny\n  Allow all\n</Location>\n";

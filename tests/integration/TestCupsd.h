@@ -24,6 +24,8 @@ public:
     // when it does not come up. withAuth adds the queue "secret", whose
     // location asks for Basic credentials, and a throwaway account for it.
     bool Start(bool withAuth = false);
+    // Lines added to cupsd.conf by the next Start.
+    void SetExtraConfig(const std::string& lines) { m_sExtraConf = lines; }
     void Stop();
     // Stops and starts cupsd on the same port and folders.
     bool Restart();
@@ -63,6 +65,7 @@ private:
 
     std::string m_sDir;
     std::string m_sError;
+    std::string m_sExtraConf;
     std::string m_sUser, m_sPassword;
     bool m_bAccountMade = false;
     int m_nPort = 0;

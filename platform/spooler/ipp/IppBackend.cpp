@@ -23,14 +23,6 @@ namespace presslet::spooler::ipp {
 
 namespace {
 
-std::string Lower(const std::string& s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string ServerKey(const std::string& host, int port)
 {
     if (!host.empty() && host[0] == '/')
@@ -133,8 +125,7 @@ DWORD CIppBackend::OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA*
         return e;
     auto server = parsed.m_bRemoteForm ? ServerFor(parsed.m_sHost, parsed.m_nPort) : m_default;
     // Existence and access are checked here, as the spooler does at open.
-    PrinterData p;
-    e = server->GetPrinter(parsed.m_sQueue, name, p);
+    e = server->CheckAccess(parsed.m_sQueue);
     if (e != ERROR_SUCCESS)
         return e;
     out = std::make_shared<CIppPrinter>(server, parsed.m_sQueue, name);
@@ -205,11 +196,15 @@ DWORD CIppBackend::AddConnection(const NetResourceData& resource, const char* pa
     if (!resource.RemoteName)
         return ERROR_INVALID_PARAMETER;
     CIppName parsed;
-    if (CIppName::ParseServer(*resource.RemoteName, parsed) != ERROR_SUCCESS)
+    const std::string& remote = *resource.RemoteName;
+    // A bare printer name is a queue of the default server.
+    bool bare = remote.compare(0, 2, "\\\\") != 0;
+    if ((bare ? CIppName::Parse(remote, parsed) : CIppName::ParseServer(remote, parsed)) !=
+        ERROR_SUCCESS)
         return ERROR_BAD_NET_NAME;
     if (!userName || !*userName)
         return ERROR_INVALID_PARAMETER;
-    auto server = ServerFor(parsed.m_sHost, parsed.m_nPort);
+    auto server = bare ? m_default : ServerFor(parsed.m_sHost, parsed.m_nPort);
     return server->AddCredentials(userName, password ? password : "", parsed.m_sQueue);
 }
 

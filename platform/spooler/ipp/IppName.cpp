@@ -41,6 +41,14 @@ bool SplitHostPort(const std::string& text, std::string& host, int& port)
 
 } // namespace
 
+std::string Lower(const std::string& s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool CIppName::IsValidHost(const std::string& host)
 {
     if (host.empty() || host.size() > 253)
@@ -67,6 +75,9 @@ bool CIppName::IsValidQueue(const std::string& queue)
     // CUPS's own rule for destination names, plus '%' so that a name never
     // reads as an escape, and at most 127 bytes.
     if (queue.empty() || queue.size() > 127)
+        return false;
+    // Dot segments would climb out of /printers/ in a request path.
+    if (queue == "." || queue == "..")
         return false;
     for (unsigned char c : queue) {
         if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' ||
@@ -139,9 +150,7 @@ bool CIppName::IsLoopback(const std::string& host)
 {
     if (host.empty() || host[0] == '/')
         return true;
-    std::string h;
-    for (char c : host)
-        h += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string h = Lower(host);
     if (h == "localhost" || h == "[::1]" || h == "::1")
         return true;
     // 127.0.0.0/8, written as a dotted quad.

@@ -9,6 +9,9 @@
 
 namespace presslet::spooler::ipp {
 
+// ASCII lower case: queue and server names compare without case.
+std::string Lower(const std::string& s);
+
 class CIppName
 {
 public:

@@ -8,18 +8,20 @@
 namespace presslet::spooler::ipp {
 
 struct CIppOptions {
-    // One Get-Notifications per server per tick.
+    // The longest wait between two Get-Notifications of an idle server;
+    // while events flow they follow each other within 25 ms.
     DWORD dwPollMs = 200;
+    DWORD dwBusyPollMs = 25;
     // Time limit of one request once connected, and of a connection attempt.
     DWORD dwRequestMs = 8000;
     DWORD dwConnectMs = 3000;
     // While a server is down: how often the poller tries it again; requests
     // fail at once in between.
     DWORD dwRetryMs = 1000;
+    // A server that refuses a subscription is read whole this often.
+    DWORD dwFallbackMs = 1000;
     // Lease of the server-wide subscription; renewed at a third of it.
     int nLeaseSeconds = 600;
-    // Jobs per Get-Jobs page of a snapshot.
-    int nJobPage = 500;
     // Per-user file with the default destination ("Default name").
     // Empty: $HOME/.cups/lpoptions.
     std::string sLpoptionsPath;

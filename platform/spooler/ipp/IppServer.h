@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/spooler/ipp/IppMessage.h"
 #include "platform/spooler/ipp/IppOptions.h"
 #include "platform/win32/SpoolerBackend.h"
 
@@ -52,6 +53,8 @@ public:
     // Each call runs on the server's thread within the time limit; they
     // return Win32 error numbers. queue is the CUPS queue name.
     DWORD GetPrinter(const std::string& queue, const std::string& openName, PrinterData& out);
+    // Whether the caller may open queue: its own resource answers.
+    DWORD CheckAccess(const std::string& queue);
     DWORD PrinterCommand(const std::string& queue, DWORD command);
     DWORD SetPrinterInfo(const std::string& queue, const PrinterData& info);
     DWORD DeletePrinter(const std::string& queue);
@@ -86,6 +89,20 @@ public:
     int SubscriptionId() const;
     int SubscriptionsCreated() const;
     int LeaseRenewals() const { return m_nRenewals.load(); }
+    // Requests sent so far, and whether live updates come from polling
+    // because the server refused a subscription.
+    int RequestCount() const { return m_nRequests.load(); }
+    bool PollingForLackOfSubscription() const { return m_bFallbackShared.load(); }
+    // A line for people about how this server is followed (empty when all
+    // is well).
+    std::string StatusNote() const;
+
+    // A job as the mirror keeps it.
+    struct JobEntry {
+        std::string queueKey;
+        JobData data; // PrinterName is the queue; Position unset
+        int ippPriority = 50;
+    };
 
 private:
     struct Task;
@@ -93,9 +110,17 @@ private:
         std::string openName; // the name the printer was opened by
         std::shared_ptr<CNotifyChannel> channel;
     };
-    struct JobEntry {
-        std::string queueKey;
-        JobData data;
+    // One event of a Get-Notifications response, as far as it is used.
+    struct Event {
+        std::string name; // notify-subscribed-event
+        std::string queue, queueKey;
+        DWORD jobId = 0;
+        int jobState = 3;
+        std::vector<std::string> jobReasons;
+        int impressions = -1;
+        bool hasPrinterState = false;
+        int printerState = 3;
+        std::vector<std::string> printerReasons;
     };
 
     // Runs fn on the thread; RPC_S_SERVER_UNAVAILABLE when the server is
@@ -106,32 +131,80 @@ private:
     void Post(std::function<void()> fn);
     void ThreadMain();
 
-    // ---- server thread only ----
+    // ---- server thread only: connection (IppServer.cpp) ----
     bool Connect();
     void Disconnect();
-    // Sends request (and frees it); *response owned by the caller.
-    DWORD Request(ipp_t* request, const std::string& resource, ipp_t** response,
+    void NoteDown();
+    void ProbeWhileDown();
+    // Sends request; *response is set on success only.
+    DWORD Request(CIppMessage request, const std::string& resource, CIppMessage* response,
                   int* ippStatus = nullptr, const char* file = nullptr);
-    ipp_t* NewRequest(ipp_op_t op, const std::string& queue);
+    CIppMessage NewRequest(ipp_op_t op, const std::string& queue);
     std::string PrinterUri(const std::string& queue) const;
-    DWORD ReadPrinterRecord(const std::string& queue, const std::string& openName,
-                            PrinterData& out);
-    DWORD ReadJobRecord(DWORD jobId, JobData& out, std::string& queueKey, int& ippPriority);
-    DWORD Position(const std::string& queueKey, DWORD jobId);
-    void NoteJob(const std::string& queueKey, const JobData& job, int ippPriority);
-    void ForgetJob(DWORD jobId);
-    std::optional<std::string> DefaultDestination();
 
+    // ---- mirror (IppMirror.cpp) ----
+    // Whether the mirror follows the server: a subscription (or the polling
+    // that stands in for it) and a full read since.
+    bool Live() const { return m_bLive; }
+    // Every printer of the server in one CUPS-Get-Printers.
+    DWORD ReadAllPrinters();
+    DWORD ReadOnePrinter(const std::string& queue);
+    // Every active job of the server in one Get-Jobs; or those from
+    // firstJobId on.
+    DWORD ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out);
+    void ReadOnePrinterIfPrinting(const std::string& queue, const std::vector<JobEntry>& jobs);
+    DWORD ReadOneJob(DWORD jobId, JobEntry& out);
+    bool FillMirror();
+    void ClearMirror();
+    const PrinterData* MirrorPrinter(const std::string& queueKey) const;
+    // What a caller gets for a printer: its names, the default mark, the
+    // job count the mirror knows.
+    PrinterData ServePrinter(const PrinterData& p, const std::string& openName);
+    void ServeJob(JobData& j, const std::string& queueKey);
+    DWORD Position(const std::string& queueKey, DWORD jobId) const;
+    std::vector<const JobEntry*> QueueJobs(const std::string& queueKey) const;
+    std::optional<std::string> DefaultDestination();
+    void StorePrinter(const std::string& queueKey, PrinterData p);
+    void StoreJob(DWORD id, JobEntry e);
+
+    // ---- event feed (IppEventFeed.cpp) ----
     void Poll();
-    bool Subscribe();
+    bool Subscribe(int* ippStatus);
     void CancelSubscription();
-    void HandleEvents(ipp_t* response);
+    void RenewIfDue();
+    // How long until the next Get-Notifications, from what the last brought.
+    std::chrono::milliseconds NextInterval(size_t events);
+    void ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap);
+    void ApplyEvents(const std::vector<Event>& events);
+    void ApplyJobEvent(const Event& ev, std::set<DWORD>& toRead, std::set<DWORD>& reread);
+    void ScheduleRenewal();
+    void LoseSubscription();
+    void AdjustCount(const std::string& queueKey, int delta);
+    // The printers of the server (queue empty) or one, not yet stored.
+    DWORD FetchPrinters(const std::string& queue, std::vector<PrinterData>& out);
+    void ApplyPrinterEvent(const Event& ev, std::set<std::string>& toRead);
+    void ReadNewJobs(const std::set<DWORD>& ids, const std::set<DWORD>& reread);
+    void ReadChangedPrinters(const std::set<std::string>& keys);
+    void PollWithoutSubscription();
+    void JobLeft(const std::string& queueKey, DWORD id, DWORD status);
+    void JobSeen(JobEntry e);
+    void PrinterSeen(const std::string& queueKey, PrinterData p);
+    void PrinterGone(const std::string& queueKey);
     void PostGoneJob(const std::string& queueKey, const JobData& job);
     void PostDiscardedAll();
     void MarkDown();
-    void PostPrinter(const std::string& queueKey, const PrinterData& now, DWORD changeBits);
-    void PostJob(const std::string& queueKey, const JobData& now, bool isNew, DWORD changeBits);
+    void PostPrinter(const std::string& queueKey, const PrinterData& now, const PrinterData* before,
+                     DWORD changeBits);
+    void PostJob(const std::string& queueKey, const JobData& now, const JobData* before,
+                 DWORD changeBits);
+    void PostPrintingJobs(const std::string& queueKey);
     std::vector<Watch> WatchesOf(const std::string& queueKey) const;
+    bool Wants(const std::string& queueKey, WORD type) const;
+
+    // ---- commands (IppCommands.cpp) ----
+    // After a command: the mirror and the watchers learn its effect now.
+    void AfterPrinterCommand(const std::string& queue);
+    void AfterJobCommand(DWORD jobId);
 
     static const char* PasswordCallback(const char* prompt, http_t* http, const char* method,
                                         const char* resource, void* self);
@@ -149,6 +222,9 @@ private:
     bool m_bStop = false;
     bool m_bDown = false;
     bool m_bWatchChanged = false;
+    std::chrono::steady_clock::time_point m_tNextProbe; // while down
+    std::chrono::milliseconds m_backoff{0};
+    bool m_bProbing = false;
     std::thread m_thread;
 
     // Watches by lower-case queue name.
@@ -161,27 +237,37 @@ private:
     std::string m_sUser, m_sPassword;
     int m_nAuthTries = 0;
     std::string m_sLastDenied;
-    int m_nSubId = 0;
-    int m_nNextSeq = 1;
-    bool m_bLostEvents = false;
-    bool m_bRecovered = false;
-    std::chrono::steady_clock::time_point m_tRenew;
+    std::chrono::steady_clock::time_point m_tDeadline; // of the request on the wire
     bool m_bInTask = false;
     std::chrono::steady_clock::time_point m_tTaskDeadline;
     std::chrono::steady_clock::time_point m_tNextPoll;
-    std::map<std::string, PrinterData> m_printers; // last state per watched queue
-    std::map<DWORD, JobEntry> m_jobs;              // last state per known job
-    // Queue order of the active jobs of a queue, known once a snapshot read
-    // the whole queue: job id -> IPP priority.
-    std::map<std::string, std::map<DWORD, int>> m_order;
-    // Jobs whose end was already counted off their printer's job count.
-    std::set<DWORD> m_finishedCounted;
+    std::chrono::milliseconds m_interval{0};
+
+    // Subscription.
+    int m_nSubId = 0;
+    std::string m_sSubUser; // who made it; Get-Notifications must come from them
+    int m_nNextSeq = 1;
+    bool m_bLostEvents = false;
+    bool m_bRecovered = false;
+    bool m_bPollingFallback = false; // the server refused a subscription
+    std::chrono::steady_clock::time_point m_tRetrySubscribe;
+    std::chrono::steady_clock::time_point m_tRenew;
+    int m_nLease = 0; // seconds granted
+
+    // Mirror.
+    bool m_bLive = false;
+    std::map<std::string, PrinterData> m_printers; // by queue key; PrinterName is the queue
+    std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
+    std::map<DWORD, JobEntry> m_jobs; // every active job, while live
+    std::set<DWORD> m_finishedSeen;   // finished jobs already told, lest they count twice
+    std::optional<std::string> m_serverDefault;
+    std::chrono::steady_clock::time_point m_tServerDefault;
+
     std::atomic<int> m_nSubsCreated{0};
     std::atomic<int> m_nRenewals{0};
     std::atomic<int> m_nSubIdShared{0};
-    std::chrono::steady_clock::time_point m_tLastAttempt;
-    std::optional<std::string> m_serverDefault;
-    std::chrono::steady_clock::time_point m_tServerDefault;
+    std::atomic<int> m_nRequests{0};
+    std::atomic<bool> m_bFallbackShared{false};
 };
 
 } // namespace presslet::spooler::ipp

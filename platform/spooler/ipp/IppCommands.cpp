@@ -1,0 +1,336 @@
+#include "platform/spooler/ipp/IppServer.h"
+
+#include <cstdio>
+#include <set>
+#include <unistd.h>
+
+#include "platform/spooler/ipp/IppMessage.h"
+#include "platform/spooler/ipp/IppName.h"
+#include "platform/spooler/ipp/IppRecords.h"
+#include "platform/spooler/ipp/IppStatusMap.h"
+#include "platform/win32/NotifyChannel.h"
+
+namespace presslet::spooler::ipp {
+
+using Clock = std::chrono::steady_clock;
+
+DWORD CIppServer::PrinterCommand(const std::string& queue, DWORD command)
+{
+    ipp_op_t op;
+    switch (command) {
+    case PRINTER_CONTROL_PAUSE:
+        op = IPP_OP_PAUSE_PRINTER;
+        break;
+    case PRINTER_CONTROL_RESUME:
+        op = IPP_OP_RESUME_PRINTER;
+        break;
+    case PRINTER_CONTROL_PURGE:
+        // Cancel-Jobs ends every job and keeps the server's job history;
+        // Purge-Jobs would erase it.
+        op = IPP_OP_CANCEL_JOBS;
+        break;
+    case PRINTER_CONTROL_SET_STATUS:
+        return ERROR_NOT_SUPPORTED; // CUPS keeps the state itself
+    default:
+        return ERROR_INVALID_PRINTER_COMMAND;
+    }
+    return Call([&] {
+        DWORD e = Request(NewRequest(op, queue), "/admin/", nullptr);
+        if (e == ERROR_ACCESS_DENIED)
+            m_sLastDenied = queue;
+        if (e == ERROR_SUCCESS)
+            AfterPrinterCommand(queue);
+        return e;
+    });
+}
+
+void CIppServer::AfterPrinterCommand(const std::string& queue)
+{
+    // The caller reads the printer next: the mirror must already say what
+    // the command did, and watchers hear it now rather than a tick later.
+    std::vector<PrinterData> read;
+    const std::string key = Lower(queue);
+    if (FetchPrinters(queue, read) != ERROR_SUCCESS)
+        return;
+    if (!m_bLive) {
+        m_printers.erase(key);
+        return;
+    }
+    if (const PrinterData* known = MirrorPrinter(key))
+        read[0].cJobs = known->cJobs;
+    PrinterSeen(key, std::move(read[0]));
+    if (m_bLive) {
+        // A purge ends the queue's jobs; their events follow, but the
+        // mirror answers for them until then.
+        std::vector<JobEntry> jobs;
+        if (ReadJobs(queue, 0, jobs) != ERROR_SUCCESS)
+            return;
+        std::set<DWORD> present;
+        for (JobEntry& j : jobs) {
+            present.insert(j.data.JobId);
+            JobSeen(std::move(j));
+        }
+        std::vector<DWORD> ended;
+        for (const JobEntry* e : QueueJobs(key))
+            if (!present.count(e->data.JobId))
+                ended.push_back(e->data.JobId);
+        for (DWORD id : ended)
+            JobLeft(key, id, JOB_STATUS_DELETED);
+    }
+}
+
+void CIppServer::AfterJobCommand(DWORD jobId)
+{
+    if (!m_bLive)
+        return;
+    JobEntry j;
+    DWORD e = ReadOneJob(jobId, j);
+    if (e == RPC_S_SERVER_UNAVAILABLE)
+        return;
+    auto known = m_jobs.find(jobId);
+    if (e != ERROR_SUCCESS || (j.data.Status & JOB_STATUS_DELETED)) {
+        if (known != m_jobs.end())
+            JobLeft(known->second.queueKey, jobId,
+                    e == ERROR_SUCCESS ? j.data.Status : JOB_STATUS_DELETED);
+        return;
+    }
+    JobSeen(std::move(j));
+}
+
+DWORD CIppServer::SetPrinterInfo(const std::string& queue, const PrinterData& info)
+{
+    return Call([&] {
+        std::vector<PrinterData> read;
+        DWORD e = FetchPrinters(queue, read);
+        if (e != ERROR_SUCCESS)
+            return e;
+        const PrinterData& cur = read[0];
+        // The device and the driver are not changed from here.
+        if ((info.PortName && info.PortName != cur.PortName) ||
+            (info.DriverName && info.DriverName != cur.DriverName))
+            return DWORD(ERROR_NOT_SUPPORTED);
+        CIppMessage req = NewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue);
+        bool any = false;
+        if (info.Comment != cur.Comment) {
+            ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                         info.Comment.value_or("").c_str());
+            any = true;
+        }
+        if (info.Location != cur.Location) {
+            ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                         info.Location.value_or("").c_str());
+            any = true;
+        }
+        bool shared = (info.Attributes & PRINTER_ATTRIBUTE_SHARED) != 0;
+        if (shared != ((cur.Attributes & PRINTER_ATTRIBUTE_SHARED) != 0)) {
+            ippAddBoolean(req.get(), IPP_TAG_PRINTER, "printer-is-shared", shared ? 1 : 0);
+            any = true;
+        }
+        if (!any)
+            return DWORD(ERROR_SUCCESS);
+        e = Request(std::move(req), "/admin/", nullptr);
+        if (e == ERROR_SUCCESS)
+            AfterPrinterCommand(queue);
+        return e;
+    });
+}
+
+DWORD CIppServer::DeletePrinter(const std::string& queue)
+{
+    return Call(
+        [&] { return Request(NewRequest(IPP_OP_CUPS_DELETE_PRINTER, queue), "/admin/", nullptr); });
+}
+
+DWORD CIppServer::AddPrinterCopy(const PrinterData& info)
+{
+    std::string name = info.PrinterName.value_or(std::string());
+    auto slash = name.rfind('\\');
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (!CIppName::IsValidQueue(name))
+        return ERROR_INVALID_PRINTER_NAME;
+    return Call([&] {
+        // An existing queue is never modified by an add.
+        std::vector<PrinterData> existing;
+        DWORD e = FetchPrinters(name, existing);
+        if (e == ERROR_SUCCESS)
+            return DWORD(ERROR_PRINTER_ALREADY_EXISTS);
+        if (e != ERROR_INVALID_PRINTER_NAME)
+            return e;
+        // The source: a queue of this server with the same driver and device.
+        CIppMessage req = NewRequest(IPP_OP_CUPS_GET_PRINTERS, std::string());
+        const char* names[] = {"printer-name", "device-uri", "printer-make-and-model"};
+        AddRequested(req.get(), names, 3);
+        CIppMessage resp;
+        e = Request(std::move(req), "/", &resp);
+        if (e != ERROR_SUCCESS)
+            return e;
+        std::string source, device;
+        for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER)) {
+            std::string uri = g.String("device-uri");
+            if (g.OptionalString("printer-make-and-model") == info.DriverName &&
+                (!info.PortName || CIppRecords::WithoutPassword(uri) == *info.PortName)) {
+                source = g.String("printer-name");
+                device = uri;
+                break;
+            }
+        }
+        resp.reset();
+        if (source.empty())
+            return DWORD(ERROR_UNKNOWN_PRINTER_DRIVER);
+        // Its driver description, when it has one (a raw queue has none).
+        char ppd[] = "/tmp/presslet-ppd-XXXXXX";
+        int fd = mkstemp(ppd);
+        bool havePpd = false;
+        if (fd >= 0) {
+            std::string resource = CIppName::PrinterResource(source) + ".ppd";
+            m_nAuthTries = 0;
+            m_tDeadline = Clock::now() + std::chrono::milliseconds(m_options.dwRequestMs);
+            if (Connect())
+                havePpd = cupsGetFd(m_http, resource.c_str(), fd) == HTTP_STATUS_OK;
+            close(fd);
+        }
+        req = NewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);
+        ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
+                     device.c_str());
+        if (info.Comment)
+            ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                         info.Comment->c_str());
+        if (info.Location)
+            ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                         info.Location->c_str());
+        bool shared = (info.ShareName && !info.ShareName->empty()) ||
+                      (info.Attributes & PRINTER_ATTRIBUTE_SHARED);
+        ippAddBoolean(req.get(), IPP_TAG_PRINTER, "printer-is-shared", shared ? 1 : 0);
+        ippAddBoolean(req.get(), IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        ippAddInteger(req.get(), IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        e = Request(std::move(req), "/admin/", nullptr, nullptr, havePpd ? ppd : nullptr);
+        if (fd >= 0)
+            unlink(ppd);
+        return e;
+    });
+}
+
+DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, const JobData* info,
+                         DWORD command)
+{
+    return Call([&]() -> DWORD {
+        JobEntry read;
+        DWORD e = ReadOneJob(jobId, read);
+        if (e != ERROR_SUCCESS)
+            return e;
+        const JobData& cur = read.data;
+        if (read.queueKey != Lower(queue))
+            return ERROR_INVALID_PARAMETER;
+        auto jobRequest = [&](ipp_op_t op) {
+            CIppMessage req = NewRequest(op, queue);
+            ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
+                          static_cast<int>(jobId));
+            return req;
+        };
+        auto done = [&](DWORD r) {
+            if (r == ERROR_SUCCESS)
+                AfterJobCommand(jobId);
+            return r;
+        };
+        if (level == 0) {
+            CIppMessage req;
+            switch (command) {
+            case JOB_CONTROL_PAUSE:
+                req = jobRequest(IPP_OP_HOLD_JOB);
+                break;
+            case JOB_CONTROL_RESUME:
+                req = jobRequest(IPP_OP_RELEASE_JOB);
+                break;
+            case JOB_CONTROL_CANCEL:
+                req = jobRequest(IPP_OP_CANCEL_JOB);
+                break;
+            case JOB_CONTROL_DELETE:
+                req = jobRequest(IPP_OP_CANCEL_JOB);
+                ippAddBoolean(req.get(), IPP_TAG_OPERATION, "purge-job", 1);
+                break;
+            case JOB_CONTROL_RESTART:
+                if (cur.Status & JOB_STATUS_DELETED) {
+                    req = jobRequest(IPP_OP_RESTART_JOB); // a finished job, again
+                    break;
+                }
+                // cupsd restarts only finished jobs. A held job prints from
+                // the start once released anyway; a pending or printing one
+                // is held and released, which stops its device and queues it
+                // again from the start.
+                if (cur.Status & JOB_STATUS_PAUSED)
+                    return ERROR_SUCCESS;
+                e = Request(jobRequest(IPP_OP_HOLD_JOB), "/jobs/", nullptr);
+                if (e != ERROR_SUCCESS)
+                    return e;
+                return done(Request(jobRequest(IPP_OP_RELEASE_JOB), "/jobs/", nullptr));
+            default:
+                return ERROR_INVALID_PARAMETER;
+            }
+            return done(Request(std::move(req), "/jobs/", nullptr));
+        }
+        if (level != 2 || !info)
+            return ERROR_INVALID_LEVEL;
+        // Only what changed is sent; what IPP cannot change is refused whole,
+        // before anything is applied.
+        if (info->NotifyName != cur.NotifyName || info->UserName != cur.UserName ||
+            info->MachineName != cur.MachineName || info->Datatype != cur.Datatype ||
+            info->PrintProcessor != cur.PrintProcessor || info->Parameters != cur.Parameters ||
+            info->DriverName != cur.DriverName)
+            return ERROR_NOT_SUPPORTED;
+        if (info->Position != JOB_POSITION_UNSPECIFIED) {
+            // The mirror knows the order only while it follows the server.
+            DWORD pos = Position(read.queueKey, jobId);
+            if (pos == JOB_POSITION_UNSPECIFIED) {
+                std::vector<JobEntry> jobs;
+                if (ReadJobs(queue, 0, jobs) == ERROR_SUCCESS)
+                    for (std::size_t i = 0; i < jobs.size(); ++i)
+                        if (jobs[i].data.JobId == jobId)
+                            pos = static_cast<DWORD>(i + 1);
+            }
+            if (info->Position != pos)
+                return ERROR_NOT_SUPPORTED;
+        }
+        if (info->Priority != 0 && (info->Priority < MIN_PRIORITY || info->Priority > MAX_PRIORITY))
+            return ERROR_INVALID_PARAMETER;
+        if (info->StartTime >= 24 * 60 || info->UntilTime >= 24 * 60)
+            return ERROR_INVALID_PARAMETER;
+        const bool windowChanged =
+            info->StartTime != cur.StartTime || info->UntilTime != cur.UntilTime;
+        // IPP has one hold: a time on a job held by hand would release it at
+        // that time. The held job stays held; the window is refused.
+        if (windowChanged && (cur.Status & JOB_STATUS_PAUSED) && cur.StartTime == 0)
+            return ERROR_NOT_SUPPORTED;
+        CIppMessage req = jobRequest(IPP_OP_SET_JOB_ATTRIBUTES);
+        bool any = false;
+        if (info->Priority != 0 && info->Priority != cur.Priority) {
+            ippAddInteger(req.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-priority",
+                          CIppStatusMap::PriorityToIpp(info->Priority));
+            any = true;
+        }
+        if (info->Document && info->Document != cur.Document) {
+            ippAddString(req.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr,
+                         info->Document->c_str());
+            any = true;
+        }
+        if (windowChanged) {
+            // IPP knows the start of the window only; an empty window
+            // (start equal to until) means no hold. A time of day is a name
+            // to IPP, "no-hold" a keyword.
+            char when[16] = "no-hold";
+            ipp_tag_t tag = IPP_TAG_KEYWORD;
+            if (info->StartTime != info->UntilTime) {
+                std::snprintf(when, sizeof when, "%02u:%02u", info->StartTime / 60,
+                              info->StartTime % 60);
+                tag = IPP_TAG_NAME;
+            }
+            ippAddString(req.get(), IPP_TAG_JOB, tag, "job-hold-until", nullptr, when);
+            any = true;
+        }
+        if (!any)
+            return ERROR_SUCCESS;
+        return done(Request(std::move(req), "/jobs/", nullptr));
+    });
+}
+
+} // namespace presslet::spooler::ipp

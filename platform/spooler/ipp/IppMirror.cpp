@@ -1,0 +1,450 @@
+#include "platform/spooler/ipp/IppServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "platform/spooler/ipp/IppMessage.h"
+#include "platform/spooler/ipp/IppName.h"
+#include "platform/spooler/ipp/IppRecords.h"
+#include "platform/spooler/ipp/IppStatusMap.h"
+#include "platform/win32/NotifyChannel.h"
+
+namespace presslet::spooler::ipp {
+
+using Clock = std::chrono::steady_clock;
+
+std::optional<std::string> CIppServer::DefaultDestination()
+{
+    // The per-user choice first, as lpoptions -d writes it.
+    std::string path = m_options.sLpoptionsPath;
+    if (path.empty()) {
+        const char* home = std::getenv("HOME");
+        if (home && *home)
+            path = std::string(home) + "/.cups/lpoptions";
+    }
+    if (!path.empty()) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 8, "Default ") == 0) {
+                std::string name = line.substr(8);
+                auto slash = name.find('/');
+                if (slash != std::string::npos)
+                    name = name.substr(0, slash);
+                while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+                    name.pop_back();
+                if (!name.empty())
+                    return name;
+            }
+        }
+    }
+    // Else the server's own default, asked at most every two seconds.
+    if (Clock::now() - m_tServerDefault > std::chrono::seconds(2)) {
+        CIppMessage req = NewRequest(IPP_OP_CUPS_GET_DEFAULT, std::string());
+        const char* names[] = {"printer-name"};
+        AddRequested(req.get(), names, 1);
+        CIppMessage resp;
+        m_serverDefault.reset();
+        if (Request(std::move(req), "/", &resp) == ERROR_SUCCESS) {
+            auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER);
+            if (!groups.empty())
+                m_serverDefault = groups[0].String("printer-name");
+        }
+        m_tServerDefault = Clock::now();
+    }
+    return m_serverDefault;
+}
+
+bool CIppServer::IsDefaultDestination(const std::string& queue)
+{
+    if (!m_bDefault)
+        return false;
+    bool is = false;
+    Call([&] {
+        auto d = DefaultDestination();
+        is = d && Lower(*d) == Lower(queue);
+        return DWORD(0);
+    });
+    return is;
+}
+
+// ---------------------------------------------------------------------------
+// Reads. Records are kept as the server names them: PrinterName is the
+// queue, ServerName empty; ServePrinter dresses them for a caller.
+
+namespace {
+
+// A batch read serves the calls of one burst (opening many printers, the
+// platform's size probe and its real call) before the subscription runs.
+constexpr auto kBurst = std::chrono::milliseconds(1000);
+
+std::vector<PrinterData> PrintersOf(ipp_t* resp)
+{
+    std::vector<PrinterData> out;
+    for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER)) {
+        std::string name = g.String("printer-name");
+        if (name.empty())
+            continue;
+        PrinterData p;
+        g.FillPrinter(p, std::string(), name);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+} // namespace
+
+DWORD CIppServer::FetchPrinters(const std::string& queue, std::vector<PrinterData>& out)
+{
+    CIppMessage req =
+        NewRequest(queue.empty() ? IPP_OP_CUPS_GET_PRINTERS : IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    AddRequested(req.get(), kPrinterAttributes, kPrinterAttributeCount);
+    CIppMessage resp;
+    DWORD e = Request(std::move(req),
+                      queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
+    if (e == ERROR_ACCESS_DENIED && !queue.empty())
+        m_sLastDenied = queue;
+    if (e != ERROR_SUCCESS)
+        return e;
+    out = PrintersOf(resp.get());
+    if (!queue.empty() && out.empty())
+        return ERROR_INVALID_PRINTER_NAME;
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadAllPrinters()
+{
+    std::vector<PrinterData> read;
+    DWORD e = FetchPrinters(std::string(), read);
+    if (e != ERROR_SUCCESS)
+        return e;
+    m_printers.clear();
+    for (PrinterData& p : read) {
+        std::string key = Lower(*p.PrinterName);
+        StorePrinter(key, std::move(p));
+    }
+    m_tPrintersRead = Clock::now();
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadOnePrinter(const std::string& queue)
+{
+    std::vector<PrinterData> read;
+    DWORD e = FetchPrinters(queue, read);
+    if (e == ERROR_INVALID_PRINTER_NAME)
+        m_printers.erase(Lower(queue));
+    if (e != ERROR_SUCCESS)
+        return e;
+    std::string key = Lower(*read[0].PrinterName);
+    StorePrinter(key, std::move(read[0]));
+    return ERROR_SUCCESS;
+}
+
+void CIppServer::StorePrinter(const std::string& queueKey, PrinterData p)
+{
+    m_printers[queueKey] = std::move(p);
+}
+
+DWORD CIppServer::CheckAccess(const std::string& queue)
+{
+    return Call([&] {
+        // The printer's own resource, so that its access rules apply; the
+        // record itself may come from the mirror.
+        CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+        const char* names[] = {"printer-name"};
+        AddRequested(req.get(), names, 1);
+        DWORD e = Request(std::move(req), CIppName::PrinterResource(queue), nullptr);
+        if (e == ERROR_ACCESS_DENIED)
+            m_sLastDenied = queue;
+        return e;
+    });
+}
+
+namespace {
+
+CIppServer::JobEntry EntryOf(const CIppRecords& g)
+{
+    CIppServer::JobEntry e;
+    g.FillJob(e.data);
+    e.queueKey = Lower(e.data.PrinterName.value_or(std::string()));
+    e.ippPriority = g.Integer("job-priority", 50);
+    return e;
+}
+
+} // namespace
+
+DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out)
+{
+    // No first-index: cupsd counts it across every queue. Job ids rise
+    // server-wide, so the new jobs of a tick are those from the lowest.
+    CIppMessage req = NewRequest(IPP_OP_GET_JOBS, queue);
+    if (firstJobId > 0)
+        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id",
+                      static_cast<int>(firstJobId));
+    AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
+    CIppMessage resp;
+    DWORD e = Request(std::move(req),
+                      queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
+    if (e == ERROR_ACCESS_DENIED && !queue.empty())
+        m_sLastDenied = queue;
+    if (e != ERROR_SUCCESS)
+        return e;
+    for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
+        JobEntry j = EntryOf(g);
+        if (j.data.JobId == 0 || (j.data.Status & JOB_STATUS_DELETED))
+            continue;
+        out.push_back(std::move(j));
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out)
+{
+    CIppMessage req(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
+    std::string uri = PrinterUri(std::string()) + "jobs/" + std::to_string(jobId);
+    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
+    CIppMessage resp;
+    DWORD e = Request(std::move(req), "/jobs/", &resp);
+    if (e == ERROR_INVALID_PRINTER_NAME)
+        return ERROR_INVALID_PARAMETER; // no such job
+    if (e != ERROR_SUCCESS)
+        return e;
+    auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_JOB);
+    if (groups.empty())
+        return ERROR_INVALID_PARAMETER;
+    out = EntryOf(groups[0]);
+    return ERROR_SUCCESS;
+}
+
+bool CIppServer::FillMirror()
+{
+    std::vector<PrinterData> printers;
+    std::vector<JobEntry> jobs;
+    if (FetchPrinters(std::string(), printers) != ERROR_SUCCESS ||
+        ReadJobs(std::string(), 0, jobs) != ERROR_SUCCESS)
+        return false;
+    std::map<std::string, DWORD> counts;
+    for (const JobEntry& j : jobs)
+        ++counts[j.queueKey];
+    // What callers were told before the subscription ran may have changed
+    // since: watchers hear the difference.
+    m_bLive = true;
+    std::set<DWORD> present;
+    for (JobEntry& j : jobs) {
+        present.insert(j.data.JobId);
+        JobSeen(std::move(j));
+    }
+    std::vector<std::pair<std::string, DWORD>> ended;
+    for (const auto& [id, e] : m_jobs)
+        if (!present.count(id))
+            ended.emplace_back(e.queueKey, id);
+    for (const auto& [key, id] : ended)
+        JobLeft(key, id, JOB_STATUS_DELETED);
+    std::set<std::string> listed;
+    for (PrinterData& p : printers) {
+        std::string key = Lower(*p.PrinterName);
+        listed.insert(key);
+        p.cJobs = counts[key];
+        PrinterSeen(key, std::move(p));
+    }
+    std::vector<std::string> gone;
+    for (const auto& [key, p] : m_printers)
+        if (!listed.count(key))
+            gone.push_back(key);
+    for (const auto& key : gone)
+        PrinterGone(key);
+    return true;
+}
+
+void CIppServer::ClearMirror()
+{
+    m_bLive = false;
+    m_printers.clear();
+    m_jobs.clear();
+    m_finishedSeen.clear();
+}
+
+const PrinterData* CIppServer::MirrorPrinter(const std::string& queueKey) const
+{
+    auto it = m_printers.find(queueKey);
+    return it == m_printers.end() ? nullptr : &it->second;
+}
+
+std::vector<const CIppServer::JobEntry*> CIppServer::QueueJobs(const std::string& queueKey) const
+{
+    std::vector<const JobEntry*> out;
+    for (const auto& [id, e] : m_jobs)
+        if (e.queueKey == queueKey)
+            out.push_back(&e);
+    // Queue order: higher priority first, then the older job.
+    std::stable_sort(out.begin(), out.end(), [](const JobEntry* a, const JobEntry* b) {
+        return a->ippPriority > b->ippPriority;
+    });
+    return out;
+}
+
+DWORD CIppServer::Position(const std::string& queueKey, DWORD jobId) const
+{
+    if (!m_bLive)
+        return JOB_POSITION_UNSPECIFIED;
+    auto me = m_jobs.find(jobId);
+    if (me == m_jobs.end())
+        return JOB_POSITION_UNSPECIFIED;
+    DWORD ahead = 0;
+    for (const auto& [id, e] : m_jobs)
+        if (e.queueKey == queueKey && (e.ippPriority > me->second.ippPriority ||
+                                       (e.ippPriority == me->second.ippPriority && id < jobId)))
+            ++ahead;
+    return ahead + 1;
+}
+
+PrinterData CIppServer::ServePrinter(const PrinterData& p, const std::string& openName)
+{
+    PrinterData out = p;
+    std::string server = ServerPart(openName);
+    out.PrinterName = openName;
+    out.ServerName = server.empty() ? OptString() : OptString(server);
+    if (!server.empty())
+        out.Attributes = (out.Attributes & ~PRINTER_ATTRIBUTE_LOCAL) | PRINTER_ATTRIBUTE_NETWORK;
+    if (m_bDefault) {
+        auto d = DefaultDestination();
+        if (d && Lower(*d) == Lower(p.PrinterName.value_or(std::string())))
+            out.Attributes |= PRINTER_ATTRIBUTE_DEFAULT;
+    }
+    return out;
+}
+
+void CIppServer::ServeJob(JobData& j, const std::string& queueKey)
+{
+    // A printing job shares its printer's trouble, and only while printing.
+    const PrinterData* p = MirrorPrinter(queueKey);
+    if (!p)
+        return;
+    if (j.Status & JOB_STATUS_PRINTING)
+        j.Status = (j.Status & ~CIppStatusMap::PrinterDerivedJobBits()) |
+                   CIppStatusMap::JobStatusFromPrinter(p->Status);
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+DWORD CIppServer::GetPrinter(const std::string& queue, const std::string& openName,
+                             PrinterData& out)
+{
+    return Call([&] {
+        const std::string key = Lower(queue);
+        bool fresh = m_bLive || Clock::now() - m_tPrintersRead < kBurst;
+        const PrinterData* p = fresh ? MirrorPrinter(key) : nullptr;
+        if (!p) {
+            // Several printers asked for within a burst: read them all at once.
+            bool burst = Clock::now() - m_tLastMiss < kBurst;
+            m_tLastMiss = Clock::now();
+            DWORD e = burst ? ReadAllPrinters() : ReadOnePrinter(queue);
+            if (e != ERROR_SUCCESS)
+                return e;
+            p = MirrorPrinter(key);
+            if (!p)
+                return DWORD(ERROR_INVALID_PRINTER_NAME);
+            if (!burst && !m_bLive)
+                m_tPrintersRead = Clock::time_point(); // one read serves one call
+        }
+        out = ServePrinter(*p, openName);
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+DWORD CIppServer::EnumPrinters(const std::string& serverName, std::vector<PrinterData>& out)
+{
+    return Call([&] {
+        if (!m_bLive) {
+            DWORD e = ReadAllPrinters();
+            if (e != ERROR_SUCCESS)
+                return e;
+        }
+        for (const auto& [key, p] : m_printers) {
+            const std::string& name = *p.PrinterName;
+            out.push_back(ServePrinter(p, serverName.empty() ? name : serverName + "\\" + name));
+        }
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJobs,
+                           std::vector<JobData>& out)
+{
+    return Call([&] {
+        const std::string key = Lower(queue);
+        std::vector<JobEntry> read;
+        std::vector<const JobEntry*> jobs;
+        if (m_bLive && MirrorPrinter(key)) {
+            jobs = QueueJobs(key);
+        } else {
+            // cupsd answers in queue order.
+            DWORD e = ReadJobs(queue, 0, read);
+            if (e != ERROR_SUCCESS)
+                return e;
+            for (const JobEntry& j : read)
+                jobs.push_back(&j);
+            if (!m_bLive) {
+                ReadOnePrinterIfPrinting(queue, read);
+                // Kept, so that the first full read can tell watchers what
+                // changed since.
+                for (auto it = m_jobs.begin(); it != m_jobs.end();)
+                    it = it->second.queueKey == key ? m_jobs.erase(it) : std::next(it);
+                for (const JobEntry& j : read)
+                    m_jobs[j.data.JobId] = j;
+            }
+        }
+        for (std::size_t i = firstJob; i < jobs.size() && out.size() < noJobs; ++i) {
+            JobData j = jobs[i]->data;
+            j.PrinterName = queue;
+            j.Position = static_cast<DWORD>(i + 1);
+            ServeJob(j, key);
+            out.push_back(std::move(j));
+        }
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+void CIppServer::ReadOnePrinterIfPrinting(const std::string& queue,
+                                          const std::vector<JobEntry>& jobs)
+{
+    for (const JobEntry& j : jobs)
+        if (j.data.Status & JOB_STATUS_PRINTING) {
+            ReadOnePrinter(queue);
+            return;
+        }
+}
+
+DWORD CIppServer::GetJob(const std::string& queue, DWORD jobId, JobData& out)
+{
+    return Call([&] {
+        const std::string key = Lower(queue);
+        auto known = m_bLive ? m_jobs.find(jobId) : m_jobs.end();
+        JobEntry e;
+        if (known != m_jobs.end()) {
+            e = known->second;
+        } else {
+            DWORD r = ReadOneJob(jobId, e);
+            if (r != ERROR_SUCCESS)
+                return r;
+            if (!m_bLive && (e.data.Status & JOB_STATUS_PRINTING))
+                ReadOnePrinter(e.data.PrinterName.value_or(queue));
+        }
+        if (e.queueKey != key)
+            return DWORD(ERROR_INVALID_PARAMETER); // a job of another printer
+        out = e.data;
+        out.PrinterName = queue;
+        out.Position = Position(key, jobId);
+        ServeJob(out, key);
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+} // namespace presslet::spooler::ipp
