@@ -1,0 +1,186 @@
+#include "platform/toolkit/TreeCtrl.h"
+
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QStyledItemDelegate>
+
+// Lets the control's colour rule have the last word on the text colour.
+class SECTreeCtrl::Delegate : public QStyledItemDelegate
+{
+public:
+    explicit Delegate(SECTreeCtrl& tree) : QStyledItemDelegate(&tree), m_tree(tree) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(opt, index);
+        if (opt->state & QStyle::State_Selected)
+            return;
+        const QColor crDefault = opt->palette.color(QPalette::Text);
+        const QColor cr = m_tree.GetItemTextColor(index, crDefault);
+        if (cr.isValid() && cr != crDefault)
+            opt->palette.setColor(QPalette::Text, cr);
+    }
+
+private:
+    SECTreeCtrl& m_tree;
+};
+
+SECTreeCtrl::SECTreeCtrl(QWidget* pParent) : QTreeView(pParent)
+{
+    setItemDelegate(new Delegate(*this));
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void SECTreeCtrl::SetColumnWidth(int nCol, int cx)
+{
+    if (nCol == m_nHiddenColumn)
+        return;
+    setColumnWidth(nCol, cx);
+}
+
+int SECTreeCtrl::GetColumnWidth(int nCol) const
+{
+    return columnWidth(nCol);
+}
+
+void SECTreeCtrl::HideLastColumn()
+{
+    if (!model())
+        return;
+    m_nHiddenColumn = model()->columnCount() - 1;
+    if (m_nHiddenColumn < 0)
+        return;
+    header()->setMinimumSectionSize(0);
+    header()->setSectionResizeMode(m_nHiddenColumn, QHeaderView::Fixed);
+    header()->resizeSection(m_nHiddenColumn, 0);
+}
+
+void SECTreeCtrl::SetRedraw(bool bRedraw)
+{
+    if (bRedraw == m_bRedraw)
+        return;
+    m_bRedraw = bRedraw;
+    viewport()->setUpdatesEnabled(bRedraw);
+    if (bRedraw) {
+        doItemsLayout();
+        viewport()->update();
+    }
+}
+
+void SECTreeCtrl::paintEvent(QPaintEvent* e)
+{
+    if (m_bRedraw)
+        QTreeView::paintEvent(e);
+}
+
+int SECTreeCtrl::GetDisplayRow(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    // Shown only when every ancestor is expanded.
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        if (!isExpanded(p))
+            return -1;
+    const int cy = qMax(1, rowHeight(index.siblingAtColumn(0)));
+    const QRect r = visualRect(index.siblingAtColumn(0));
+    if (!r.isValid())
+        return -1;
+    return GetFirstVisibleRow() + r.top() / cy;
+}
+
+int SECTreeCtrl::GetFirstVisibleRow() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    if (!top.isValid())
+        return 0;
+    // Count the shown rows above the first one in view.
+    const int cy = qMax(1, rowHeight(top));
+    return qMax(0, verticalScrollBar() ? verticalOffset() / cy : 0);
+}
+
+int SECTreeCtrl::GetVisibleCount() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const int cy = top.isValid() ? qMax(1, rowHeight(top)) : qMax(1, fontMetrics().height() + 2);
+    return viewport()->height() / cy;
+}
+
+bool SECTreeCtrl::IsRowInView(const QModelIndex& index) const
+{
+    if (GetDisplayRow(index) < 0)
+        return false;
+    return visualRect(index.siblingAtColumn(0)).intersects(viewport()->rect());
+}
+
+void SECTreeCtrl::EditLabel(const QModelIndex& index)
+{
+    if (index.isValid())
+        edit(index.siblingAtColumn(0), AllEditTriggers, nullptr);
+}
+
+void SECTreeCtrl::SelectItem(const QModelIndex& index)
+{
+    if (!selectionModel())
+        return;
+    if (!index.isValid()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(
+        index.siblingAtColumn(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index.siblingAtColumn(0));
+}
+
+QColor SECTreeCtrl::GetItemTextColor(const QModelIndex&, const QColor& crDefault) const
+{
+    return crDefault;
+}
+
+bool SECTreeCtrl::OnBeginLabelEdit(const QModelIndex&)
+{
+    return true;
+}
+
+bool SECTreeCtrl::OnSelChanging(const QModelIndex&)
+{
+    return true;
+}
+
+bool SECTreeCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid() || trigger == QAbstractItemView::NoEditTriggers ||
+        state() == QAbstractItemView::EditingState)
+        return QTreeView::edit(index, trigger, event);
+    // Only the tree column has a label, and only when it can be edited.
+    const QModelIndex label = index.siblingAtColumn(0);
+    if (!(model()->flags(label) & Qt::ItemIsEditable))
+        return false;
+    if ((trigger & editTriggers()) == 0 && trigger != AllEditTriggers)
+        return false;
+    if (!OnBeginLabelEdit(label))
+        return false;
+    return QTreeView::edit(label, AllEditTriggers, event);
+}
+
+QItemSelectionModel::SelectionFlags SECTreeCtrl::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const
+{
+    if (index.isValid()) {
+        const QModelIndex current =
+            selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+        if (!(model()->flags(index) & Qt::ItemIsSelectable))
+            return QItemSelectionModel::NoUpdate;
+        if (index.siblingAtColumn(0) != current.siblingAtColumn(0) &&
+            !const_cast<SECTreeCtrl*>(this)->OnSelChanging(index))
+            return QItemSelectionModel::NoUpdate;
+    }
+    return QTreeView::selectionCommand(index, event);
+}

@@ -1,0 +1,352 @@
+// The folder tree over a document on the demo network.
+#include <QDir>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QtTest>
+#include <set>
+
+#include "app/FilterChangedHint.h"
+#include "tests/notify/LogCapture.h"
+#include "tests/ui_tree/TreeTestSupport.h"
+
+using namespace treetest;
+
+namespace {
+
+// The items whose rows the model asked the tree to redraw.
+std::set<HWATCHITEM> Redrawn(const QSignalSpy& spy)
+{
+    std::set<HWATCHITEM> items;
+    for (const QList<QVariant>& args : spy)
+        items.insert(CWatchTreeModel::ItemOf(args.at(0).toModelIndex()));
+    return items;
+}
+
+std::string ShotDir()
+{
+    return qEnvironmentVariable("PRESSLET_SCREENSHOT").toStdString();
+}
+
+} // namespace
+
+TEST_F(TreeFixture, FillsFromTheWorkspace)
+{
+    OpenWorkspace();
+    ASSERT_NE(Folder("Office"), nullptr);
+    EXPECT_EQ(view->GetModel().GetRoot()->m_children.size(), 3u);
+    // Sorted by name at start-up: byte order, so Zeta before alpha.
+    EXPECT_EQ(Order("Office"),
+              (std::vector<std::string>{"A", "Beta", "Zeta", "\\\\SRV1\\P1", "alpha"}));
+    EXPECT_EQ(Cell(Folder("Office"), 2), "5");
+    EXPECT_EQ(Cell(Item("Office", "alpha"), 1), "Paused");
+
+    auto image = [&](const std::string& f, const std::string& p) {
+        return CWatchTreeModel::PrinterImageIndex(Item(f, p)->m_data.pPrinter);
+    };
+    EXPECT_EQ(image("Office", "A"), 0);
+    EXPECT_EQ(image("Office", "Zeta"), 3); // shared and the default
+    EXPECT_EQ(image("Office", "alpha"), 4);
+    EXPECT_EQ(image("Office", "Beta"), 8);
+    EXPECT_EQ(image("Office", "\\\\SRV1\\P1"), 12);
+    EXPECT_EQ(image("Lab", "\\\\SRV1\\P2"), 14);
+    EXPECT_EQ(image("Lab", "\\\\SRV1\\Laser"), 16);
+
+    // The server that does not answer: image 18, no colour, counts 0.
+    HWATCHITEM x = Item("Lab", "\\\\DOWN\\X");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(image("Lab", "\\\\DOWN\\X"), 18);
+    EXPECT_FALSE(view->GetModel().TextColor(x).isValid());
+    EXPECT_EQ(Cell(Folder("Lab"), 2), "2");
+
+    // The root is open, folders are open, and the load time was taken.
+    auto& tree = view->GetTreeCtrl();
+    EXPECT_TRUE(tree.isExpanded(view->GetModel().IndexOf(view->GetModel().GetRoot())));
+    EXPECT_FALSE(view->IsFolderCollapsed("Office"));
+    EXPECT_TRUE(view->IsFolderCollapsed("No Such Folder"));
+    EXPECT_LT(view->m_dwLoadTime, 60000u);
+    EXPECT_FALSE(doc->IsModified()) << "filling the tree changes nothing in the workspace";
+    EXPECT_EQ(tree.header()->sectionSize(4), 0);
+    EXPECT_EQ(tree.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Printer"));
+
+    tree.collapse(view->GetModel().IndexOf(Folder("Lab")));
+    EXPECT_TRUE(view->IsFolderCollapsed("Lab"));
+    EXPECT_TRUE(doc->IsModified()) << "the user's collapsing is part of the workspace";
+}
+
+TEST_F(TreeFixture, APrinterInTwoFoldersIsRedrawnAndRemovedInBoth)
+{
+    OpenWorkspace();
+    HWATCHITEM office = Item("Office", "\\\\SRV1\\P1");
+    HWATCHITEM floor = Item("Floor 2", "\\\\SRV1\\P1");
+    ASSERT_TRUE(office && floor);
+    EXPECT_EQ(office->m_data.pPrinter, floor->m_data.pPrinter);
+
+    QSignalSpy changed(&view->GetModel(), &QAbstractItemModel::dataChanged);
+    ASSERT_EQ(net->SetPrinterStatus("\\\\SRV1\\P1", PRINTER_STATUS_PAPER_OUT, 0), 0u);
+    ASSERT_TRUE(doctest::WaitFor([&] {
+        const auto items = Redrawn(changed);
+        return items.count(office) && items.count(floor);
+    }));
+    const auto items = Redrawn(changed);
+    EXPECT_TRUE(items.count(Folder("Office")));
+    EXPECT_TRUE(items.count(Folder("Floor 2")));
+    EXPECT_FALSE(items.count(Item("Office", "A"))) << "only the changed printer's rows";
+    EXPECT_EQ(Cell(office, 1), Cell(floor, 1));
+    EXPECT_NE(Cell(office, 1).find("Paper out"), std::string::npos) << Cell(office, 1);
+    EXPECT_EQ(view->GetModel().TextColor(office), QColor(255, 0, 0));
+
+    // Gone from its server: both items go, and the filter is set again.
+    view->SelectItemByName("Office", TRUE);
+    auto* hint = new CFilterChangedHint;
+    hint->nKind = CFilterChangedHint::KIND_PRINTER;
+    hint->nAction = CFilterChangedHint::ACTION_DELETED;
+    hint->sPrinter = "\\\\SRV1\\P1";
+    view->OnUpdate(nullptr, HINT_FOLDER_CHANGE, hint); // the view deletes it
+    EXPECT_EQ(Item("Office", "\\\\SRV1\\P1"), nullptr);
+    EXPECT_EQ(Item("Floor 2", "\\\\SRV1\\P1"), nullptr);
+    EXPECT_EQ(Order("Floor 2"), (std::vector<std::string>{"Gamma"}));
+    EXPECT_FALSE(view->GetModel().IsItem(office));
+    BOOL bIsGroup = FALSE;
+    EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "Office");
+}
+
+TEST_F(TreeFixture, RowsOutOfViewAreNotRedrawn)
+{
+    OpenWorkspace();
+    view->resize(520, 60); // a row or two
+    QCoreApplication::processEvents();
+    view->GetTreeCtrl().scrollToTop();
+    HWATCHITEM p2 = Item("Lab", "\\\\SRV1\\P2");
+    ASSERT_FALSE(view->GetTreeCtrl().IsRowInView(view->GetModel().IndexOf(p2)));
+    QSignalSpy changed(&view->GetModel(), &QAbstractItemModel::dataChanged);
+    auto& queue = doc->m_printerQueue;
+    queue.Push(CObjectChange<CPrinter>(p2->m_data.pPrinter, CHANGE_MODIFIED, 0, 0));
+    view->OnUpdate(nullptr, HINT_PRINTER_QUEUE, &queue);
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(Redrawn(changed).count(p2), 0u);
+
+    view->GetTreeCtrl().scrollTo(view->GetModel().IndexOf(p2));
+    queue.Push(CObjectChange<CPrinter>(p2->m_data.pPrinter, CHANGE_MODIFIED, 0, 0));
+    view->OnUpdate(nullptr, HINT_PRINTER_QUEUE, &queue);
+    EXPECT_EQ(Redrawn(changed).count(p2), 1u);
+}
+
+TEST_F(TreeFixture, SortNoneKeepsTheOrderUntilARebuild)
+{
+    OpenWorkspace();
+    view->SortPrinters(SORT_BY_DOCUMENTS, nullptr);
+    const std::vector<std::string> byDocs = {"Beta", "\\\\SRV1\\P1", "alpha", "A", "Zeta"};
+    EXPECT_EQ(Order("Office"), byDocs);
+    view->SortPrinters(SORT_NONE, nullptr);
+    EXPECT_EQ(view->eSortCriteria, DWORD(SORT_NONE));
+    EXPECT_EQ(Order("Office"), byDocs);
+    view->SortPrinters(SORT_CURRENT, nullptr);
+    EXPECT_EQ(view->eSortCriteria, DWORD(SORT_NONE)) << "SORT_CURRENT is never stored";
+    view->OnUpdate(nullptr, HINT_REBUILD_TREE, nullptr);
+    EXPECT_EQ(Order("Office"),
+              (std::vector<std::string>{"A", "Beta", "Zeta", "\\\\SRV1\\P1", "alpha"}));
+
+    // While sorting is off nothing happens and nothing is stored.
+    view->OnUpdate(nullptr, HINT_BEGIN_ADD, Folder("Office"));
+    view->SortPrinters(SORT_BY_DOCUMENTS, nullptr);
+    EXPECT_EQ(view->eSortCriteria, DWORD(SORT_NONE));
+    view->OnUpdate(nullptr, HINT_END_ADD, Folder("Office"));
+    EXPECT_TRUE(view->m_bSortEnabled);
+    // An item handle that died before its message arrived is not touched.
+    HWATCHITEM gone = Folder("Floor 2");
+    view->DeleteTreeItem(gone);
+    view->OnUpdate(nullptr, HINT_BEGIN_ADD, gone);
+    view->OnUpdate(nullptr, HINT_END_ADD, gone);
+    EXPECT_TRUE(view->m_bSortEnabled);
+    EXPECT_EQ(Folder("Floor 2"), nullptr);
+}
+
+TEST_F(TreeFixture, ModificationsSortAtMostOnceASecond)
+{
+    presslet::test::InstallLogCapture();
+    OpenWorkspace();
+    view->SortPrinters(SORT_BY_STATUS, nullptr);
+    CPrinter* p = Item("Office", "A")->m_data.pPrinter;
+    auto& queue = doc->m_printerQueue;
+    auto modify = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            queue.Push(CObjectChange<CPrinter>(p, CHANGE_MODIFIED, 0, 0));
+            view->OnUpdate(nullptr, HINT_PRINTER_QUEUE, &queue);
+            doctest::Spin(40);
+        }
+    };
+    const std::string line = "CWatchTreeView::OnTimer - 9 calls to SortPrinters missed, Sorting...";
+
+    presslet::test::ClearCapturedLines();
+    int nBefore = view->m_nSortsRun;
+    modify(10);
+    EXPECT_EQ(view->m_nSortsRun, nBefore + 1) << "one sort at once";
+    EXPECT_EQ(view->m_nMissedSorts, 9);
+    ASSERT_TRUE(doctest::WaitFor([&] { return !view->m_bSortTimerRunning; }));
+    EXPECT_EQ(view->m_nSortsRun, nBefore + 2) << "and one when the second is over";
+    EXPECT_EQ(presslet::test::CountLinesEqual(line), 1);
+
+    presslet::test::ClearCapturedLines();
+    nBefore = view->m_nSortsRun;
+    modify(1);
+    ASSERT_TRUE(doctest::WaitFor([&] { return !view->m_bSortTimerRunning; }));
+    EXPECT_EQ(view->m_nSortsRun, nBefore + 1);
+    EXPECT_EQ(presslet::test::CountLinesContaining("calls to SortPrinters missed"), 0);
+
+    // Sorting by name: changes never sort.
+    view->SortPrinters(SORT_BY_NAME, nullptr);
+    nBefore = view->m_nSortsRun;
+    modify(3);
+    EXPECT_EQ(view->m_nSortsRun, nBefore);
+}
+
+TEST_F(TreeFixture, SelectionSetsTheFilterAndTheRootRefusesIt)
+{
+    OpenWorkspace();
+    auto& tree = view->GetTreeCtrl();
+    auto& model = view->GetModel();
+    BOOL bIsGroup = FALSE;
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualRect(model.IndexOf(Folder("Lab"))).center());
+    EXPECT_EQ(view->GetSelectedItem(), Folder("Lab"));
+    EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "Lab");
+    EXPECT_TRUE(bIsGroup);
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualRect(model.IndexOf(model.GetRoot())).center());
+    EXPECT_EQ(view->GetSelectedItem(), Folder("Lab"));
+    EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "Lab");
+
+    view->SelectItemByName("\\\\SRV1\\P1", FALSE);
+    EXPECT_EQ(view->GetSelectedItem(), Item("Floor 2", "\\\\SRV1\\P1")) << "first folder first";
+    EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "\\\\SRV1\\P1");
+    EXPECT_FALSE(bIsGroup);
+    view->SelectItemByName("", TRUE);
+    EXPECT_EQ(view->GetSelectedItem(), Folder("Floor 2"));
+    view->SelectItemByName("Nowhere", TRUE);
+    EXPECT_EQ(view->GetSelectedItem(), nullptr);
+}
+
+TEST_F(TreeFixture, RenamingAFolder)
+{
+    OpenWorkspace();
+    auto& tree = view->GetTreeCtrl();
+    auto& model = view->GetModel();
+    HWATCHITEM lab = Folder("Lab");
+    const QModelIndex i = model.IndexOf(lab);
+
+    // Only folder labels can be edited.
+    tree.EditLabel(model.IndexOf(Item("Lab", "\\\\SRV1\\P2")));
+    EXPECT_FALSE(tree.IsEditingLabel());
+    tree.EditLabel(i);
+    EXPECT_TRUE(tree.IsEditingLabel());
+    EXPECT_EQ(view->m_sEditFolderName, "Lab");
+
+    // The name of another folder is refused: the label and the map stay.
+    EXPECT_FALSE(model.setData(i, QStringLiteral("Office")));
+    EXPECT_EQ(Cell(lab, 0), "Lab");
+    EXPECT_EQ(Folder("Lab"), lab);
+    EXPECT_FALSE(model.setData(i, QString())) << "a folder needs a name";
+    EXPECT_TRUE(model.setData(i, QStringLiteral("Lab"))) << "the same name is accepted";
+
+    EXPECT_TRUE(model.setData(i, QStringLiteral("Workshop")));
+    EXPECT_EQ(Cell(lab, 0), "Workshop");
+    EXPECT_EQ(Folder("Workshop"), lab);
+    EXPECT_EQ(Folder("Lab"), nullptr);
+    EXPECT_EQ(doc->m_groups.count("Workshop"), 1u);
+    EXPECT_EQ(doc->m_groups.count("Lab"), 0u);
+}
+
+TEST_F(TreeFixture, FolderHintsAddFoldersAndPrinters)
+{
+    OpenWorkspace();
+    ASSERT_EQ(doc->AddGroup("New Folder", CFilterChangedHint::FLAG_EDIT_LABEL, TRUE), S_OK);
+    ASSERT_TRUE(doctest::WaitFor([&] { return Folder("New Folder") != nullptr; }));
+    EXPECT_EQ(view->GetSelectedItem(), Folder("New Folder"));
+    EXPECT_TRUE(view->GetTreeCtrl().IsEditingLabel());
+
+    ASSERT_EQ(doc->AddPrinterToGroup("New Folder", "Gamma", TRUE), S_OK);
+    ASSERT_TRUE(doctest::WaitFor([&] { return Item("New Folder", "Gamma") != nullptr; }));
+    EXPECT_FALSE(view->IsFolderCollapsed("New Folder"));
+
+    // A hint for a folder the tree does not have is ignored.
+    auto* hint = new CFilterChangedHint;
+    hint->nKind = CFilterChangedHint::KIND_PRINTER;
+    hint->nAction = CFilterChangedHint::ACTION_ADDED;
+    hint->sGroup = "Ghost";
+    hint->sPrinter = "A";
+    view->OnUpdate(nullptr, HINT_FOLDER_CHANGE, hint);
+    EXPECT_EQ(Folder("Ghost"), nullptr);
+}
+
+TEST_F(TreeFixture, WidthsCriterionAndServerNamesOutliveTheView)
+{
+    OpenWorkspace();
+    view->GetTreeCtrl().SetColumnWidth(0, 210);
+    view->GetTreeCtrl().SetColumnWidth(3, 99);
+    view->SortPrinters(SORT_BY_DOCUMENTS, nullptr);
+    view->SetShowServerName(FALSE);
+    EXPECT_EQ(Cell(Item("Office", "\\\\SRV1\\P1"), 0), "P1");
+    DeleteView();
+
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kUISettingsKey, 0, KEY_READ, &hKey), 0);
+    BYTE data[32] = {};
+    DWORD dwType = 0, cb = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(hKey, "WatchTreeViewColWidths", nullptr, &dwType, data, &cb), 0);
+    EXPECT_EQ(dwType, DWORD(REG_BINARY));
+    EXPECT_EQ(cb, 16u);
+    EXPECT_EQ(data[0] | data[1] << 8, 210);
+    EXPECT_EQ(data[4], 60);
+    EXPECT_EQ(data[12], 99);
+    DWORD dw = 0;
+    cb = sizeof dw;
+    ASSERT_EQ(RegQueryValueExA(hKey, "eSortCriteria", nullptr, &dwType,
+                               reinterpret_cast<BYTE*>(&dw), &cb),
+              0);
+    EXPECT_EQ(dwType, DWORD(REG_DWORD));
+    EXPECT_EQ(dw, DWORD(SORT_BY_DOCUMENTS));
+    RegCloseKey(hKey);
+
+    NewView();
+    EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(0), 210);
+    EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(1), 60);
+    EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(3), 99);
+    EXPECT_EQ(view->eSortCriteria, DWORD(SORT_BY_DOCUMENTS));
+    EXPECT_EQ(view->bShowServerName, 0u);
+    // A fresh view gets its content from a rebuild.
+    view->OnUpdate(nullptr, HINT_REBUILD_TREE, nullptr);
+    EXPECT_EQ(Cell(Item("Office", "\\\\SRV1\\P1"), 0), "P1");
+    EXPECT_EQ(Order("Office").front(), "Beta");
+}
+
+TEST_F(TreeFixture, Screenshot)
+{
+    settings->nFolderDocMax = 30; // Floor 2 holds 31
+    OpenWorkspace();
+    view->SelectItemByName("Lab", TRUE);
+    view->resize(460, 330);
+    view->GetTreeCtrl().SetColumnWidth(0, 170);
+    // Draw once so that the folder totals are known, then look.
+    view->grab();
+    QCoreApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(view->GetModel().TextColor(Folder("Floor 2")), QColor(0, 0, 255));
+    if (const std::string d = ShotDir(); !d.empty()) {
+        QDir().mkpath(QString::fromStdString(d));
+        const int nScale = qRound(view->devicePixelRatioF() * 100);
+        EXPECT_TRUE(
+            shot.save(QString::fromStdString(d) + QStringLiteral("/tree_%1.png").arg(nScale)));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests at build time runs without a display too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
