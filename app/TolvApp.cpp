@@ -1,14 +1,80 @@
 #include "app/TolvApp.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "app/Resource.h"
 #include "app/TolvDoc.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/Prompt.h"
+
+namespace {
+
+constexpr UINT ID_FILE_NEW = 57600;
+constexpr UINT ID_FILE_OPEN = 57601;
+constexpr UINT ID_FILE_SAVE = 57603;
+constexpr UINT ID_FILE_SAVE_AS = 57604;
+constexpr UINT ID_FILE_MRU_FILE1 = 57616;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_HELP_FINDER = 57667;
+constexpr UINT ID_OPTIONS = 32870;
+constexpr UINT ID_ELECTRONIC_UPDATE = 32909;
+constexpr int kRecentFiles = 4;
+constexpr const char* kRecentSection = "Recent File List";
+
+bool OpenWithDesktop(const std::string& sAddress)
+{
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(sAddress)));
+}
+
+std::string AskOpenPathWithDialog(const std::string& sFilter)
+{
+    CFrameWnd* frame = AfxGetMainWnd();
+    return QFileDialog::getOpenFileName(frame ? frame->GetWindow() : nullptr, QString(), QString(),
+                                        QString::fromStdString(sFilter))
+        .toStdString();
+}
+
+// Our own help page: beside the program when installed, in the source tree
+// when run from the build.
+std::string HelpPage()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& rel : {QStringLiteral("../share/doc/presslet/help.html"),
+                               QStringLiteral("../../docs/help.html")}) {
+        const QFileInfo f(bin.filePath(rel));
+        if (f.exists())
+            return QUrl::fromLocalFile(f.absoluteFilePath()).toString().toStdString();
+    }
+    return std::string();
+}
+
+} // namespace
 
 CTolvApp::CTolvApp() : CWinApp("Presslet")
 {
     SetRegistryKey("Vellomar Software");
     m_pPreviousServices = SetAppServices(this);
+    m_hooks.openAddress = OpenWithDesktop;
+    m_hooks.askOpenPath = AskOpenPathWithDialog;
+    OnCommand(ID_APP_ABOUT, [this]() { OnAppAbout(); });
+    OnCommand(ID_OPTIONS, [this]() { OnAppOptions(); });
+    OnCommand(ID_ELECTRONIC_UPDATE, [this]() { OnElectronicUpdate(); });
+    OnCommand(ID_FILE_NEW, [this]() { OnFileNew(); });
+    OnCommand(ID_FILE_OPEN, [this]() { OnFileOpen(); });
+    OnCommand(ID_FILE_SAVE, [this]() { OnFileSave(); });
+    OnCommand(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
+    OnCommand(ID_HELP_FINDER, [this]() { OnHelpFinder(); });
+    for (int i = 0; i < kRecentFiles; ++i)
+        OnCommand(
+            ID_FILE_MRU_FILE1 + static_cast<UINT>(i), [this, i]() { OnOpenRecentFile(i); },
+            [this, i](CCmdUI* ui) { ui->Enable(i < static_cast<int>(GetRecentFiles().size())); });
 }
 
 CTolvApp::~CTolvApp()
@@ -36,7 +102,120 @@ BOOL CTolvApp::InitInstance()
         }
     }
     m_bCloseDocumentOnExit = m_bRememberDocument;
-    return ProcessShellCommand(info);
+    if (!ProcessShellCommand(info))
+        return FALSE;
+    if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().empty())
+        AddToRecentFileList(doc->GetPathName());
+    return TRUE;
+}
+
+std::vector<std::string> CTolvApp::GetRecentFiles() const
+{
+    std::vector<std::string> files;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const std::string entry = "File" + std::to_string(i);
+        std::string f = GetProfileString(kRecentSection, entry.c_str(), "");
+        if (!f.empty())
+            files.push_back(f);
+    }
+    return files;
+}
+
+void CTolvApp::AddToRecentFileList(const std::string& sPath)
+{
+    if (sPath.empty())
+        return;
+    std::vector<std::string> files = GetRecentFiles();
+    const std::string full =
+        QFileInfo(QString::fromStdString(sPath)).absoluteFilePath().toStdString();
+    files.erase(std::remove(files.begin(), files.end(), full), files.end());
+    files.insert(files.begin(), full);
+    for (int i = 0; i < kRecentFiles; ++i) {
+        const std::string entry = "File" + std::to_string(i + 1);
+        WriteProfileString(
+            kRecentSection, entry.c_str(),
+            i < static_cast<int>(files.size()) ? files[static_cast<size_t>(i)].c_str() : "");
+    }
+}
+
+void CTolvApp::OnAppAbout()
+{
+    if (m_hooks.showAbout)
+        m_hooks.showAbout();
+}
+
+void CTolvApp::OnAppOptions()
+{
+    BOOL bTrap = m_settings.bEnableErrorTrapping ? TRUE : FALSE;
+    if (!m_hooks.runOptions || !m_hooks.runOptions(bTrap))
+        return;
+    if ((bTrap != FALSE) == (m_settings.bEnableErrorTrapping != FALSE))
+        return;
+    AfxMessageBox("You must exit and restart the program for the options to take effect", MB_OK);
+    // The running document keeps the value it started with.
+    m_settings.bEnableErrorTrapping = bTrap;
+}
+
+void CTolvApp::OnElectronicUpdate()
+{
+    // An empty address is handed on as it is; the desktop decides.
+    if (m_hooks.openAddress)
+        m_hooks.openAddress(m_settings.sdErudidURL);
+}
+
+void CTolvApp::OnFileNew()
+{
+    if (CSingleDocTemplate* t = GetDocTemplate())
+        t->OpenDocumentFile(std::string());
+}
+
+void CTolvApp::OnFileOpen()
+{
+    CSingleDocTemplate* t = GetDocTemplate();
+    if (t == nullptr || !m_hooks.askOpenPath)
+        return;
+    CDocument* doc = t->GetDocument();
+    std::string filter = doc ? doc->GetDocString(CDocument::filterName) : std::string();
+    const std::string path = m_hooks.askOpenPath(filter + ";;All Files (*)");
+    if (!path.empty())
+        OpenWorkspace(path);
+}
+
+BOOL CTolvApp::OpenWorkspace(const std::string& sPath)
+{
+    CSingleDocTemplate* t = GetDocTemplate();
+    if (t == nullptr || t->OpenDocumentFile(sPath) == nullptr)
+        return FALSE;
+    AddToRecentFileList(sPath);
+    return TRUE;
+}
+
+void CTolvApp::OnFileSave()
+{
+    CDocument* doc = GetDocument();
+    if (doc != nullptr && doc->DoFileSave())
+        AddToRecentFileList(doc->GetPathName());
+}
+
+void CTolvApp::OnFileSaveAs()
+{
+    CDocument* doc = GetDocument();
+    if (doc != nullptr && doc->DoSave(std::string()))
+        AddToRecentFileList(doc->GetPathName());
+}
+
+void CTolvApp::OnOpenRecentFile(int i)
+{
+    const std::vector<std::string> files = GetRecentFiles();
+    if (i < 0 || i >= static_cast<int>(files.size()))
+        return;
+    OpenWorkspace(files[static_cast<size_t>(i)]);
+}
+
+void CTolvApp::OnHelpFinder()
+{
+    if (m_hooks.openAddress)
+        m_hooks.openAddress(HelpPage());
 }
 
 BOOL CTolvApp::GetErrorTrapping()

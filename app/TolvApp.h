@@ -2,6 +2,10 @@
 // the life of the process and answers the document's questions about them.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/AppServices.h"
 #include "net/NetConnect.h"
 #include "platform/framework/WinApp.h"
@@ -32,6 +36,37 @@ public:
     CCommandLineInfo m_cmdInfo;
     CSingleDocTemplate::FrameFactory m_makeFrame;
     bool m_bRememberDocument = true;
+    // The start-up picture; the command line may turn it off.
+    bool m_bShowSplash = true;
+
+    // What the application's commands show. The window sets the dialogs;
+    // the defaults open addresses and ask for files with Qt's own.
+    struct WindowHooks {
+        std::function<void()> showAbout;
+        // The Options sheet with its one check box; true on OK.
+        std::function<bool(BOOL& bErrorTrapping)> runOptions;
+        std::function<bool(const std::string& sAddress)> openAddress;
+        // The file to open, empty when cancelled.
+        std::function<std::string(const std::string& sFilter)> askOpenPath;
+    };
+    WindowHooks m_hooks;
+
+    // The last opened workspace files, newest first (at most 4).
+    std::vector<std::string> GetRecentFiles() const;
+    void AddToRecentFileList(const std::string& sPath);
+
+    // The commands.
+    void OnAppAbout();
+    void OnAppOptions();
+    void OnElectronicUpdate();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnOpenRecentFile(int i);
+    void OnHelpFinder();
+    // Opens the file through the template and lists it as recent.
+    BOOL OpenWorkspace(const std::string& sPath);
 
     BOOL GetErrorTrapping() override;
     void StoreCurrentFilter(const std::string& sName, BOOL bIsGroup) override;

@@ -217,6 +217,11 @@ void SECFrameWnd::ShowCustomizeDialog(const QString& title)
     m_pCustomize->activateWindow();
 }
 
+CCustomizeDialog* SECFrameWnd::CustomizeDialog() const
+{
+    return m_pCustomize;
+}
+
 void SECFrameWnd::LoadUserTools(const QString& path)
 {
     m_sToolsPath = path;

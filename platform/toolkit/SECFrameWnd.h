@@ -77,7 +77,7 @@ public:
     // The customisation dialog (modeless); its title and the groups come
     // from the toolbar manager.
     void ShowCustomizeDialog(const QString& title);
-    CCustomizeDialog* CustomizeDialog() const { return m_pCustomize; }
+    CCustomizeDialog* CustomizeDialog() const;
 
     // User tools: load from the file, edit in the dialog (saves after OK),
     // list in a popup with command numbers from nFirstID, run one.

@@ -1,0 +1,452 @@
+// The main window and the application's start-up, on the offscreen
+// platform, over a demo network of the tests' own.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "app/TolvApp.h"
+#include "app/TolvDoc.h"
+#include "platform/toolkit/CustomizeDialog.h"
+#include "platform/toolkit/UserToolsDialog.h"
+#include "tests/app/DocTestSupport.h"
+#include "ui/AboutDlg.h"
+#include "ui/MainFrm.h"
+#include "ui/MainMenu.h"
+#include "ui/MainView.h"
+#include "ui/PrinterListView.h"
+#include "ui/controls/SplashWnd.h"
+#include "ui/controls/SplitterWndEx.h"
+#include "ui/controls/StaticEx.h"
+#include "ui/controls/TrackingIconButton.h"
+
+using namespace doctest;
+using namespace mainmenu;
+
+namespace {
+
+// Saves a picture of the widget when PRESSLET_SCREENSHOT names a folder.
+void Shot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("PRESSLET_SCREENSHOT");
+    if (dir.isEmpty() || w == nullptr)
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString(name) + ".png"));
+}
+
+bool Enabled(CFrameWnd* f, UINT id)
+{
+    CCmdUI ui(id, TRUE, 0);
+    f->UpdateCommand(id, &ui);
+    return ui.m_bEnabled != FALSE;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = TempDir();
+        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
+        presslet::win32::ResetRegistry();
+        net = std::make_shared<CDemoNetwork>();
+        ASSERT_EQ(net->Load(TestScenario()), "");
+        presslet::spooler::ResetActiveBackend();
+        ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
+        oldPrompt = AfxSetUserPrompt(&prompt);
+        CSplashWnd::EnableSplashScreen(false);
+        app = std::make_unique<CTolvApp>();
+        app->m_bShowSplash = false;
+        app->m_makeFrame = [](CDocument& d) -> std::unique_ptr<CFrameWnd> {
+            return std::make_unique<CMainFrame>(static_cast<CTolvDoc&>(d));
+        };
+        app->m_hooks.openAddress = [this](const std::string& a) {
+            opened.push_back(a);
+            return true;
+        };
+    }
+
+    void TearDown() override
+    {
+        End();
+        AfxSetUserPrompt(oldPrompt);
+        presslet::spooler::ResetActiveBackend();
+    }
+
+    bool Start(const std::string& file = std::string())
+    {
+        if (!file.empty()) {
+            app->m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
+            app->m_cmdInfo.m_strFileName = file;
+        }
+        if (!app->InitInstance())
+            return false;
+        Doc()->WaitForDefaultFolder();
+        Frame()->resize(800, 500);
+        QApplication::processEvents();
+        return true;
+    }
+
+    void End()
+    {
+        if (app) {
+            app->ExitInstance();
+            app.reset();
+        }
+    }
+
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+    CTolvDoc* Doc() const { return app ? static_cast<CTolvDoc*>(app->GetDocument()) : nullptr; }
+    CMainView* View() const { return Frame()->MainView(); }
+
+    std::string WriteGroups(const std::string& name, const std::string& folder)
+    {
+        const std::string p = dir + "/" + name;
+        Spit(p, "[" + folder + "]\r\nA\r\n");
+        return p;
+    }
+
+    std::string dir;
+    std::shared_ptr<CDemoNetwork> net;
+    CScriptedPrompt prompt;
+    IUserPrompt* oldPrompt = nullptr;
+    std::unique_ptr<CTolvApp> app;
+    std::vector<std::string> opened;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsWithLastDocUnlessTheCommandLineNamesAFile)
+{
+    const std::string last = WriteGroups("last.ini", "From LastDoc");
+    const std::string named = WriteGroups("named.ini", "From Command Line");
+    struct Case {
+        const char* lastDoc; // null: no value at all
+        std::string commandLine;
+        const char* folder;
+    } cases[] = {
+        {nullptr, "", "Local Printers"},
+        {"", "", "Local Printers"},
+        {last.c_str(), "", "From LastDoc"},
+        {last.c_str(), named, "From Command Line"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.lastDoc != nullptr)
+            app->WriteProfileString("Settings", "LastDoc", c.lastDoc);
+        ASSERT_TRUE(Start(c.commandLine)) << c.folder;
+        EXPECT_EQ(Doc()->GetGroups().size(), 1u) << c.folder;
+        EXPECT_EQ(Doc()->GetGroups().count(c.folder), 1u) << c.folder;
+        EXPECT_EQ(Frame()->windowTitle(), "Presslet");
+        TearDown();
+    }
+}
+
+TEST_F(MainWindowTest, PrinterListPaneClosesAndComesBackWithItsWidth)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    Frame()->show();
+    QApplication::processEvents();
+    CSplitterWndEx* split = View()->Splitter();
+    ASSERT_EQ(split->GetColumnCount(), 2);
+    EXPECT_EQ(split->GetColumnWidth(0), CMainView::kDefaultPaneWidth);
+    split->MoveBar(260);
+    QApplication::processEvents();
+    const int width = split->GetColumnWidth(0);
+    ASSERT_GT(width, 240);
+
+    // The strip's close button posts the command to the window.
+    View()->PrinterList()->CloseButton()->click();
+    ASSERT_TRUE(WaitFor([&]() { return split->GetColumnCount() == 1; }));
+    EXPECT_EQ(View()->PrinterList(), nullptr);
+    EXPECT_EQ(Frame()->GetActiveView(), dynamic_cast<CView*>(View()->JobList()));
+    CCmdUI item(ID_VIEW_PRINTER_LIST, TRUE, 1);
+    Frame()->UpdateCommand(ID_VIEW_PRINTER_LIST, &item);
+    EXPECT_TRUE(item.m_bEnabled);
+    EXPECT_EQ(item.m_nCheck, 0);
+    // Only the job list's views are left in the document.
+    for (CView* v : Doc()->GetViews())
+        EXPECT_EQ(dynamic_cast<CPrinterListView*>(v), nullptr);
+
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
+    QApplication::processEvents();
+    ASSERT_EQ(split->GetColumnCount(), 2);
+    ASSERT_NE(View()->PrinterList(), nullptr);
+    EXPECT_EQ(split->GetColumnWidth(0), width);
+    EXPECT_EQ(Frame()->GetActiveView(), View()->PrinterList()->TreeView());
+    EXPECT_EQ(View()->PrinterList()->Tabs()->currentIndex(), 0);
+    Shot(Frame(), "mainwindow-pane-back");
+
+    // Hidden again, then the program ends: the width it had when hidden.
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
+    End();
+    CWinApp profile("Presslet");
+    profile.SetRegistryKey("Vellomar Software");
+    EXPECT_EQ(static_cast<int>(profile.GetProfileInt("MainViewSettings", "cxPrinterListPane", 0)),
+              width);
+}
+
+TEST_F(MainWindowTest, CommandsFollowTheActiveView)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    CMainFrame* f = Frame();
+    CView* tree = View()->PrinterList()->TreeView();
+    CView* jobs = dynamic_cast<CView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    for (CView* active : {tree, jobs}) {
+        f->SetActiveView(active);
+        // Refresh is never available; New Folder always is.
+        EXPECT_FALSE(Enabled(f, ID_VIEW_REFRESH));
+        EXPECT_TRUE(Enabled(f, ID_NEW_FOLDER));
+        EXPECT_TRUE(Enabled(f, ID_VIEW_PRINTER_LIST));
+        EXPECT_TRUE(Enabled(f, ID_APP_ABOUT));
+    }
+    f->SetActiveView(tree);
+    for (UINT id : {ID_JOB_PAUSE, ID_JOB_RESUME, ID_JOB_RESTART, ID_JOB_DELETE, ID_JOB_PROPERTIES})
+        EXPECT_FALSE(Enabled(f, id)) << id;
+    f->SetActiveView(jobs);
+    for (UINT id : {ID_RENAME_FOLDER, ID_ADD_PRINTER_TO_FOLDER, ID_SHOW_SERVER_NAMES,
+                    ID_CUSTOMIZE_COLORS, 32880u})
+        EXPECT_FALSE(Enabled(f, id)) << id;
+
+    // The frame's New Folder takes the first free name.
+    Doc()->AddGroup("New Folder", 0, FALSE);
+    Doc()->AddGroup("New Folder1", 0, FALSE);
+    Doc()->AddGroup("new folder2", 0, FALSE);
+    ASSERT_TRUE(f->RunCommand(ID_NEW_FOLDER));
+    EXPECT_EQ(Doc()->GetGroups().count("New Folder2"), 1u);
+}
+
+TEST_F(MainWindowTest, MenuTextsPromptsAndTooltips)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    CMainFrame* f = Frame();
+    QStringList titles;
+    for (QAction* a : f->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&RavedOduvuvi", "&Printer", "&Document",
+                                   "&Tools", "&Help"}));
+    EXPECT_EQ(f->MenuBarPopup(kToolsPopup)->title(), "&Tools");
+    auto first = [&](UINT id) {
+        auto all = f->Binder().ActionsOf(id);
+        return all.empty() ? nullptr : all.front();
+    };
+    ASSERT_NE(first(ID_VIEW_REFRESH), nullptr);
+    EXPECT_EQ(first(ID_VIEW_REFRESH)->text(), "Re&fresh\tF5");
+    EXPECT_EQ(first(ID_VIEW_PRINTER_LIST)->statusTip(),
+              "Enable or Disable the printer list on the left side of the window");
+    EXPECT_EQ(first(ID_ELECTRONIC_UPDATE)->text(), "dErudid - Electronic Update");
+    EXPECT_EQ(f->Binder().ActionsOf(ID_DELETE).size() >= 2, true);
+    // The toolbar: the default buttons with their tooltips.
+    CDockToolBar* bar = f->ToolBars().Bar(kDefaultBarName);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowTitle(), "Printer");
+    EXPECT_EQ(bar->Buttons(), DefaultToolBar());
+    for (QAction* a : bar->actions()) {
+        if (CCommandBinder::CommandOf(a) == 32796) {
+            EXPECT_EQ(a->toolTip(), "Pause Printer");
+        }
+    }
+    EXPECT_EQ(f->Binder().Info(ID_JOB_DELETE).m_sTip, "Delete Job");
+
+    // Opening each popup updates its items; Refresh stays grey.
+    for (int i = 0; i < f->MenuBarPopupCount(); ++i) {
+        QMenu* m = f->MenuBarPopup(i);
+        emit m->aboutToShow();
+        if (i == 1) {
+            EXPECT_FALSE(first(ID_VIEW_REFRESH)->isEnabled());
+        }
+    }
+    f->show();
+    Shot(f, "mainwindow");
+    for (int i = 0; i < f->MenuBarPopupCount(); ++i) {
+        QMenu* m = f->MenuBarPopup(i);
+        m->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        Shot(m, ("menu-" + std::to_string(i)).c_str());
+        m->close();
+    }
+}
+
+TEST_F(MainWindowTest, UserToolsInTheToolsMenu)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    CMainFrame* f = Frame();
+    const QString path = QDir(QString::fromStdString(dir)).filePath("Tools.dat");
+    EXPECT_EQ(f->UserToolsPath(), path);
+    EXPECT_FALSE(Enabled(f, ID_USER_TOOL1));
+    f->ApplyUserTools({{"Broken", QString::fromStdString(dir) + "/missing-program", "", ""},
+                       {"Fine", "/bin/true", "", ""}});
+    ASSERT_TRUE(QFile::exists(path));
+    QMenu* tools = f->MenuBarPopup(kToolsPopup);
+    emit tools->aboutToShow();
+    QStringList texts;
+    for (QAction* a : tools->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"Broken", "Fine"}));
+    EXPECT_TRUE(Enabled(f, ID_USER_TOOL1 + 1));
+    EXPECT_FALSE(Enabled(f, ID_USER_TOOL1 + 2));
+
+    ASSERT_TRUE(f->RunCommand(ID_USER_TOOL1));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0], "Could not execute tool");
+    ASSERT_TRUE(f->RunCommand(ID_USER_TOOL1 + 1));
+    EXPECT_EQ(prompt.messages.size(), 1u);
+
+    f->ApplyUserTools({});
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(MainWindowTest, OptionsAskForARestartOnlyWhenTheValueChanges)
+{
+    struct Case {
+        bool ok;
+        bool flip;
+        size_t messages;
+        bool stored;
+    } cases[] = {{true, true, 1, false}, {true, false, 0, true}, {false, true, 0, true}};
+    for (const Case& c : cases) {
+        prompt.messages.clear();
+        app->m_settings.bEnableErrorTrapping = TRUE;
+        app->m_hooks.runOptions = [&](BOOL& b) {
+            EXPECT_TRUE(b);
+            if (c.flip)
+                b = !b;
+            return c.ok;
+        };
+        app->OnAppOptions();
+        ASSERT_EQ(prompt.messages.size(), c.messages);
+        if (c.messages == 1) {
+            EXPECT_EQ(prompt.messages[0],
+                      "You must exit and restart the program for the options to take effect");
+        }
+        EXPECT_EQ(app->m_settings.bEnableErrorTrapping != FALSE, c.stored);
+    }
+}
+
+TEST_F(MainWindowTest, ElectronicUpdateOpensTheStoredAddressEvenEmpty)
+{
+    app->OnElectronicUpdate();
+    app->m_settings.sdErudidURL.clear();
+    app->OnElectronicUpdate();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("derudid.htm?version=1.0.12"), std::string::npos);
+    EXPECT_EQ(opened[1], "");
+}
+
+TEST_F(MainWindowTest, RecentFilesAndSaving)
+{
+    const std::string a = WriteGroups("a.ini", "A folder");
+    const std::string b = WriteGroups("b.ini", "B folder");
+    ASSERT_TRUE(Start(a));
+    ASSERT_TRUE(app->OpenWorkspace(b));
+    EXPECT_EQ(app->GetRecentFiles(), (std::vector<std::string>{b, a}));
+    for (int i = 0; i < 5; ++i)
+        app->AddToRecentFileList(dir + "/x" + std::to_string(i) + ".ini");
+    EXPECT_EQ(app->GetRecentFiles().size(), 4u);
+    EXPECT_EQ(app->GetRecentFiles().front(), dir + "/x4.ini");
+    QMenu* file = Frame()->MenuBarPopup(0);
+    emit file->aboutToShow();
+    QStringList texts;
+    for (QAction* a2 : file->actions())
+        if (a2->isVisible() && !a2->isSeparator())
+            texts << a2->text();
+    EXPECT_TRUE(texts.contains(QString("&1 ") + QString::fromStdString(dir) + "/x4.ini"));
+    EXPECT_FALSE(texts.contains("Recent File"));
+
+    // Ctrl+S writes the open file.
+    Doc()->AddGroup("Added", 0, FALSE);
+    ASSERT_TRUE(Frame()->RunCommand(ID_FILE_SAVE));
+    EXPECT_NE(Slurp(b).find("[Added]"), std::string::npos);
+    End();
+    CWinApp profile("Presslet");
+    profile.SetRegistryKey("Vellomar Software");
+    EXPECT_EQ(profile.GetProfileString("Settings", "LastDoc", ""), b);
+}
+
+TEST_F(MainWindowTest, PostedUpdatesReachTheViewsOnTheGuiThread)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    CRecView rec;
+    Doc()->AddView(&rec);
+    std::thread t([]() { AfxPostMainWndMessage(WM_POSTED_UPDATE, HINT_END_ADD, 0); });
+    t.join();
+    EXPECT_TRUE(WaitFor([&]() { return rec.Count(HINT_END_ADD) == 1; }));
+    Doc()->RemoveView(&rec);
+}
+
+TEST_F(MainWindowTest, KeyboardMovesBetweenPanes)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    CMainFrame* f = Frame();
+    f->show();
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QWidget* tree = View()->PrinterList()->TreeWidget();
+    QWidget* jobs = View()->JobList();
+    tree->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f->GetActiveView(), View()->PrinterList()->TreeView());
+    QTest::keyClick(f, Qt::Key_F6);
+    EXPECT_TRUE(jobs->hasFocus() || jobs->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(f->GetActiveView(), dynamic_cast<CView*>(jobs));
+    QTest::keyClick(f, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(f->GetActiveView(), View()->PrinterList()->TreeView());
+}
+
+TEST_F(MainWindowTest, DialogsLookRight)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    CMainFrame* f = Frame();
+    f->show();
+    CAboutDlg about(f);
+    about.show();
+    QApplication::processEvents();
+    EXPECT_EQ(about.windowTitle(), "About Presslet");
+    QStringList texts;
+    for (QLabel* l : about.findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Presslet - Version 1.0.12"));
+    EXPECT_TRUE(CAboutDlg::PlatformLine().startsWith("for Linux"));
+    Shot(&about, "about");
+    about.close();
+
+    ASSERT_TRUE(f->RunCommand(ID_CUSTOMIZE));
+    ASSERT_NE(f->CustomizeDialog(), nullptr);
+    EXPECT_EQ(f->CustomizeDialog()->windowTitle(), "Customize");
+    f->CustomizeDialog()->Pages()->setCurrentIndex(1);
+    f->CustomizeDialog()->SelectGroup(3);
+    EXPECT_EQ(f->CustomizeDialog()->GroupButtons()->count(), 5);
+    QApplication::processEvents();
+    Shot(f->CustomizeDialog(), "customize");
+    f->CustomizeDialog()->close();
+
+    CUserToolsDialog tools(
+        {{"CUPS log", "/usr/bin/xterm", "-e \"tail -f error_log\"", "/var/log/cups"}}, f);
+    tools.show();
+    QApplication::processEvents();
+    Shot(&tools, "usertools");
+}
+
+int main(int argc, char** argv)
+{
+    // Test discovery runs the binary without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication a(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

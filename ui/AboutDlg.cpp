@@ -1,0 +1,46 @@
+#include "ui/AboutDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "resources/Images.h"
+#include "ui/controls/StaticHyperlink.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutDlg"));
+    setWindowTitle(QStringLiteral("About Presslet"));
+    auto* grid = new QGridLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(images::IconResource(134).pixmap(QSize(32, 32), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignTop);
+    grid->addWidget(icon, 0, 0, 4, 1);
+    auto* name = new QLabel(QStringLiteral("Presslet - Version 1.0.12"), this);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    grid->addWidget(name, 0, 1);
+    grid->addWidget(new QLabel(PlatformLine(), this), 1, 1);
+    auto* notices = new QLabel(
+        tr("Copyright (C) 2026 Vellomar Software. All rights reserved.\n"
+           "Presslet watches print servers and their queues; it changes nothing on them\n"
+           "unless you ask it to."),
+        this);
+    grid->addWidget(notices, 2, 1);
+    m_pLink = new CStaticHyperlink(QStringLiteral("https://presslet.example.org/"), this);
+    grid->addWidget(m_pLink, 3, 1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    grid->addWidget(box, 4, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString CAboutDlg::PlatformLine()
+{
+    return QStringLiteral("for Linux (Qt %1, %2)")
+        .arg(QString::fromLatin1(qVersion()), QGuiApplication::platformName());
+}

@@ -1,0 +1,203 @@
+#include "ui/MainFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "app/TolvApp.h"
+#include "app/TolvDoc.h"
+#include "platform/framework/Prompt.h"
+#include "resources/Images.h"
+#include "ui/MainMenu.h"
+#include "ui/MainView.h"
+#include "ui/PrinterListView.h"
+#include "ui/controls/SplashWnd.h"
+
+using namespace mainmenu;
+
+namespace {
+constexpr const char* kSettings = "Settings";
+constexpr const char* kGeometry = "WindowGeometry";
+} // namespace
+
+CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_doc(doc)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    // The caption is the program's title alone.
+    setWindowTitle(QStringLiteral("Presslet"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("presslet"), images::IconResource(134)));
+    CreateStatusBar({QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")});
+    OnSetMessageText("Ready");
+    RegisterCommands(Binder());
+    LoadMenuBar(MainMenu());
+    LoadAccelerators(Accelerators());
+    ToolBars().DefineDefaultBar(QString::fromLatin1(kDefaultBarName), QStringLiteral("Printer"),
+                                DefaultToolBar(), Qt::TopToolBarArea);
+    for (const CButtonGroup& g : ButtonGroups())
+        ToolBars().DefineGroup(g.m_sName, g.m_ids);
+
+    m_pMainView = new CMainView(&doc, this);
+    setCentralWidget(m_pMainView);
+    SetActiveView(m_pMainView->PrinterList()->TreeView());
+
+    LoadBarState(kBarStateSection);
+    CSplashWnd::ShowSplashScreen(this);
+    CTolvDoc::s_pfnCloseSplash = &CSplashWnd::HideSplashScreen;
+    LoadUserTools(CUserToolList::DefaultPath());
+
+    OnCommand(ID_CUSTOMIZE, [this]() { ShowCustomizeDialog(QStringLiteral("Customize")); });
+    OnCommand(
+        ID_VIEW_PRINTER_LIST, [this]() { m_pMainView->OnViewPrinterList(); },
+        [this](CCmdUI* ui) { m_pMainView->OnUpdateViewPrinterList(ui); });
+    OnCommand(ID_NEW_FOLDER, [this]() { OnNewFolder(); });
+    OnCommand(ID_CUSTOMIZE_USER_TOOLS, [this]() { ShowUserToolsDialog(); });
+    for (UINT id = ID_USER_TOOL1; id <= ID_USER_TOOL9; ++id) {
+        const int i = static_cast<int>(id - ID_USER_TOOL1);
+        OnCommand(
+            id, [this, i]() { OnUserTool(i); },
+            [this, i](CCmdUI* ui) {
+                ui->Enable(i < static_cast<int>(UserTools().m_tools.size()));
+            });
+    }
+    OnCommand(
+        ID_VIEW_TOOLBAR,
+        [this]() {
+            if (CDockToolBar* b = ToolBars().Bar(QString::fromLatin1(kDefaultBarName)))
+                b->setVisible(!b->isVisible());
+        },
+        [this](CCmdUI* ui) {
+            CDockToolBar* b = ToolBars().Bar(QString::fromLatin1(kDefaultBarName));
+            ui->Enable(b != nullptr);
+            ui->SetCheck(b != nullptr && b->isVisible() ? 1 : 0);
+        });
+    OnCommand(
+        ID_VIEW_STATUS_BAR, [this]() { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](CCmdUI* ui) {
+            ui->Enable(TRUE);
+            ui->SetCheck(statusBar()->isVisible() ? 1 : 0);
+        });
+    OnCommand(ID_APP_EXIT, [this]() { close(); });
+    OnCommand(ID_NEXT_PANE, [this]() { MoveToPane(1); });
+    OnCommand(ID_PREV_PANE, [this]() { MoveToPane(-1); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    CTolvDoc::s_pfnCloseSplash = nullptr;
+    CSplashWnd::HideSplashScreen();
+}
+
+void CMainFrame::ActivateFrame()
+{
+    if (CWinApp* app = AfxGetApp()) {
+        const std::string g = app->GetProfileString(kSettings, kGeometry, "");
+        if (g.empty() || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(g))))
+            resize(900, 600);
+    }
+    show();
+    repaint();
+}
+
+void CMainFrame::SaveWindowState() const
+{
+    SaveBarState(kBarStateSection);
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(kSettings, kGeometry, saveGeometry().toBase64().constData());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    SaveWindowState();
+    // A modified workspace is saved without asking; one without a file
+    // asks where. Cancelling that keeps the window open.
+    if (!m_doc.SaveModified()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void CMainFrame::OnNewFolder()
+{
+    const std::string base = "New Folder";
+    std::string candidate = base;
+    for (int n = 1; !m_doc.IsGroupNameFree(candidate); ++n)
+        candidate = base + std::to_string(n);
+    m_doc.AddGroup(candidate, 0x100, TRUE);
+}
+
+void CMainFrame::OnUserTool(int i)
+{
+    if (i < 0 || i >= static_cast<int>(UserTools().m_tools.size()))
+        return;
+    if (!RunUserTool(i))
+        AfxMessageBox("Could not execute tool", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMainFrame::MoveToPane(int nDelta)
+{
+    const std::vector<QWidget*> panes = m_pMainView->Panes();
+    if (panes.empty())
+        return;
+    int current = -1;
+    QWidget* focus = QApplication::focusWidget();
+    for (size_t i = 0; i < panes.size(); ++i)
+        if (focus != nullptr && (focus == panes[i] || panes[i]->isAncestorOf(focus)))
+            current = static_cast<int>(i);
+    const int n = static_cast<int>(panes.size());
+    const int next = current < 0 ? 0 : ((current + nDelta) % n + n) % n;
+    QWidget* target = panes[static_cast<size_t>(next)];
+    // The pane itself when it takes the focus, else its first child that
+    // does.
+    if (target->focusPolicy() & Qt::TabFocus) {
+        target->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    for (QWidget* c : target->findChildren<QWidget*>())
+        if ((c->focusPolicy() & Qt::TabFocus) && c->isVisibleTo(target)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+void CMainFrame::OnInitMenuPopup(QMenu* pMenu, int nPos)
+{
+    if (nPos == 0)
+        ListRecentFiles(pMenu);
+    if (nPos == kToolsPopup)
+        ListUserTools(pMenu, ID_USER_TOOL1);
+}
+
+void CMainFrame::ListRecentFiles(QMenu* pMenu)
+{
+    CTolvApp* app = TolvApp();
+    if (app == nullptr)
+        return;
+    const std::vector<std::string> files = app->GetRecentFiles();
+    // The placeholder item stands for the list; its place is kept.
+    QAction* placeholder = nullptr;
+    for (QAction* a : pMenu->actions())
+        if (CCommandBinder::CommandOf(a) == ID_FILE_MRU_FILE1 && a->text() == "Recent File")
+            placeholder = a;
+    for (QAction* a : m_recentActions) {
+        pMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_recentActions.clear();
+    if (placeholder == nullptr)
+        return;
+    placeholder->setVisible(files.empty());
+    for (size_t i = 0; i < files.size() && i < kRecentFileCount; ++i) {
+        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(
+            QString::fromStdString(files[i]).replace('&', QLatin1String("&&")));
+        QAction* a = Binder().NewMenuAction(ID_FILE_MRU_FILE1 + static_cast<UINT>(i), text, pMenu);
+        pMenu->insertAction(placeholder, a);
+        m_recentActions.push_back(a);
+    }
+    Binder().Update(QList<QAction*>(m_recentActions.begin(), m_recentActions.end()));
+    if (files.empty())
+        placeholder->setEnabled(false);
+}

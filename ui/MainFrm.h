@@ -1,0 +1,45 @@
+// The main window: menu bar, toolbars, status bar and the main view; it
+// relays the document's posted updates to the views, runs the user tools
+// and keeps the bars' state.
+#pragma once
+
+#include "platform/toolkit/SECFrameWnd.h"
+
+class CMainView;
+class CTolvDoc;
+
+class CMainFrame : public SECFrameWnd
+{
+    Q_OBJECT
+public:
+    explicit CMainFrame(CTolvDoc& doc, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CMainView* MainView() const { return m_pMainView; }
+    CTolvDoc& Document() const { return m_doc; }
+
+    // The framework's frame
+    void ActivateFrame() override;
+
+    // 32803 with either view active: a folder with the first free name,
+    // selected with its label open for editing.
+    void OnNewFolder();
+    // 43044 + i.
+    void OnUserTool(int i);
+    // 57680 / 57681: the keyboard focus to the next or previous pane.
+    void MoveToPane(int nDelta);
+
+    // The size and state of the window and of its bars go to the profile.
+    void SaveWindowState() const;
+
+protected:
+    void OnInitMenuPopup(QMenu* pMenu, int nPos) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void ListRecentFiles(QMenu* pMenu);
+
+    CTolvDoc& m_doc;
+    CMainView* m_pMainView;
+    std::vector<QAction*> m_recentActions;
+};

@@ -1,0 +1,83 @@
+#include "ui/MainWindowApp.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <memory>
+
+#include "app/TolvApp.h"
+#include "app/TolvDoc.h"
+#include "resources/Images.h"
+#include "ui/AboutDlg.h"
+#include "ui/MainFrm.h"
+#include "ui/OptionsSheet.h"
+#include "ui/controls/SplashWnd.h"
+
+namespace {
+
+QWidget* MainWindow()
+{
+    CFrameWnd* f = AfxGetMainWnd();
+    return f ? f->GetWindow() : nullptr;
+}
+
+void TakeScreenshot(const CWindowOptions& o)
+{
+    auto grab = [o]() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr)
+            screen->grabWindow(0).save(QString::fromStdString(o.sScreenshot), "PNG");
+        if (o.bQuitAfterShot) {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            if (QWidget* w = MainWindow())
+                w->close();
+            QTimer::singleShot(200, qApp, []() { QApplication::exit(0); });
+        }
+    };
+    QTimer::singleShot(o.nShotDelayMs, qApp, [o, grab]() {
+        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        if (o.nShotMenu >= 0 && frame != nullptr) {
+            if (QMenu* m = frame->MenuBarPopup(o.nShotMenu)) {
+                frame->menuBar()->setActiveAction(m->menuAction());
+                QTimer::singleShot(400, qApp, grab);
+                return;
+            }
+        }
+        grab();
+    });
+}
+
+} // namespace
+
+int RunMainWindow(const CWindowOptions& options)
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral("presslet"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("presslet"), images::IconResource(134)));
+    CTolvApp theApp;
+    if (!options.sGroupFile.empty()) {
+        theApp.m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
+        theApp.m_cmdInfo.m_strFileName = options.sGroupFile;
+    }
+    theApp.m_bShowSplash = options.bSplash;
+    CSplashWnd::EnableSplashScreen(options.bSplash);
+    theApp.m_makeFrame = [](CDocument& doc) -> std::unique_ptr<CFrameWnd> {
+        return std::make_unique<CMainFrame>(static_cast<CTolvDoc&>(doc));
+    };
+    theApp.m_hooks.showAbout = []() {
+        CAboutDlg dlg(MainWindow());
+        dlg.exec();
+    };
+    theApp.m_hooks.runOptions = [](BOOL& bTrap) { return RunOptionsSheet(MainWindow(), bTrap); };
+    if (!theApp.InitInstance()) {
+        theApp.ExitInstance();
+        return 1;
+    }
+    if (!options.sScreenshot.empty())
+        TakeScreenshot(options);
+    const int rc = QApplication::exec();
+    return theApp.ExitInstance() == 0 ? rc : 1;
+}
