@@ -374,6 +374,9 @@ TEST(Frame, StatusBarShowsMessagesAndIndicators)
 
 int main(int argc, char** argv)
 {
+    // Test discovery runs the binary without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CToolkitEnv);
