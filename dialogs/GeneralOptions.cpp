@@ -1,0 +1,59 @@
+#include "dialogs/GeneralOptions.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "platform/framework/Prompt.h"
+#include "settings/UISettings.h"
+
+CGeneralOptions::CGeneralOptions(QWidget* pParent)
+    : CPropertyPage(IDD, QStringLiteral("Printer Options"), pParent)
+{
+    auto* group = new QGroupBox(QStringLiteral("Printer Error Gathering"), this);
+    m_pCheck =
+        new QCheckBox(QStringLiteral("Obtain Realtime Extended Printer Error Information."), group);
+    m_pCheck->setObjectName(QStringLiteral("control%1").arg(IDC_ERROR_INFO));
+    auto* note = new QLabel(
+        QStringLiteral("(Selecting this option may slow down this program's  performance)"), group);
+    auto* inner = new QVBoxLayout(group);
+    inner->addWidget(m_pCheck);
+    inner->addWidget(note);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(group);
+    outer->addStretch(1);
+}
+
+QWidget* CGeneralOptions::Control(int nId) const
+{
+    return nId == IDC_ERROR_INFO ? m_pCheck : nullptr;
+}
+
+BOOL CGeneralOptions::UpdateData(BOOL bSave)
+{
+    if (bSave)
+        m_bEnableErrorTrapping = m_pCheck->isChecked() ? TRUE : FALSE;
+    else
+        m_pCheck->setChecked(m_bEnableErrorTrapping != FALSE);
+    return TRUE;
+}
+
+int CGeneralOptions::RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent)
+{
+    CPropertySheet sheet(QStringLiteral("Presslet Options"), pParent, PSH_NOAPPLYNOW);
+    CGeneralOptions page;
+    page.m_bEnableErrorTrapping = settings.bEnableErrorTrapping ? TRUE : FALSE;
+    sheet.AddPage(&page);
+    const int nResult = sheet.DoModal();
+    // The page leaves with the sheet; the sheet must not delete it.
+    page.setParent(nullptr);
+    if (nResult != IDOK)
+        return nResult;
+    if ((page.m_bEnableErrorTrapping != FALSE) != (settings.bEnableErrorTrapping != FALSE)) {
+        AfxMessageBox("You must exit and restart the program for the options to take effect",
+                      MB_OK);
+        settings.bEnableErrorTrapping = page.m_bEnableErrorTrapping;
+    }
+    return nResult;
+}

@@ -1,0 +1,29 @@
+// The program-wide options page ("Printer Options") and the Options sheet
+// that shows it.
+#pragma once
+
+#include "dialogs/PropertySheet.h"
+
+class QCheckBox;
+class CTolvUISettings;
+
+class CGeneralOptions : public CPropertyPage
+{
+    Q_OBJECT
+public:
+    enum { IDD = 202, IDC_ERROR_INFO = 1071 };
+    explicit CGeneralOptions(QWidget* pParent = nullptr);
+
+    BOOL UpdateData(BOOL bSave) override;
+    QWidget* Control(int nId) const;
+
+    BOOL m_bEnableErrorTrapping = TRUE;
+
+    // The Options command: "Presslet Options" with this page, starting from
+    // the setting. On OK with a changed value the restart message is shown
+    // and the value stored. Returns IDOK or IDCANCEL.
+    static int RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent = nullptr);
+
+private:
+    QCheckBox* m_pCheck = nullptr;
+};
