@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
+#include "resources/Images.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     auto* pTitleRow = new QHBoxLayout;
     auto* pIcon = new QLabel(this);
     pIcon->setObjectName(IdName(129));
-    pIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+    pIcon->setPixmap(images::IconResource(129).pixmap(32, 32));
     auto* pTitle = new QLabel(QStringLiteral("<Unable to connect>"), this);
     pTitle->setObjectName(IdName(1124));
     pTitle->setTextFormat(Qt::PlainText);
@@ -144,8 +144,13 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     m_pStart->setObjectName(IdName(1135));
     m_pUntil = new QTimeEdit(this);
     m_pUntil->setObjectName(IdName(1136));
+    // Minutes are all a job's window holds.
+    m_pStart->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_pUntil->setDisplayFormat(QStringLiteral("HH:mm"));
     auto* pToLabel = new QLabel(QStringLiteral("&To"), this);
     pToLabel->setBuddy(m_pUntil);
+    pToLabel->setMinimumWidth(pToLabel->sizeHint().width() +
+                              pToLabel->fontMetrics().averageCharWidth());
     pScheduleGrid->addWidget(m_pNoRestriction, 0, 0, 1, 4);
     pScheduleGrid->addWidget(m_pOnlyFrom, 1, 0);
     pScheduleGrid->addWidget(m_pStart, 1, 1);

@@ -1,12 +1,13 @@
 // The job list over the demo network and the change engine: rows, texts,
 // images, the order, the drain, the commands and the saved values.
+#include "ui/controls/ListCtrlEx.h"
+#include "ui/controls/MenuSpawn.h"
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTableView>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -137,7 +138,7 @@ TEST_F(JobList, ShowsEveryJobOfTheFilterWithItsTextsAndImage)
             << e.doc;
 
     // Column widths as made: Priority, Data Type and Position hidden.
-    QHeaderView* h = view->List()->horizontalHeader();
+    QHeaderView* h = view->List()->header();
     for (int c = 0; c < CJobListModel::kColumns; ++c)
         EXPECT_EQ(h->sectionSize(c), CJobListView::kDefaultWidths[c]) << c;
     EXPECT_TRUE(h->sectionsMovable());
@@ -348,6 +349,9 @@ TEST_F(JobList, ContextMenuGreyingWithNoneOneAndTwoRows)
         EXPECT_EQ(sort->actions()[i]->isChecked(), i == 4);
     }
     if (!qgetenv("PRESSLET_SCREENSHOT").isEmpty()) {
+        CMenuSpawn spawn;
+        spawn.LoadToolBarResource(128);
+        spawn.RemapMenu(menu.get());
         menu->popup(QPoint(0, 0));
         QCoreApplication::processEvents();
         Screenshot(*menu, "joblist-menu");
@@ -487,7 +491,7 @@ TEST_F(JobList, AJobThatLeavesWhileItsDialogIsOpenIsNotTouchedAfter)
 
 TEST_F(JobList, AMovedColumnStaysMovedAndThePriorityWidthIsNotKept)
 {
-    QHeaderView* h = view->List()->horizontalHeader();
+    QHeaderView* h = view->List()->header();
     h->moveSection(h->visualIndex(CJobListModel::COL_JOBID), 0);
     h->resizeSection(CJobListModel::COL_DOCUMENT, 222);
     h->resizeSection(CJobListModel::COL_PRIORITY, 80);
@@ -515,7 +519,7 @@ TEST_F(JobList, AMovedColumnStaysMovedAndThePriorityWidthIsNotKept)
     RegCloseKey(k);
 
     MakeView();
-    h = view->List()->horizontalHeader();
+    h = view->List()->header();
     EXPECT_EQ(h->logicalIndex(0), CJobListModel::COL_JOBID);
     EXPECT_EQ(h->logicalIndex(1), CJobListModel::COL_DOCUMENT);
     EXPECT_EQ(h->sectionSize(CJobListModel::COL_DOCUMENT), 222);
@@ -538,7 +542,7 @@ TEST_F(JobList, ABrokenSavedOrderIsNotApplied)
     RegSetValueExA(k, "JobViewColWidths", 0, REG_BINARY, shortWidths, sizeof shortWidths);
     RegCloseKey(k);
     MakeView();
-    QHeaderView* h = view->List()->horizontalHeader();
+    QHeaderView* h = view->List()->header();
     for (int c = 0; c < CJobListModel::kColumns; ++c) {
         EXPECT_EQ(h->logicalIndex(c), c);
         EXPECT_EQ(h->sectionSize(c), CJobListView::kDefaultWidths[c]);

@@ -5,8 +5,6 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStyle>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +17,9 @@
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
+#include "resources/Images.h"
+#include "ui/controls/ListCtrlEx.h"
+#include "ui/controls/MenuSpawn.h"
 
 const int CJobListView::kDefaultWidths[kColumns] = {150, 135, 50, 45, 65, 35, 95, 0, 0, 0, 35};
 const int CJobListView::kHeaderCriteria[kColumns] = {1, 4, 5, 6, 7, 9, 2, 8, -1, -1, 3};
@@ -74,16 +75,11 @@ void WriteDword(HKEY hKey, const char* name, DWORD v)
     RegSetValueExA(hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
 }
 
-QIcon StockIcon(QStyle::StandardPixmap sp)
-{
-    return QApplication::style()->standardIcon(sp);
-}
-
 // The three row images: a normal, a paused and a failing job.
 std::vector<QIcon> JobImages()
 {
-    return {StockIcon(QStyle::SP_FileIcon), StockIcon(QStyle::SP_MediaPause),
-            StockIcon(QStyle::SP_MessageBoxCritical)};
+    return {images::JobImage(images::IMG_JOB), images::JobImage(images::IMG_JOB_PAUSED),
+            images::JobImage(images::IMG_JOB_ERROR)};
 }
 
 } // namespace
@@ -99,21 +95,14 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     if (m_pDoc != nullptr)
         m_pModel->SetLogs(&m_pDoc->m_jobLogs);
 
-    m_pList = new QTableView(this);
+    m_pList = new CListCtrlEx(this);
     m_pList->setObjectName(QStringLiteral("JobList%1").arg(IDC_JOB_LIST));
     m_pList->setModel(m_pModel);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setShowGrid(false);
     m_pList->setWordWrap(false);
-    m_pList->setSortingEnabled(false);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_pList->verticalHeader()->hide();
-    m_pList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 4);
-    QHeaderView* pHeader = m_pList->horizontalHeader();
+    QHeaderView* pHeader = m_pList->header();
     pHeader->setSectionsMovable(true);
     pHeader->setSectionsClickable(true);
     pHeader->setHighlightSections(false);
@@ -189,7 +178,7 @@ CJobListView::~CJobListView()
 {
     // Columns 7 to 10 keep what was read: a width given to them while the
     // program ran is not kept.
-    QHeaderView* pHeader = m_pList->horizontalHeader();
+    QHeaderView* pHeader = m_pList->header();
     for (int i = 0; i <= CJobListModel::COL_SUBMITTED; ++i)
         m_colWidths[i] = pHeader->sectionSize(i);
     m_savedOrder.clear();
@@ -259,7 +248,7 @@ void CJobListView::ApplyColumnOrder()
         seen[static_cast<size_t>(c)] = true;
     }
     if (bValid) {
-        QHeaderView* pHeader = m_pList->horizontalHeader();
+        QHeaderView* pHeader = m_pList->header();
         for (size_t v = 0; v < m_savedOrder.size(); ++v)
             pHeader->moveSection(pHeader->visualIndex(m_savedOrder[v]), static_cast<int>(v));
     }
@@ -452,7 +441,7 @@ void CJobListView::SortNow()
 
 void CJobListView::UpdateSortIndicator()
 {
-    QHeaderView* pHeader = m_pList->horizontalHeader();
+    QHeaderView* pHeader = m_pList->header();
     int column = -1;
     for (int i = 0; i < kColumns; ++i)
         if (kHeaderCriteria[i] >= 0 && static_cast<DWORD>(kHeaderCriteria[i]) == m_dwSortCriteria)
@@ -467,8 +456,8 @@ std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
 {
     auto pMenu = std::make_unique<QMenu>(this);
     const size_t nSelected = SelectedJobs().size();
-    auto add = [&](QMenu* pTo, UINT nID, const char* text, const QIcon& icon) {
-        QAction* pAction = pTo->addAction(icon, QString::fromLatin1(text));
+    auto add = [&](QMenu* pTo, UINT nID, const char* text) {
+        QAction* pAction = pTo->addAction(QString::fromLatin1(text));
         pAction->setData(nID);
         connect(pAction, &QAction::triggered, this, [this, nID] { OnCmdMsg(nID, nullptr); });
         CCmdUI ui(nID, TRUE, 0);
@@ -480,20 +469,19 @@ std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
         pAction->setEnabled(nSelected > 0);
         return pAction;
     };
-    add(pMenu.get(), ID_DOCUMENT_PAUSE, "P&ause", StockIcon(QStyle::SP_MediaPause));
-    add(pMenu.get(), ID_DOCUMENT_RESUME, "&Resume", StockIcon(QStyle::SP_MediaPlay));
-    add(pMenu.get(), ID_DOCUMENT_RESTART, "R&estart", StockIcon(QStyle::SP_BrowserReload));
-    add(pMenu.get(), ID_DOCUMENT_DELETE, "&Delete\tDEL", StockIcon(QStyle::SP_TrashIcon));
+    add(pMenu.get(), ID_DOCUMENT_PAUSE, "P&ause");
+    add(pMenu.get(), ID_DOCUMENT_RESUME, "&Resume");
+    add(pMenu.get(), ID_DOCUMENT_RESTART, "R&estart");
+    add(pMenu.get(), ID_DOCUMENT_DELETE, "&Delete\tDEL");
     pMenu->addSeparator();
-    QAction* pProps = add(pMenu.get(), ID_DOCUMENT_PROPERTIES, "Pr&operties...\tAlt+Enter",
-                          StockIcon(QStyle::SP_FileDialogDetailedView));
+    QAction* pProps = add(pMenu.get(), ID_DOCUMENT_PROPERTIES, "Pr&operties...\tAlt+Enter");
     if (nSelected > 1)
         pProps->setEnabled(false);
     pMenu->addSeparator();
     QMenu* pSort = pMenu->addMenu(QStringLiteral("S&ort"));
     pSort->menuAction()->setEnabled(nSelected > 0);
     for (UINT id = ID_SORT_UNSORTED; id <= ID_SORT_LAST; ++id) {
-        QAction* pAction = add(pSort, id, kSortTexts[id - ID_SORT_UNSORTED], QIcon());
+        QAction* pAction = add(pSort, id, kSortTexts[id - ID_SORT_UNSORTED]);
         pAction->setCheckable(true);
         pAction->setChecked(id - ID_SORT_UNSORTED == m_dwSortCriteria);
     }
@@ -503,5 +491,7 @@ std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
 void CJobListView::ShowContextMenu(const QPoint& pos)
 {
     std::unique_ptr<QMenu> pMenu = BuildContextMenu();
-    pMenu->exec(m_pList->viewport()->mapToGlobal(pos));
+    CMenuSpawn spawn;
+    spawn.LoadToolBarResource(128);
+    spawn.TrackPopupMenu(pMenu.get(), m_pList->viewport()->mapToGlobal(pos));
 }

@@ -15,7 +15,7 @@
 class CJob;
 class CTolvDoc;
 class QMenu;
-class QTableView;
+class CListCtrlEx;
 
 // Command numbers of the job list.
 constexpr UINT ID_DOCUMENT_PAUSE = 32771;
@@ -64,7 +64,7 @@ public:
     // For tests of a fresh process.
     static void SetReverseSort(bool bReverse) { s_bReverseSort = bReverse; }
 
-    QTableView* List() const { return m_pList; }
+    CListCtrlEx* List() const { return m_pList; }
     CJobListModel* Model() const { return m_pModel; }
 
     // Shows the job properties dialog for a job; tests replace it.
@@ -91,7 +91,7 @@ private:
     void OnProperties();
 
     CTolvDoc* m_pDoc;
-    QTableView* m_pList = nullptr;
+    CListCtrlEx* m_pList = nullptr;
     CJobListModel* m_pModel = nullptr;
     DWORD m_dwSortCriteria = 4;
     int m_colWidths[kColumns];
