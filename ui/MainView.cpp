@@ -5,15 +5,16 @@
 #include <QTabWidget>
 
 #include "app/Resource.h"
+#include "app/TolvDoc.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
 #include "resources/Images.h"
 #include "ui/MainMenu.h"
-#include "ui/PlaceholderView.h"
 #include "ui/PrinterListView.h"
 #include "ui/controls/SplitterWndEx.h"
 #include "ui/controls/StaticEx.h"
+#include "ui/jobs/JobListView.h"
 
 namespace {
 constexpr const char* kSection = "MainViewSettings";
@@ -41,12 +42,8 @@ CMainView::CMainView(CDocument* pDoc, QWidget* parent) : QWidget(parent), m_pDoc
     m_pSplitter->setChildrenCollapsible(false);
     m_pPrinterList = new CPrinterListView(pDoc, m_pSplitter);
     m_pSplitter->InsertColumn(0, m_pPrinterList, m_cxPrinterListPane);
-    auto* jobs = new CPlaceholderView(tr("The jobs of the selected folder or printer will be "
-                                         "shown here."),
-                                      m_pSplitter);
+    auto* jobs = new CJobListView(dynamic_cast<CTolvDoc*>(pDoc), m_pSplitter);
     jobs->setObjectName(QStringLiteral("JobListView"));
-    if (pDoc != nullptr)
-        pDoc->AddView(jobs);
     m_pJobList = jobs;
     m_pSplitter->InsertColumn(1, m_pJobList, std::max(100, width() - m_cxPrinterListPane));
     m_pSplitter->SetFirstPaneMinimum(40);

@@ -6,18 +6,8 @@
 
 #include "platform/framework/Document.h"
 #include "resources/Images.h"
-#include "ui/PlaceholderView.h"
-
-namespace {
-
-template <class V> QWidget* MakeView(CDocument* pDoc, V* v)
-{
-    if (pDoc != nullptr)
-        pDoc->AddView(v);
-    return v;
-}
-
-} // namespace
+#include "ui/net/NetworkBrowseView.h"
+#include "ui/tree/WatchTreeView.h"
 
 CPrinterListView::CPrinterListView(CDocument* pDoc, QWidget* parent) : CBaseView(parent)
 {
@@ -31,12 +21,15 @@ CPrinterListView::CPrinterListView(CDocument* pDoc, QWidget* parent) : CBaseView
     m_pTabs->setDocumentMode(true);
     m_pTabs->tabBar()->setFont(QApplication::font());
     m_pTabs->setIconSize(QSize(16, 16));
-    m_pTree = MakeView(
-        pDoc, new CPlaceholderView(tr("The printer folders will be shown here."), m_pTabs));
+    auto* tree = new CWatchTreeView(m_pTabs);
+    if (pDoc != nullptr)
+        pDoc->AddView(tree);
+    m_pTree = tree;
     m_pTree->setObjectName(QStringLiteral("WatchTreeView"));
-    m_pNetwork =
-        MakeView(pDoc, new CPlaceholderView(tr("The network will be shown here."), m_pTabs));
+    m_pNetwork = new NetworkBrowseView(pDoc, m_pTabs);
     m_pNetwork->setObjectName(QStringLiteral("NetworkBrowseView"));
+    m_pTabs->tabBar()->setUsesScrollButtons(false);
+    m_pTabs->tabBar()->setElideMode(Qt::ElideRight);
     m_pTabs->addTab(m_pTree, images::PrinterImage(images::IMG_FOLDER),
                     QStringLiteral("RavedOduvuvi"));
     m_pTabs->addTab(m_pNetwork, images::PrinterImage(images::IMG_NETWORK),

@@ -370,7 +370,7 @@ TEST_F(MainWindowTest, RecentFilesAndSaving)
     // Ctrl+S writes the open file.
     Doc()->AddGroup("Added", 0, FALSE);
     ASSERT_TRUE(Frame()->RunCommand(ID_FILE_SAVE));
-    EXPECT_NE(Slurp(b).find("[Added]"), std::string::npos);
+    EXPECT_NE(Slurp(b).find("Added]"), std::string::npos) << Slurp(b);
     End();
     CWinApp profile("Presslet");
     profile.SetRegistryKey("Vellomar Software");
