@@ -15,6 +15,7 @@ packages=(
   libsqlite3-dev libsodium-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters
+  avahi-daemon dbus-daemon
   clang-format xvfb xauth tzdata
 )
 

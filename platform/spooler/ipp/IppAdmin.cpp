@@ -373,7 +373,13 @@ public:
                              value.c_str());
             }
         }
-        return c.Send(req, "/admin/", nullptr, sMessage);
+        // A printer with a driver description takes its defaults from it, so
+        // the description is sent along with its defaults rewritten.
+        std::string ppd = RewrittenPpd(c, printer, values);
+        DWORD e = c.Send(req, "/admin/", nullptr, sMessage, ppd.empty() ? nullptr : ppd.c_str());
+        if (!ppd.empty())
+            unlink(ppd.c_str());
+        return e;
     }
 
     DWORD GetServerSettings(ServerSettings& out) override
@@ -566,7 +572,8 @@ private:
         }
         // Sends request (and frees it). On a refusal message gets the
         // server's own words.
-        DWORD Send(ipp_t* request, const char* resource, ipp_t** response, std::string& message)
+        DWORD Send(ipp_t* request, const char* resource, ipp_t** response, std::string& message,
+                   const char* file = nullptr)
         {
             if (response)
                 *response = nullptr;
@@ -574,7 +581,8 @@ private:
                 ippDelete(request);
                 return RPC_S_SERVER_UNAVAILABLE;
             }
-            ipp_t* resp = cupsDoRequest(http, request, resource);
+            ipp_t* resp = file ? cupsDoFileRequest(http, request, resource, file)
+                               : cupsDoRequest(http, request, resource);
             if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
                 if (response)
                     *response = resp;
@@ -608,21 +616,74 @@ private:
         return req;
     }
 
-    static std::vector<PrinterOption> DriverOptions(CConnection& c, const std::string& queue)
+    // The printer's driver description in a temporary file, or an empty
+    // path when it has none.
+    static std::string FetchPpd(CConnection& c, const std::string& queue)
     {
         char path[] = "/tmp/presslet-admin-ppd-XXXXXX";
         int fd = mkstemp(path);
         if (fd < 0)
-            return {};
+            return std::string();
         bool ok = c.Open() && cupsGetFd(c.http, (CIppName::PrinterResource(queue) + ".ppd").c_str(),
                                         fd) == HTTP_STATUS_OK;
         close(fd);
-        std::vector<PrinterOption> out;
-        if (ok) {
-            std::ifstream in(path);
-            out = ParsePpdOptions(in);
+        if (!ok) {
+            unlink(path);
+            return std::string();
         }
-        unlink(path);
+        return path;
+    }
+
+    // The description with its "*DefaultNAME:" lines set to the new values;
+    // the job defaults map onto the description's own options.
+    static std::string RewrittenPpd(CConnection& c, const std::string& queue,
+                                    const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        std::map<std::string, std::string> defaults;
+        for (const auto& [keyword, value] : values) {
+            if (keyword == "sides") {
+                defaults["Duplex"] = value == "two-sided-long-edge"    ? "DuplexNoTumble"
+                                     : value == "two-sided-short-edge" ? "DuplexTumble"
+                                                                       : "None";
+            } else if (keyword == "media") {
+                if (pwg_media_t* m = pwgMediaForPWG(value.c_str()); m && m->ppd) {
+                    defaults["PageSize"] = m->ppd;
+                    defaults["PageRegion"] = m->ppd;
+                }
+            } else if (keyword.find('-') == std::string::npos) {
+                defaults[keyword] = value; // a driver's own option
+            }
+        }
+        if (defaults.empty())
+            return std::string();
+        std::string path = FetchPpd(c, queue);
+        if (path.empty())
+            return std::string();
+        std::ifstream in(path);
+        std::ostringstream out;
+        std::string line;
+        while (std::getline(in, line)) {
+            auto colon = line.find(':');
+            if (line.compare(0, 8, "*Default") == 0 && colon != std::string::npos) {
+                auto it = defaults.find(line.substr(8, colon - 8));
+                if (it != defaults.end())
+                    line = line.substr(0, colon) + ": " + it->second;
+            }
+            out << line << '\n';
+        }
+        in.close();
+        std::ofstream(path, std::ios::trunc) << out.str();
+        return path;
+    }
+
+    static std::vector<PrinterOption> DriverOptions(CConnection& c, const std::string& queue)
+    {
+        const std::string path = FetchPpd(c, queue);
+        if (path.empty())
+            return {};
+        std::ifstream in(path);
+        std::vector<PrinterOption> out = ParsePpdOptions(in);
+        unlink(path.c_str());
         return out;
     }
 
