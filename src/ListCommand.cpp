@@ -2,7 +2,13 @@
 
 #include <strings.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
 #include <iomanip>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Mpr.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "src/TerminalText.h"
 
 namespace {
 
@@ -21,8 +28,29 @@ std::string ErrorText(DWORD dwError)
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError,
                        0, text, sizeof text, nullptr) == 0)
         return "error " + std::to_string(dwError);
-    return text;
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
 }
+
+struct ListedJob {
+    DWORD id = 0;
+    std::string document, user, status, size, submitted;
+};
+
+struct ListedPrinter {
+    std::string name, status;
+    DWORD jobs = 0;
+    DWORD error = 0;
+    std::vector<ListedJob> queue;
+};
+
+struct ListedServer {
+    std::string name; // "\\host", or empty for this computer
+    DWORD error = 0;  // the enumeration's
+    std::vector<ListedPrinter> printers;
+};
 
 // Servers of the network, found by walking its containers.
 void CollectServers(NETRESOURCEA* parent, std::vector<std::string>& servers, int depth)
@@ -44,8 +72,8 @@ void CollectServers(NETRESOURCEA* parent, std::vector<std::string>& servers, int
         if (rc != NO_ERROR)
             break;
         auto* items = reinterpret_cast<NETRESOURCEA*>(buffer.data());
-        // The recursion reuses nothing of this buffer, but keep owned copies
-        // of the names so the records stay valid while we descend.
+        // Owned copies of the names, so the records stay valid while we
+        // descend.
         std::vector<NETRESOURCEA> records(items, items + count);
         std::vector<std::string> remote;
         for (const auto& r : records)
@@ -63,111 +91,227 @@ void CollectServers(NETRESOURCEA* parent, std::vector<std::string>& servers, int
     WNetCloseEnum(hEnum);
 }
 
-bool EnumServerPrinters(const std::string& server, std::vector<std::string>& names, DWORD& dwError)
+// The printer names of a server ("" for this computer); the error of the
+// enumeration, 0 when it answered.
+DWORD EnumPrinterNames(const std::string& server, std::vector<std::string>& names)
 {
     std::string arg = server;
+    const DWORD flags = server.empty() ? PRINTER_ENUM_LOCAL : PRINTER_ENUM_NAME;
     DWORD needed = 0, returned = 0;
-    if (EnumPrintersA(PRINTER_ENUM_NAME, arg.data(), 2, nullptr, 0, &needed, &returned))
-        return true; // nothing to list
-    dwError = GetLastError();
+    if (EnumPrintersA(flags, arg.empty() ? nullptr : arg.data(), 2, nullptr, 0, &needed, &returned))
+        return 0; // nothing to list
+    DWORD dwError = GetLastError();
     if (dwError != ERROR_INSUFFICIENT_BUFFER)
-        return false;
+        return dwError;
     std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersA(PRINTER_ENUM_NAME, arg.data(), 2, buffer.data(), needed, &needed,
-                       &returned)) {
-        dwError = GetLastError();
-        return false;
-    }
+    if (!EnumPrintersA(flags, arg.empty() ? nullptr : arg.data(), 2, buffer.data(), needed, &needed,
+                       &returned))
+        return GetLastError();
     auto* info = reinterpret_cast<PRINTER_INFO_2*>(buffer.data());
     for (DWORD i = 0; i < returned; ++i)
         if (info[i].pPrinterName)
             names.push_back(info[i].pPrinterName);
-    return true;
+    return 0;
 }
 
-void ListPrinter(std::ostream& out, const std::string& name)
+ListedPrinter ReadPrinter(const std::string& name)
 {
+    ListedPrinter out;
+    out.name = name;
     CPrinter printer(name, TRUE);
     if (printer.IsValid())
         printer.GetPrinter();
-    std::string status = printer.GetStatusText();
-    out << "  " << std::left << std::setw(34) << name << " " << std::setw(40)
-        << (status.empty() ? std::string("Ready") : status);
+    out.status = printer.GetStatusText();
+    if (out.status.empty())
+        out.status = "Ready";
     if (!printer.IsValid()) {
-        out << " (" << ErrorText(printer.m_dwLastError) << ")\n";
-        return;
+        out.error = printer.m_dwLastError;
+        return out;
     }
-    out << " jobs: " << printer.GetPrinterInfo().cJobs << "\n";
-
+    out.jobs = printer.GetPrinterInfo().cJobs;
     CPrinterJobs jobs(name);
-    DWORD n = jobs.GetCount();
+    const DWORD n = jobs.GetCount();
     const JOB_INFO_2* info = nullptr;
     for (DWORD i = 0; i < n && jobs.GetNextJobInfo(&info); ++i) {
         CJob job(printer, 0xFFFFFFFF);
         job.InitFrom(*info);
         const JOB_INFO_2& ji = job.GetJobInfo();
-        std::string jobStatus = job.GetStatusText();
-        out << "      #" << std::left << std::setw(5) << ji.JobId << " " << std::setw(28)
-            << (ji.pDocument ? ji.pDocument : "") << " " << std::setw(10)
-            << (ji.pUserName ? ji.pUserName : "") << " " << std::setw(28)
-            << (jobStatus.empty() ? std::string("Queued") : jobStatus) << " " << std::setw(11)
-            << FormatJobSize(ji.Size) << " " << job.GetSubmittedText() << "\n";
+        ListedJob j;
+        j.id = ji.JobId;
+        j.document = ji.pDocument ? ji.pDocument : "";
+        j.user = ji.pUserName ? ji.pUserName : "";
+        j.status = job.GetStatusText();
+        if (j.status.empty())
+            j.status = "Queued";
+        j.size = FormatJobSize(ji.Size);
+        j.submitted = job.GetSubmittedText();
+        out.queue.push_back(std::move(j));
     }
+    return out;
+}
+
+ListedServer ReadServer(const std::string& server)
+{
+    ListedServer out;
+    out.name = server;
+    std::vector<std::string> names;
+    out.error = EnumPrinterNames(server, names);
+    for (const std::string& name : names)
+        out.printers.push_back(ReadPrinter(name));
+    return out;
+}
+
+bool IsRefusal(DWORD dwError)
+{
+    return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_LOGON_FAILURE;
+}
+
+bool IsNoAnswer(DWORD dwError)
+{
+    return dwError == RPC_S_SERVER_UNAVAILABLE || dwError == ERROR_BAD_NETPATH ||
+           dwError == ERROR_BAD_NET_NAME;
+}
+
+std::string ServerTitle(const ListedServer& s, const std::string& computer)
+{
+    return s.name.empty() ? "This computer (" + computer + ")" : s.name;
+}
+
+void WriteText(std::ostream& out, const std::vector<ListedServer>& servers,
+               const std::string& computer)
+{
+    for (const ListedServer& s : servers) {
+        out << "\n"
+            << (s.name.empty() ? std::string() : "Server ") << VisibleText(ServerTitle(s, computer))
+            << "\n";
+        if (s.error != 0) {
+            out << "  " << ErrorText(s.error) << "\n";
+            continue;
+        }
+        if (s.printers.empty())
+            out << "  (no printers)\n";
+        for (const ListedPrinter& p : s.printers) {
+            out << "  " << std::left << std::setw(34) << VisibleText(p.name) << " " << std::setw(40)
+                << VisibleText(p.status);
+            if (p.error != 0) {
+                out << " (" << ErrorText(p.error) << ")\n";
+                continue;
+            }
+            out << " jobs: " << p.jobs << "\n";
+            for (const ListedJob& j : p.queue)
+                out << "      #" << std::left << std::setw(5) << j.id << " " << std::setw(28)
+                    << VisibleText(j.document) << " " << std::setw(10) << VisibleText(j.user) << " "
+                    << std::setw(28) << VisibleText(j.status) << " " << std::setw(11) << j.size
+                    << " " << VisibleText(j.submitted) << "\n";
+        }
+    }
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+QJsonValue ErrorJson(DWORD dwError)
+{
+    if (dwError == 0)
+        return QJsonValue::Null;
+    return QJsonObject{{"code", static_cast<qint64>(dwError)}, {"text", Q(ErrorText(dwError))}};
+}
+
+void WriteJson(std::ostream& out, const presslet::spooler::CSpoolerBackend& backend,
+               const std::vector<ListedServer>& servers, const std::string& computer)
+{
+    QJsonArray jsonServers;
+    for (const ListedServer& s : servers) {
+        QJsonArray printers;
+        for (const ListedPrinter& p : s.printers) {
+            QJsonArray jobs;
+            for (const ListedJob& j : p.queue)
+                jobs.append(QJsonObject{{"id", static_cast<qint64>(j.id)},
+                                        {"document", Q(j.document)},
+                                        {"user", Q(j.user)},
+                                        {"status", Q(j.status)},
+                                        {"size", Q(j.size)},
+                                        {"submitted", Q(j.submitted)}});
+            printers.append(QJsonObject{{"name", Q(p.name)},
+                                        {"status", Q(p.status)},
+                                        {"jobCount", static_cast<qint64>(p.jobs)},
+                                        {"error", ErrorJson(p.error)},
+                                        {"jobs", jobs}});
+        }
+        jsonServers.append(QJsonObject{{"name", Q(s.name.empty() ? computer : s.name)},
+                                       {"thisComputer", s.name.empty()},
+                                       {"error", ErrorJson(s.error)},
+                                       {"printers", printers}});
+    }
+    const QJsonObject root{{"spooler", QJsonObject{{"name", backend.Name()},
+                                                   {"description", Q(backend.Description())}}},
+                           {"servers", jsonServers}};
+    out << QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
 } // namespace
 
-int RunList(std::ostream& out)
+int RunList(const ListOptions& options)
 {
+    std::ostream& out = options.pOut != nullptr ? *options.pOut : std::cout;
+    std::ostream& err = options.pErr != nullptr ? *options.pErr : std::cerr;
     auto* backend = presslet::spooler::ActiveBackend();
     if (!backend) {
-        out << "presslet: no spooler backend\n";
-        return 1;
+        err << "presslet: no spooler backend\n";
+        return kExitFailure;
     }
-    out << "Spooler: " << backend->Name() << " (" << backend->Description() << ")\n";
-    if (std::string(backend->Name()) == "demo")
-        out << "This is a simulated print network: no real printer is reached.\n";
 
     char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
     DWORD cch = sizeof computer;
     GetComputerNameA(computer, &cch);
 
-    out << "\nThis computer (" << computer << ")\n";
-    CPrinterEnum local;
-    if (local.Enumerate(computer)) {
-        std::string name;
-        while (local.GetNext(name))
-            ListPrinter(out, name);
-    } else {
-        // Tell an empty list from a spooler that did not answer.
-        DWORD needed = 0, returned = 0;
-        DWORD dwError = ERROR_SUCCESS;
-        if (!EnumPrintersA(PRINTER_ENUM_LOCAL, computer, 2, nullptr, 0, &needed, &returned))
-            dwError = GetLastError();
-        if (dwError == ERROR_SUCCESS || dwError == ERROR_INSUFFICIENT_BUFFER)
-            out << "  (no printers)\n";
-        else
-            out << "  " << ErrorText(dwError) << "\n";
+    // This computer's spooler first; when it is a server of the network, it
+    // is listed under that server's name and only there.
+    std::vector<ListedServer> servers;
+    const std::string localServer = backend->LocalServerName();
+    servers.push_back(ReadServer(std::string()));
+    servers.back().name = localServer;
+
+    std::vector<std::string> names;
+    CollectServers(nullptr, names, 0);
+    const std::string self = std::string("\\\\") + computer;
+    for (const auto& name : names) {
+        if (strcasecmp(name.c_str(), self.c_str()) == 0 ||
+            strcasecmp(name.c_str(), localServer.c_str()) == 0)
+            continue;
+        servers.push_back(ReadServer(name));
     }
 
-    std::vector<std::string> servers;
-    CollectServers(nullptr, servers, 0);
-    const std::string self = std::string("\\\\") + computer;
-    for (const auto& server : servers) {
-        // This computer is listed above already.
-        if (strcasecmp(server.c_str(), self.c_str()) == 0)
-            continue;
-        out << "\nServer " << server << "\n";
-        std::vector<std::string> names;
-        DWORD dwError = 0;
-        if (!EnumServerPrinters(server, names, dwError)) {
-            out << "  " << ErrorText(dwError) << "\n";
-            continue;
-        }
-        if (names.empty())
-            out << "  (no printers)\n";
-        for (const auto& name : names)
-            ListPrinter(out, name);
+    if (options.bJson) {
+        WriteJson(out, *backend, servers, computer);
+    } else {
+        out << "Spooler: " << backend->Name() << " (" << VisibleText(backend->Description())
+            << ")\n";
+        if (std::string(backend->Name()) == "demo")
+            out << "This is a simulated print network: no real printer is reached.\n";
+        WriteText(out, servers, computer);
     }
-    return 0;
+    out.flush();
+
+    bool bNoAnswer = false, bRefused = false;
+    for (const ListedServer& s : servers) {
+        const std::string title = VisibleText(ServerTitle(s, computer));
+        if (s.error != 0) {
+            err << "presslet: " << title << ": " << ErrorText(s.error) << "\n";
+            bNoAnswer |= !IsRefusal(s.error);
+            bRefused |= IsRefusal(s.error);
+        }
+        for (const ListedPrinter& p : s.printers) {
+            if (!IsRefusal(p.error) && !IsNoAnswer(p.error))
+                continue;
+            err << "presslet: " << VisibleText(p.name) << ": " << ErrorText(p.error) << "\n";
+            bNoAnswer |= IsNoAnswer(p.error);
+            bRefused |= IsRefusal(p.error);
+        }
+    }
+    if (bNoAnswer)
+        return kExitNoAnswer;
+    return bRefused ? kExitAccessDenied : kExitOk;
 }

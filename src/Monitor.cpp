@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "platform/framework/HeadlessFrame.h"
 #include "platform/framework/View.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "src/TerminalText.h"
 
 namespace {
 
@@ -85,7 +88,9 @@ public:
 
     void Line(const std::string& text)
     {
-        m_out << Stamp() << "  " << text << '\n';
+        // Names and texts come from servers: nothing in them may reach the
+        // terminal as a control sequence.
+        m_out << Stamp() << "  " << VisibleText(text) << '\n';
         m_out.flush();
     }
 
@@ -227,10 +232,28 @@ private:
             sName = doc.GetGroups().begin()->first;
         } else {
             bGroup = doc.GetGroups().count(sName) != 0 ? TRUE : FALSE;
+            if (!bGroup && !Lists(doc, sName)) {
+                m_bUnknownFilter = true;
+                QCoreApplication::exit(kExitUsage);
+                return;
+            }
         }
         doc.SetCurrentPrinterFilter(sName, bGroup, bForce);
     }
 
+    static bool Lists(const CTolvDoc& doc, const std::string& sPrinter)
+    {
+        for (const auto& g : doc.GetGroups())
+            if (g.second.count(sPrinter) != 0)
+                return true;
+        return false;
+    }
+
+public:
+    // --filter named neither a folder nor a printer of the workspace.
+    bool m_bUnknownFilter = false;
+
+private:
     void FilterChanged(CTolvDoc& doc)
     {
         BOOL bGroup = FALSE;
@@ -294,8 +317,8 @@ public:
         std::FILE* tty = std::fopen("/dev/tty", "r+");
         if (tty == nullptr)
             return false;
-        std::fprintf(
-            tty, "Enter Network Password\nResource: %s\nUser name: ", request.sResource.c_str());
+        std::fprintf(tty, "Enter Network Password\nResource: %s\nUser name: ",
+                     VisibleText(request.sResource).c_str());
         std::fflush(tty);
         std::string user = ReadLine(tty);
         std::fprintf(tty, "Password: ");
@@ -330,6 +353,17 @@ private:
     }
 };
 
+// Why a group file did not open: the system's reason, or that it is not
+// one.
+std::string WhyNotOpened(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return std::strerror(errno);
+    std::fclose(f);
+    return "not a group file";
+}
+
 } // namespace
 
 int RunMonitor(const MonitorOptions& options)
@@ -342,6 +376,7 @@ int RunMonitor(const MonitorOptions& options)
         ownApp.reset(new QCoreApplication(argc, argv));
 
     std::ostream& out = options.pOut != nullptr ? *options.pOut : std::cout;
+    std::ostream& err = options.pErr != nullptr ? *options.pErr : std::cerr;
 
     // The start-up the window uses too, with the monitor's frame; the
     // monitor neither reads nor writes "LastDoc".
@@ -350,8 +385,8 @@ int RunMonitor(const MonitorOptions& options)
         ownTolvApp.reset(new CTolvApp);
     CTolvApp* pApp = TolvApp();
     if (pApp == nullptr || pApp->GetDocTemplate() != nullptr) {
-        out << "presslet: the monitor needs an application of its own\n";
-        return 1;
+        err << "presslet: the monitor needs an application of its own\n";
+        return kExitFailure;
     }
     struct sigaction oldInt {
     }, oldTerm{};
@@ -394,8 +429,9 @@ int RunMonitor(const MonitorOptions& options)
 
     int nResult = 0;
     if (!pApp->InitInstance()) {
-        out << "presslet: cannot open the group file " << options.sGroupFile << '\n';
-        nResult = 1;
+        err << "presslet: cannot open the group file " << VisibleText(options.sGroupFile) << ": "
+            << WhyNotOpened(options.sGroupFile) << '\n';
+        nResult = kExitFailure;
     } else {
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&options] {
@@ -403,8 +439,11 @@ int RunMonitor(const MonitorOptions& options)
                 QCoreApplication::exit(0);
         });
         poll.start(100);
-        QCoreApplication::exec();
-        if (pFrame != nullptr)
+        nResult = QCoreApplication::exec();
+        if (pFrame != nullptr && pFrame->View().m_bUnknownFilter)
+            err << "presslet: --filter: the workspace has no folder or printer named "
+                << VisibleText(options.sFilter) << '\n';
+        else if (pFrame != nullptr)
             pFrame->View().Line("monitor ends");
         // The monitor never saves: the workspace file stays as it was.
         if (CDocument* pDoc = pApp->GetDocument())

@@ -14,6 +14,8 @@ struct MonitorOptions {
     std::string sFilter;
     // Where the lines go; null for standard output.
     std::ostream* pOut = nullptr;
+    // Where errors go; null for standard error.
+    std::ostream* pErr = nullptr;
     // Set to true (from any thread) to end the monitor; null for none.
     const std::atomic<bool>* pStop = nullptr;
     // End on SIGINT and SIGTERM (the previous handlers come back at the end).
@@ -22,5 +24,7 @@ struct MonitorOptions {
 
 // Runs on the spooler backend already chosen, in the calling thread, which
 // becomes the GUI thread (a QCoreApplication is made when none exists).
-// Returns 0 after an interruption, 1 when the group file cannot be opened.
+// Returns kExitOk after an interruption, kExitFailure when the group file
+// cannot be opened, kExitUsage when the filter names nothing of the
+// workspace.
 int RunMonitor(const MonitorOptions& options);

@@ -5,18 +5,20 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <cstdlib>
-#include <cstring>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/demo/DemoTraffic.h"
+#include "platform/win32/SpoolerBackend.h"
 #include "src/ListCommand.h"
 #include "src/Monitor.h"
+#include "src/TerminalText.h"
 #include "ui/MainWindowApp.h"
 
 namespace {
@@ -40,6 +42,24 @@ bool HaveDisplay()
     return false;
 }
 
+int UsageError(const std::string& text)
+{
+    std::cerr << "presslet: " << text << "\n"
+              << "Try 'presslet --help' for more information.\n";
+    return kExitUsage;
+}
+
+const char kDescription[] =
+    "Presslet: a live console for print-server administrators.\n"
+    "Without --list or --monitor it starts the window.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  done (--monitor: ended by Ctrl-C or a signal)\n"
+    "  1  the group file could not be opened, or no spooler could be started\n"
+    "  2  the command line is wrong (or the window has no display)\n"
+    "  3  --list: a server or this computer's spooler did not answer\n"
+    "  4  --list: every server answered, but one refused access";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,22 +68,20 @@ int main(int argc, char** argv)
     if (bWindow && !HaveDisplay()) {
         std::cerr << "presslet: no X or Wayland display to open the window on; "
                      "presslet --monitor runs the live monitor in the terminal\n";
-        return 2;
+        return kExitUsage;
     }
     std::unique_ptr<QCoreApplication> pApp;
     if (bWindow)
         pApp = std::make_unique<QApplication>(argc, argv);
     else
         pApp = std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication& app = *pApp;
     QCoreApplication::setApplicationName("presslet");
     QCoreApplication::setApplicationVersion("1.0.12");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Presslet: a live console for print-server administrators.\n"
-                                     "Without --list or --monitor it starts the window.");
-    parser.addHelpOption();
-    parser.addVersionOption();
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     QCommandLineOption spooler("spooler",
                                "Spooler backend: demo (simulated network) or ipp (CUPS), "
                                "optionally ipp:host[:port]. Default: ipp when the CUPS "
@@ -71,15 +89,16 @@ int main(int argc, char** argv)
                                "backend");
     QCommandLineOption scenario("scenario", "Demo network scenario file (JSON).", "file");
     QCommandLineOption list("list", "Print every printer and job of the network, then exit.");
+    QCommandLineOption json("json", "With --list: print the same as JSON.");
     QCommandLineOption monitor("monitor",
                                "Run the live monitor in the terminal: every change of the "
                                "workspace as it arrives, until Ctrl-C.");
-    QCommandLineOption filter("filter", "Folder or printer whose jobs the monitor follows.",
-                              "name");
+    QCommandLineOption filter(
+        "filter", "With --monitor: the folder or printer whose jobs it follows.", "name");
     QCommandLineOption traffic("traffic",
-                               "Demo network: change events per second of the traffic "
-                               "generator (0 turns it off).",
-                               "rate", "20");
+                               "Demo network, window or --monitor: change events per second of "
+                               "the traffic generator (0 turns it off; default 20).",
+                               "rate");
     QCommandLineOption noSplash("no-splash", "Start the window without the start-up picture.");
     QCommandLineOption shot("screenshot", "Save a picture of the screen to the PNG file, then end.",
                             "file");
@@ -87,41 +106,77 @@ int main(int argc, char** argv)
                                  "1500");
     QCommandLineOption shotMenu("screenshot-menu", "Menu-bar popup open in the picture.", "index",
                                 "-1");
-    parser.addOptions(
-        {spooler, scenario, list, monitor, filter, traffic, noSplash, shot, shotDelay, shotMenu});
-    parser.addPositionalArgument("groupfile", "Workspace (group file) to open.", "[groupfile]");
-    parser.process(app);
-    if (parser.isSet(list) && parser.isSet(monitor)) {
-        std::cerr << "presslet: --list and --monitor cannot be given together\n";
-        return 2;
+    parser.addOptions({spooler, scenario, list, json, monitor, filter, traffic, noSplash, shot,
+                       shotDelay, shotMenu});
+    parser.addPositionalArgument("groupfile", "The workspace (group file) to open.", "[groupfile]");
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser.errorText().toStdString());
+    if (parser.isSet(help)) {
+        std::cout << parser.helpText().toStdString();
+        return kExitOk;
+    }
+    if (parser.isSet(version)) {
+        std::cout << "presslet 1.0.12\n";
+        return kExitOk;
     }
 
-    std::string error = presslet::spooler::SelectBackend(parser.value(spooler).toStdString(),
-                                                         parser.value(scenario).toStdString());
-    if (!error.empty()) {
-        std::cerr << "presslet: " << error << "\n";
-        return 2;
+    // Each option belongs to one mode; one that does not apply is a mistake
+    // the user wants to hear about.
+    const bool bList = parser.isSet(list);
+    const bool bMonitor = parser.isSet(monitor);
+    if (bList && bMonitor)
+        return UsageError("--list and --monitor cannot be given together");
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return UsageError("one group file at most, not " +
+                          VisibleText(positional.join(' ').toStdString()));
+    if (parser.isSet(json) && !bList)
+        return UsageError("--json goes with --list");
+    if (bList && !positional.isEmpty())
+        return UsageError("--list takes no group file");
+    if (!bMonitor && parser.isSet(filter))
+        return UsageError("--filter goes with --monitor");
+    if (bList && parser.isSet(traffic))
+        return UsageError("--list takes no --traffic");
+    for (const QCommandLineOption* o : {&noSplash, &shot, &shotDelay, &shotMenu})
+        if ((bList || bMonitor) && parser.isSet(*o))
+            return UsageError("--" + o->names().front().toStdString() + " goes with the window");
+    double rate = 20;
+    if (parser.isSet(traffic)) {
+        bool ok = false;
+        rate = parser.value(traffic).toDouble(&ok);
+        if (!ok || rate < 0)
+            return UsageError("--traffic needs a number of events per second");
+    }
+    const std::string sSpooler = parser.value(spooler).toStdString();
+    if (parser.isSet(traffic) && sSpooler.compare(0, 3, "ipp") == 0)
+        return UsageError("--traffic drives the demo network only");
+
+    const std::string error =
+        presslet::spooler::SelectBackend(sSpooler, parser.value(scenario).toStdString());
+    if (!error.empty())
+        return UsageError(VisibleText(error));
+    if (sSpooler.empty() && parser.value(scenario).isEmpty() &&
+        presslet::spooler::ActiveDemoNetwork())
+        std::cerr << "presslet: no CUPS server answered; using the simulated demo network "
+                     "(--spooler ipp insists on CUPS)\n";
+
+    if (bList) {
+        ListOptions options;
+        options.bJson = parser.isSet(json);
+        return RunList(options);
     }
 
-    if (parser.isSet(list))
-        return RunList(std::cout);
-    bool ok = false;
-    double rate = parser.value(traffic).toDouble(&ok);
-    if (!ok || rate < 0) {
-        std::cerr << "presslet: --traffic needs a number of events per second\n";
-        return 2;
-    }
     // The demo network keeps changing on its own while the monitor runs.
     std::unique_ptr<presslet::spooler::demo::CDemoTraffic> generator;
     if (auto network = presslet::spooler::ActiveDemoNetwork(); network && rate > 0) {
         generator = std::make_unique<presslet::spooler::demo::CDemoTraffic>(network);
         generator->Start(rate, static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
     }
-    const QStringList positional = parser.positionalArguments();
     const std::string sGroupFile =
         positional.isEmpty() ? std::string() : positional.front().toStdString();
-    int rc = 0;
-    if (parser.isSet(monitor)) {
+    int rc = kExitOk;
+    if (bMonitor) {
         MonitorOptions options;
         options.sGroupFile = sGroupFile;
         options.sFilter = parser.value(filter).toStdString();

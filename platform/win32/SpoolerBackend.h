@@ -102,6 +102,10 @@ public:
     // Administration of this computer's print server, or null where the
     // backend has none.
     virtual CSpoolerAdmin* Admin() { return nullptr; }
+    // The network name ("\\host[:port]") of the server that answers for
+    // this computer's spooler when it is reached over the network (it is
+    // then among the network's servers too); empty otherwise.
+    virtual std::string LocalServerName() const { return std::string(); }
 };
 
 // The backend of this process, chosen once. Null until chosen; the entry

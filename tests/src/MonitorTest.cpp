@@ -93,13 +93,77 @@ TEST_F(MonitorFixture, PrintsOneLinePerChangeUntilStopped)
 
 TEST_F(MonitorFixture, AFileThatCannotBeOpenedEndsAtOnce)
 {
-    std::ostringstream out;
+    Spit(dir + "/binary.ini", std::string("\x01\x02\0", 3));
+    struct Case {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {dir + "/missing.ini", "No such file or directory"},
+        {dir + "/binary.ini", "not a group file"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        MonitorOptions options;
+        options.sGroupFile = c.file;
+        options.pOut = &out;
+        options.pErr = &err;
+        options.bHandleSignals = false;
+        EXPECT_EQ(RunMonitor(options), 1);
+        EXPECT_TRUE(Has(err, "presslet: cannot open the group file " + c.file + ": " + c.reason))
+            << err.str();
+        EXPECT_FALSE(Has(out, "cannot open")) << "errors go to the error stream";
+    }
+}
+
+TEST_F(MonitorFixture, AFilterThatNamesNothingIsAUsageError)
+{
+    Spit(dir + "/m.ini", "[F]\r\nA\r\n");
+    std::ostringstream out, err;
     MonitorOptions options;
-    options.sGroupFile = dir + "/missing.ini";
+    options.sGroupFile = dir + "/m.ini";
+    options.sFilter = "Nowhere";
     options.pOut = &out;
+    options.pErr = &err;
     options.bHandleSignals = false;
-    EXPECT_EQ(RunMonitor(options), 1);
-    EXPECT_TRUE(Has(out, "cannot open the group file")) << out.str();
+    EXPECT_EQ(RunMonitor(options), 2);
+    EXPECT_TRUE(Has(err, "no folder or printer named Nowhere")) << err.str();
+}
+
+TEST_F(MonitorFixture, ControlCharactersFromTheServerArePrintedAsEscapes)
+{
+    Spit(dir + "/m.ini", "[F]\r\nB\r\n");
+    std::ostringstream out;
+    std::atomic<bool> stop{false};
+    bool bAdded = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 60000)
+            stop = true;
+        if (!bAdded && Has(out, "all printers opened") && Has(out, "filter   folder F")) {
+            JobData job;
+            job.Document = "\x1b]0;owned\x07\x1b[2J report";
+            job.UserName = "eve\r\x9b";
+            net->AddJob("B", job);
+            bAdded = true;
+        }
+        if (bAdded && Has(out, "report"))
+            stop = true;
+    });
+    driver.start(20);
+    MonitorOptions options;
+    options.sGroupFile = dir + "/m.ini";
+    options.pOut = &out;
+    options.pStop = &stop;
+    options.bHandleSignals = false;
+    EXPECT_EQ(RunMonitor(options), 0);
+    driver.stop();
+    const std::string text = out.str();
+    EXPECT_TRUE(Has(out, "\\x1b]0;owned\\x07\\x1b[2J report")) << text;
+    EXPECT_TRUE(Has(out, "eve\\x0d\\x9b")) << text;
+    for (char c : text)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
 }
 
 TEST_F(MonitorFixture, NewWorkspaceFollowsLocalPrintersAndEndsOnSigint)

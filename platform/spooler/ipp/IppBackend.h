@@ -38,6 +38,7 @@ public:
     DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type, DWORD usage,
                            std::vector<NetResourceData>& out) override;
     CSpoolerAdmin* Admin() override; // IppAdmin.cpp
+    std::string LocalServerName() const override;
 
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);

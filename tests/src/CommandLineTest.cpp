@@ -1,0 +1,226 @@
+// The presslet program as a script or an administrator runs it: exit codes,
+// what goes to standard output and what to standard error.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/TerminalText.h"
+#include "tests/app/DocTestSupport.h"
+
+namespace {
+
+struct RunResult {
+    int code = -1;
+    std::string out, err;
+};
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        doctest::App();
+        m_dir = doctest::TempDir();
+        Write("ok.json", R"({"servers": [
+            {"local": true, "printers": [{"name": "Front Desk", "jobs": [
+                {"document": "minutes\u001b[2J.txt", "user": "anna"}]}]},
+            {"name": "ATLAS", "printers": [{"name": "Legal"}]}]})");
+        Write("down.json", R"({"servers": [
+            {"local": true, "printers": [{"name": "Front Desk"}]},
+            {"name": "NIMBUS", "reachable": false, "printers": [{"name": "Plotter"}]}]})");
+        Write("locked.json", R"({"servers": [
+            {"local": true, "printers": [{"name": "Front Desk"}]},
+            {"name": "VAULT", "credentials": [{"user": "u", "password": "p"}],
+             "printers": [{"name": "Cheques"}]}]})");
+    }
+
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_dir + "/" + name) << text;
+    }
+
+    RunResult Presslet(const std::vector<std::string>& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+        p.setProcessEnvironment(env);
+        QStringList list;
+        for (const std::string& a : args)
+            list << QString::fromStdString(a);
+        p.start(PRESSLET_BIN, list);
+        RunResult r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        return r;
+    }
+
+    std::string Scenario(const char* name) const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(CommandLineTest, ListExitsWithACodeForEachOutcome)
+{
+    struct Case {
+        const char* scenario;
+        int code;
+        std::string inOut;
+        std::string inErr;
+    } cases[] = {
+        {"ok.json", kExitOk, "Server \\\\ATLAS", ""},
+        {"down.json", kExitNoAnswer, "Server \\\\NIMBUS", "presslet: \\\\NIMBUS: "},
+        {"locked.json", kExitAccessDenied, "Server \\\\VAULT", "presslet: \\\\VAULT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const RunResult r =
+            Presslet({"--list", "--spooler", "demo", "--scenario", Scenario(c.scenario)});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(Has(r.out, "Front Desk")) << r.out;
+        EXPECT_TRUE(Has(r.out, c.inOut)) << r.out;
+        if (c.inErr.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_TRUE(Has(r.err, c.inErr)) << r.err;
+    }
+}
+
+TEST_F(CommandLineTest, ListShowsControlCharactersAsEscapes)
+{
+    const RunResult r =
+        Presslet({"--list", "--spooler", "demo", "--scenario", Scenario("ok.json")});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_TRUE(Has(r.out, "minutes\\x1b[2J.txt")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\x1b"));
+}
+
+TEST_F(CommandLineTest, ListAsJsonHoldsTheSameData)
+{
+    const RunResult r =
+        Presslet({"--list", "--json", "--spooler", "demo", "--scenario", Scenario("down.json")});
+    EXPECT_EQ(r.code, kExitNoAnswer);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    const QJsonObject root = doc.object();
+    EXPECT_EQ(root["spooler"].toObject()["name"].toString(), "demo");
+    const QJsonArray servers = root["servers"].toArray();
+    ASSERT_EQ(servers.size(), 2);
+    const QJsonObject local = servers[0].toObject();
+    EXPECT_TRUE(local["thisComputer"].toBool());
+    ASSERT_EQ(local["printers"].toArray().size(), 1);
+    EXPECT_EQ(local["printers"].toArray()[0].toObject()["name"].toString(), "Front Desk");
+    const QJsonObject down = servers[1].toObject();
+    EXPECT_EQ(down["name"].toString(), "\\\\NIMBUS");
+    EXPECT_EQ(down["error"].toObject()["code"].toInt(), 1722);
+
+    const RunResult ok =
+        Presslet({"--list", "--json", "--spooler", "demo", "--scenario", Scenario("ok.json")});
+    const QJsonObject job = QJsonDocument::fromJson(QByteArray::fromStdString(ok.out))
+                                .object()["servers"]
+                                .toArray()[0]
+                                .toObject()["printers"]
+                                .toArray()[0]
+                                .toObject()["jobs"]
+                                .toArray()[0]
+                                .toObject();
+    EXPECT_EQ(job["document"].toString(), QString("minutes\x1b[2J.txt")) << ok.out;
+    EXPECT_EQ(job["user"].toString(), "anna");
+}
+
+TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
+{
+    const std::string scenario = Scenario("ok.json");
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{"--list", "--bogus"}, "bogus"},
+        {{"--list", "--monitor"}, "cannot be given together"},
+        {{"--list", "--spooler", "demo", "a.ini"}, "--list takes no group file"},
+        {{"--monitor", "a.ini", "b.ini"}, "one group file at most"},
+        {{"--list", "--filter", "X"}, "--filter goes with --monitor"},
+        {{"--list", "--traffic", "5"}, "--list takes no --traffic"},
+        {{"--monitor", "--no-splash"}, "--no-splash goes with the window"},
+        {{"--monitor", "--traffic", "fast"}, "--traffic needs a number"},
+        {{"--monitor", "--spooler", "ipp", "--traffic", "5"}, "demo network only"},
+        {{"--json", "--monitor"}, "--json goes with --list"},
+        {{"--list", "--spooler", "nope"}, "unknown spooler backend"},
+        {{"--list", "--spooler", "ipp", "--scenario", scenario}, "takes no scenario file"},
+        {{"--list", "--spooler", "demo", "--scenario", "/nonexistent.json"}, "nonexistent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.reason);
+        const RunResult r = Presslet(c.args);
+        EXPECT_EQ(r.code, kExitUsage) << r.err;
+        EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CommandLineTest, HelpNamesTheExitCodes)
+{
+    const RunResult r = Presslet({"--help"});
+    EXPECT_EQ(r.code, kExitOk);
+    for (const char* part : {"Exit codes", "--list", "--monitor", "--json", "3  --list"})
+        EXPECT_TRUE(Has(r.out, part)) << part;
+}
+
+TEST_F(CommandLineTest, AGroupFileThatCannotBeOpenedSaysWhy)
+{
+    const RunResult r = Presslet({"--monitor", "--spooler", "demo", "--scenario",
+                                  Scenario("ok.json"), "--traffic", "0", m_dir + "/missing.ini"});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_TRUE(Has(r.err, "cannot open the group file " + m_dir +
+                               "/missing.ini: No such file or directory"))
+        << r.err;
+}
+
+TEST(VisibleText, ControlCharactersBecomeEscapes)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"Front Desk", "Front Desk"},
+        {"a\x1b[31mb", "a\\x1b[31mb"},
+        {"bell\x07", "bell\\x07"},
+        {"cr\rlf\ntab\t", "cr\\x0dlf\\x0atab\\x09"},
+        {"del\x7f", "del\\x7f"},
+        {"\xc2\x9b"
+         "2J",
+         "\\u009b2J"}, // C1 control in UTF-8
+        {"\x9b"
+         "2J",
+         "\\x9b2J"}, // a lone byte that is not UTF-8
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"\xe2\x82", "\\xe2\\x82"}, // cut short
+        {"\\\\SRV\\Q", "\\\\SRV\\Q"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VisibleText(c.in), c.out) << c.in;
+}
+
+} // namespace
