@@ -510,7 +510,9 @@ TEST_F(PrintUiIntegration, AServerSettingSurvivesTheRestartAndTheConsoleStillWat
     ASSERT_TRUE(sheet.Load());
     Shoot(sheet, "printui-cups-server");
     const ServerSettings before = sheet.Settings();
+    EXPECT_TRUE(before.bJobHistory) << "the private cupsd keeps its history";
     sheet.m_pCancelAny->setChecked(!before.bUserCancelAny);
+    sheet.m_pHistory->setChecked(false);
     ASSERT_TRUE(sheet.Apply());
     EXPECT_TRUE(refusals.empty()) << refusals.front();
 
@@ -519,7 +521,9 @@ TEST_F(PrintUiIntegration, AServerSettingSurvivesTheRestartAndTheConsoleStillWat
         return ActiveAdmin()->GetServerSettings(now) == ERROR_SUCCESS &&
                now.bUserCancelAny != before.bUserCancelAny;
     }));
-    EXPECT_EQ(now.bJobHistory, before.bJobHistory);
+    EXPECT_FALSE(now.bJobHistory);
+    EXPECT_NE(Slurp(own.Folder() + "/conf/cupsd.conf").find("PreserveJobHistory No"),
+              std::string::npos);
     EXPECT_NE(Slurp(own.Folder() + "/conf/cupsd.conf").find("<Policy default>"), std::string::npos);
 
     // The server went through its restart (a reload of the configuration)...

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <strings.h>
 #include <unistd.h>
 
 #include "platform/spooler/ipp/IppBackend.h"
@@ -399,7 +400,12 @@ public:
         out.bRemoteAny = flag(CUPS_SERVER_REMOTE_ANY);
         out.bRemoteAdmin = flag(CUPS_SERVER_REMOTE_ADMIN);
         out.bUserCancelAny = flag(CUPS_SERVER_USER_CANCEL_ANY);
-        out.bJobHistory = flag("_preserve_job_history");
+        // Not one of libcups's own settings: the directive itself, which the
+        // server keeps on when it is not written.
+        const char* history = cupsGetOption("PreserveJobHistory", n, opts);
+        out.bJobHistory =
+            !history || !(strcasecmp(history, "no") == 0 || strcasecmp(history, "off") == 0 ||
+                          strcasecmp(history, "false") == 0);
         out.bDebugLogging = flag(CUPS_SERVER_DEBUG_LOGGING);
         cupsFreeOptions(n, opts);
         return ERROR_SUCCESS;
@@ -420,7 +426,11 @@ public:
         put(CUPS_SERVER_REMOTE_ANY, s.bRemoteAny);
         put(CUPS_SERVER_REMOTE_ADMIN, s.bRemoteAdmin);
         put(CUPS_SERVER_USER_CANCEL_ANY, s.bUserCancelAny);
-        put("_preserve_job_history", s.bJobHistory);
+        // The history directive is written only when it changes, so that a
+        // time limit set by hand survives other changes.
+        ServerSettings current;
+        if (GetServerSettings(current) == ERROR_SUCCESS && current.bJobHistory != s.bJobHistory)
+            n = cupsAddOption("PreserveJobHistory", s.bJobHistory ? "Yes" : "No", n, &opts);
         put(CUPS_SERVER_DEBUG_LOGGING, s.bDebugLogging);
         // The server rewrites its configuration and restarts; the pollers
         // see it go and come back like any restart.
