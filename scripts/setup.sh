@@ -12,7 +12,7 @@ cd "$top"
 packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-svg-dev libgl-dev
-  libsqlite3-dev libsodium-dev libcups2-dev
+  libsqlite3-dev libsodium-dev libcups2-dev libavahi-client-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters
   avahi-daemon dbus-daemon

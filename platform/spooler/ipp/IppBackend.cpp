@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/spooler/ipp/IppBrowse.h"
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppPrinter.h"
 #include "platform/spooler/ipp/IppServer.h"
@@ -211,47 +212,7 @@ DWORD CIppBackend::AddConnection(const NetResourceData& resource, const char* pa
 DWORD CIppBackend::EnumNetResources(const NetResourceData* parent, DWORD, DWORD type, DWORD,
                                     std::vector<NetResourceData>& out)
 {
-    out.clear();
-    if (!parent || !parent->RemoteName) {
-        // The servers this backend knows: the default one and those named.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& [key, server] : m_servers) {
-            if (server->Address().empty() || server->Address()[0] == '/')
-                continue;
-            NetResourceData r;
-            r.dwScope = RESOURCE_GLOBALNET;
-            r.dwType = RESOURCETYPE_ANY;
-            r.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
-            r.dwUsage = RESOURCEUSAGE_CONTAINER;
-            r.RemoteName = "\\\\" + server->Address();
-            r.Provider = std::string("CUPS");
-            out.push_back(std::move(r));
-        }
-        return ERROR_SUCCESS;
-    }
-    if (type != RESOURCETYPE_ANY && type != RESOURCETYPE_PRINT)
-        return ERROR_SUCCESS;
-    CIppName parsed;
-    if (CIppName::ParseServer(*parent->RemoteName, parsed) != ERROR_SUCCESS)
-        return ERROR_BAD_NET_NAME;
-    auto server = ServerFor(parsed.m_sHost, parsed.m_nPort);
-    std::string display = ServerDisplay(parsed.m_sHost, parsed.m_nPort);
-    std::vector<PrinterData> printers;
-    DWORD e = server->EnumPrinters(display, printers);
-    if (e != ERROR_SUCCESS)
-        return e;
-    for (const auto& p : printers) {
-        NetResourceData r;
-        r.dwScope = RESOURCE_GLOBALNET;
-        r.dwType = RESOURCETYPE_PRINT;
-        r.dwDisplayType = RESOURCEDISPLAYTYPE_SHARE;
-        r.dwUsage = RESOURCEUSAGE_CONNECTABLE;
-        r.RemoteName = p.PrinterName;
-        r.Comment = p.Comment;
-        r.Provider = std::string("CUPS");
-        out.push_back(std::move(r));
-    }
-    return ERROR_SUCCESS;
+    return EnumIppNetResources(*this, parent, type, out);
 }
 
 DWORD CIppBackend::SetDefaultDestination(const std::string& queue)

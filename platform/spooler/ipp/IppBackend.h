@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/spooler/ipp/IppOptions.h"
 #include "platform/win32/SpoolerAdmin.h"
@@ -43,6 +44,8 @@ public:
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);
     std::shared_ptr<CIppServer> DefaultServer() const { return m_default; }
+    // "host:port" of each remote server this backend has talked to.
+    std::vector<std::string> KnownServers();
     const CIppOptions& Options() const { return m_options; }
     // Makes queue the per-user default destination (lpoptions "Default").
     DWORD SetDefaultDestination(const std::string& queue);
