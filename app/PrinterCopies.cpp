@@ -1,0 +1,72 @@
+#include "app/PrinterCopies.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/win32/Kernel.h"
+
+std::string CPrinterCopies::Pattern(const std::string& sName)
+{
+    return sName.find("%u") == std::string::npos ? sName + "_%u" : sName;
+}
+
+std::string CPrinterCopies::Format(const std::string& sPattern, unsigned n)
+{
+    const std::string number = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < sPattern.size(); ++i) {
+        if (sPattern[i] == '%' && i + 1 < sPattern.size() && sPattern[i + 1] == 'u') {
+            out += number;
+            ++i;
+        } else {
+            out += sPattern[i];
+        }
+    }
+    return out;
+}
+
+std::string CPrinterCopies::ShortcutName(const char* pServerName, const std::string& sPrinter,
+                                         const std::string& sShare)
+{
+    std::string name = pServerName ? std::string(pServerName) + "\\" : std::string();
+    return name + (sShare.empty() ? sPrinter : sShare);
+}
+
+DWORD CPrinterCopies::Install(const PRINTER_INFO_2A& source, const std::string& sNewName,
+                              const std::string& sShareName, unsigned nCopies,
+                              const std::function<void(const std::string&)>& onInstalled,
+                              std::string& sMessage)
+{
+    sMessage.clear();
+    const std::string namePattern = Pattern(sNewName);
+    const std::string sharePattern = Pattern(sShareName);
+    PRINTER_INFO_2A info = source;
+    for (unsigned i = 0; i < nCopies; ++i) {
+        std::string name = nCopies > 1 ? Format(namePattern, i) : sNewName;
+        std::string share = nCopies > 1 ? Format(sharePattern, i) : sShareName;
+        info.pPrinterName = name.data();
+        info.pShareName = share.data();
+        HANDLE h = AddPrinterA(source.pServerName, 2, reinterpret_cast<LPBYTE>(&info));
+        if (!h) {
+            DWORD e = GetLastError();
+            if (e == 0)
+                e = ERROR_DUP_NAME;
+            char text[1024] = "";
+            if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, e, 0, text, sizeof text,
+                               nullptr) > 0) {
+                std::string t = text;
+                while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+                    t.pop_back();
+                std::vector<char> line(t.size() + name.size() + 32);
+                std::snprintf(line.data(), line.size(), "ERROR(0x%X): %s (%s)", e, t.c_str(),
+                              name.c_str());
+                sMessage = line.data();
+            }
+            return e;
+        }
+        ClosePrinter(h);
+        if (onInstalled)
+            onInstalled(ShortcutName(source.pServerName, name, share));
+    }
+    return ERROR_SUCCESS;
+}
