@@ -321,6 +321,27 @@ TEST_F(TreeFixture, WidthsCriterionAndServerNamesOutliveTheView)
     EXPECT_EQ(Order("Office").front(), "Beta");
 }
 
+TEST_F(TreeFixture, SavingAndReopeningKeepsCollapsedFoldersAndTheFilter)
+{
+    OpenWorkspace();
+    view->GetTreeCtrl().collapse(view->GetModel().IndexOf(Folder("Lab")));
+    const std::string path = dir + "/saved.ini";
+    ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+    EXPECT_NE(doctest::Slurp(path).find("-Lab"), std::string::npos) << doctest::Slurp(path);
+
+    settings->sCurrentFilter = "Office";
+    settings->bFilterIsGroup = TRUE;
+    const size_t nInits = view->Count(HINT_INIT_FINISHED);
+    ASSERT_TRUE(doc->OpenDocumentFile(path));
+    ASSERT_TRUE(doctest::WaitFor([&] { return view->Count(HINT_INIT_FINISHED) > nInits; }));
+    EXPECT_TRUE(view->IsFolderCollapsed("Lab"));
+    EXPECT_FALSE(view->IsFolderCollapsed("Office"));
+    EXPECT_EQ(view->GetSelectedItem(), Folder("Office"));
+    BOOL bIsGroup = FALSE;
+    EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "Office");
+    EXPECT_TRUE(bIsGroup);
+}
+
 TEST_F(TreeFixture, Screenshot)
 {
     settings->nFolderDocMax = 30; // Floor 2 holds 31
