@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -155,7 +157,7 @@ public:
             return false;
         Spawn({"/usr/sbin/avahi-daemon", "-f", m_sDir + "/avahi.conf", "--no-drop-root",
                "--no-chroot", "--no-rlimits"},
-              "avahi.log");
+              "avahi.log", true);
         if (!Eventually([&] {
                 return Slurp(m_sDir + "/avahi.log").find("Server startup complete") !=
                        std::string::npos;
@@ -189,7 +191,10 @@ public:
     std::string Log() const { return Slurp(m_sDir + "/eve.log") + Slurp(m_sDir + "/avahi.log"); }
 
 private:
-    void Spawn(const std::vector<std::string>& args, const std::string& log)
+    // privateRun: the child gets a /run of its own, so that its pid file
+    // never meets another avahi-daemon's (the machine's or another test's).
+    void Spawn(const std::vector<std::string>& args, const std::string& log,
+               bool privateRun = false)
     {
         const std::string logPath = m_sDir + "/" + log;
         const std::string busEnv = "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + m_sDir + "/bus";
@@ -202,6 +207,10 @@ private:
                 close(fd);
             }
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (privateRun && unshare(CLONE_NEWNS) == 0 &&
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0)
+                mkdir("/run/avahi-daemon", 0755);
             putenv(const_cast<char*>(busEnv.c_str()));
             std::vector<char*> argv;
             for (const std::string& a : args)
