@@ -39,21 +39,30 @@ BOOL CGeneralOptions::UpdateData(BOOL bSave)
     return TRUE;
 }
 
-int CGeneralOptions::RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent)
+bool CGeneralOptions::RunSheet(QWidget* pParent, BOOL& bErrorTrapping)
 {
     CPropertySheet sheet(QStringLiteral("Presslet Options"), pParent, PSH_NOAPPLYNOW);
     CGeneralOptions page;
-    page.m_bEnableErrorTrapping = settings.bEnableErrorTrapping ? TRUE : FALSE;
+    page.m_bEnableErrorTrapping = bErrorTrapping ? TRUE : FALSE;
     sheet.AddPage(&page);
     const int nResult = sheet.DoModal();
     // The page leaves with the sheet; the sheet must not delete it.
     page.setParent(nullptr);
     if (nResult != IDOK)
-        return nResult;
-    if ((page.m_bEnableErrorTrapping != FALSE) != (settings.bEnableErrorTrapping != FALSE)) {
+        return false;
+    bErrorTrapping = page.m_bEnableErrorTrapping;
+    return true;
+}
+
+int CGeneralOptions::RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent)
+{
+    BOOL bTrap = settings.bEnableErrorTrapping ? TRUE : FALSE;
+    if (!RunSheet(pParent, bTrap))
+        return IDCANCEL;
+    if ((bTrap != FALSE) != (settings.bEnableErrorTrapping != FALSE)) {
         AfxMessageBox("You must exit and restart the program for the options to take effect",
                       MB_OK);
-        settings.bEnableErrorTrapping = page.m_bEnableErrorTrapping;
+        settings.bEnableErrorTrapping = bTrap;
     }
-    return nResult;
+    return IDOK;
 }

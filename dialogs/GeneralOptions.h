@@ -23,6 +23,10 @@ public:
     // the setting. On OK with a changed value the restart message is shown
     // and the value stored. Returns IDOK or IDCANCEL.
     static int RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent = nullptr);
+    // The sheet alone, for a caller that shows the restart message itself:
+    // starts from bErrorTrapping; on OK stores the box there and returns
+    // true.
+    static bool RunSheet(QWidget* pParent, BOOL& bErrorTrapping);
 
 private:
     QCheckBox* m_pCheck = nullptr;
