@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -106,18 +107,9 @@ int main(int argc, char** argv)
                                  "1500");
     QCommandLineOption shotMenu("screenshot-menu", "Menu-bar popup open in the picture.", "index",
                                 "-1");
-    parser.addOptions({spooler, scenario, list, json, monitor, filter, traffic, noSplash, shot,
-                       shotDelay, shotMenu});
-    parser.addPositionalArgument("groupfile", "The workspace (group file) to open.", "[groupfile]");
-    if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser.errorText().toStdString());
-    if (parser.isSet(help)) {
-        std::cout << parser.helpText().toStdString();
-        return kExitOk;
-    }
-    if (parser.isSet(version)) {
-        std::cout << "presslet 1.0.12\n";
-        return kExitOk;
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
     }
 
     // Each option belongs to one mode; one that does not apply is a mistake
@@ -188,7 +180,15 @@ int main(int argc, char** argv)
         options.sScreenshot = parser.value(shot).toStdString();
         options.nShotDelayMs = parser.value(shotDelay).toInt();
         options.nShotMenu = parser.value(shotMenu).toInt();
+        options.bQuitAfterShot = !parser.isSet(shotStay);
         rc = RunMainWindow(options);
+        // What the spooler holds once the window has gone, as --list prints
+        // it (the end-to-end test reads it).
+        if (const QString report = qEnvironmentVariable("PRESSLET_EXIT_REPORT");
+            !report.isEmpty()) {
+            std::ofstream out(report.toStdString());
+            RunList(out);
+        }
     }
     if (generator)
         generator->Stop();
