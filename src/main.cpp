@@ -107,9 +107,19 @@ int main(int argc, char** argv)
                                  "1500");
     QCommandLineOption shotMenu("screenshot-menu", "Menu-bar popup open in the picture.", "index",
                                 "-1");
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+    QCommandLineOption shotStay("screenshot-stay", "Keep running after the picture.");
+    parser.addOptions({spooler, scenario, list, json, monitor, filter, traffic, noSplash, shot,
+                       shotDelay, shotMenu, shotStay});
+    parser.addPositionalArgument("groupfile", "The workspace (group file) to open.", "[groupfile]");
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser.errorText().toStdString());
+    if (parser.isSet(help)) {
+        std::cout << parser.helpText().toStdString();
+        return kExitOk;
+    }
+    if (parser.isSet(version)) {
+        std::cout << "presslet 1.0.12\n";
+        return kExitOk;
     }
 
     // Each option belongs to one mode; one that does not apply is a mistake
@@ -187,7 +197,10 @@ int main(int argc, char** argv)
         if (const QString report = qEnvironmentVariable("PRESSLET_EXIT_REPORT");
             !report.isEmpty()) {
             std::ofstream out(report.toStdString());
-            RunList(out);
+            ListOptions list;
+            list.pOut = &out;
+            list.pErr = &out;
+            RunList(list);
         }
     }
     if (generator)
