@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/win32/AtomicFile.h"
 #include "platform/win32/Registry.h"
 
 namespace presslet::settings {
@@ -31,20 +33,6 @@ bool ReadAll(int fd, unsigned char* p, std::size_t n)
             return false;
         p += got;
         n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const unsigned char* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= static_cast<std::size_t>(put);
     }
     return true;
 }
@@ -78,20 +66,15 @@ bool ReadKey(const std::string& path, Key& key)
 // a second process never reads half a key; the first one to link wins.
 bool MakeKey(const std::string& path, Key& key)
 {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    Key fresh;
+    std::string fresh(crypto_secretbox_KEYBYTES, '\0');
     randombytes_buf(fresh.data(), fresh.size());
-    bool ok =
-        ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok && ::link(tmp.c_str(), path.c_str()) == 0)
-        key = fresh;
-    else
-        ok = false;
-    ::unlink(tmp.c_str());
+    presslet::win32::AtomicWriteOptions how;
+    how.mode = 0600;
+    how.bKeepMode = false;
+    how.bNoReplace = true;
+    const bool ok = presslet::win32::WriteFileAtomically(path, fresh, how) == 0;
+    if (ok)
+        std::copy(fresh.begin(), fresh.end(), key.begin());
     sodium_memzero(fresh.data(), fresh.size());
     return ok || ReadKey(path, key);
 }

@@ -1,5 +1,7 @@
 #include "platform/framework/FileIO.h"
 
+#include "platform/win32/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -52,16 +54,6 @@ bool WriteAll(int fd, const char* p, size_t n)
         n -= static_cast<size_t>(w);
     }
     return true;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 } // namespace
@@ -121,73 +113,29 @@ DWORD WriteInPlace(const std::string& path, const std::string& data)
     return ok ? 0 : ERROR_WRITE_FAULT;
 }
 
-DWORD WriteFileReplacing(const std::string& pathGiven, const std::string& data)
+DWORD WriteFileReplacing(const std::string& path, const std::string& data)
 {
-    if (pathGiven.empty())
+    if (path.empty())
         return ERROR_PATH_NOT_FOUND;
-    // A link stays a link: the file it points to is the one replaced.
-    std::string path = pathGiven;
-    struct stat lst {
-    };
-    if (::lstat(pathGiven.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char* real = ::realpath(pathGiven.c_str(), nullptr);
-        if (real != nullptr) {
-            path = real;
-            std::free(real);
+    presslet::win32::AtomicWriteOptions options;
+    options.stage = [](presslet::win32::AtomicWriteStage stage) {
+        switch (stage) {
+        case presslet::win32::AtomicWriteStage::TempCreated:
+            return Continue(SaveStage::TempCreated);
+        case presslet::win32::AtomicWriteStage::HalfWritten:
+            return Continue(SaveStage::HalfWritten);
+        default:
+            return Continue(SaveStage::Written);
         }
-    }
-    mode_t mode = 0644;
-    struct stat st {
     };
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return ERROR_ACCESS_DENIED;
-        mode = st.st_mode & 07777;
-    }
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        const int e = errno;
-        if ((e == EACCES || e == EPERM) && ::access(path.c_str(), W_OK) == 0)
-            return WriteInPlace(path, data);
-        return FromErrno(e, ERROR_WRITE_FAULT);
-    }
-    std::string tmp(name.data());
-    if (!Continue(SaveStage::TempCreated)) {
-        ::close(fd);
-        return ERROR_WRITE_FAULT;
-    }
-    const size_t half = data.size() / 2;
-    bool ok = WriteAll(fd, data.data(), half);
-    if (ok && !Continue(SaveStage::HalfWritten)) {
-        ::close(fd);
-        return ERROR_WRITE_FAULT;
-    }
-    ok = ok && WriteAll(fd, data.data() + half, data.size() - half);
-    ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return ERROR_WRITE_FAULT;
-    }
-    if (!Continue(SaveStage::Written))
-        return ERROR_WRITE_FAULT;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        DWORD e = FromErrno(errno, ERROR_WRITE_FAULT);
-        ::unlink(tmp.c_str());
-        return e;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
+    const int e = presslet::win32::WriteFileAtomically(path, data, options);
+    if (e == 0)
+        return 0;
+    if ((e == EACCES || e == EPERM) && ::access(path.c_str(), W_OK) == 0)
+        return WriteInPlace(path, data);
+    if (e == EISDIR || e == EINVAL)
+        return ERROR_ACCESS_DENIED;
+    return FromErrno(e, ERROR_WRITE_FAULT);
 }
 
 } // namespace presslet::framework

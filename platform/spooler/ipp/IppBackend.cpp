@@ -17,6 +17,7 @@
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppPrinter.h"
 #include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/AtomicFile.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
 
@@ -253,22 +254,13 @@ DWORD CIppBackend::SetDefaultDestination(const std::string& queue)
         }
     }
     lines.push_back(newDefault);
-    std::string tmp = path + ".XXXXXX";
-    std::vector<char> buf(tmp.begin(), tmp.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd < 0)
-        return ERROR_CANTWRITE;
     std::string text;
     for (const auto& l : lines)
         text += l + "\n";
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    fchmod(fd, 0644);
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(buf.data(), path.c_str()) != 0) {
-        unlink(buf.data());
+    presslet::win32::AtomicWriteOptions how;
+    how.bKeepMode = false; // lpoptions is 0644 whatever it was
+    if (presslet::win32::WriteFileAtomically(path, text, how) != 0)
         return ERROR_CANTWRITE;
-    }
     return ERROR_SUCCESS;
 }
 
