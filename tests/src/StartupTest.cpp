@@ -98,10 +98,11 @@ TEST_F(StartupFixture, WhichWorkspaceTheStartOpens)
         ASSERT_NE(pFrame, nullptr);
         EXPECT_EQ(pFrame->GetActiveDocument(), pDoc);
         EXPECT_EQ(pFrame->nActivated, 1);
+        // The document's updates reach the frame's view; a new workspace
+        // is filled on a worker, so the folders are looked at after it.
+        EXPECT_TRUE(WaitFor([&] { return pFrame->view.Count(HINT_DOCUMENT_LOADED) == 1; }));
         EXPECT_EQ(pDoc->GetGroups().count(c.sFolder), 1u);
         EXPECT_EQ(pDoc->GetPathName(), c.sPath);
-        // The document's updates reach the frame's view.
-        EXPECT_TRUE(WaitFor([&] { return pFrame->view.Count(HINT_DOCUMENT_LOADED) == 1; }));
         pDoc->SetModifiedFlag(FALSE);
         app->ExitInstance();
         EXPECT_EQ(app->GetDocument(), nullptr);
