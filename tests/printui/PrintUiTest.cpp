@@ -282,6 +282,12 @@ TEST_F(PrintUi, TheWizardChecksTheNameBeforeAnyRequest)
     for (const auto& [name, problem] : cases)
         EXPECT_EQ(wizard.NameProblem(name), problem) << name;
 
+    // The other servers' shared printers are offered as network devices.
+    bool bNetworkDevice = false;
+    for (const DeviceData& d : wizard.m_devices)
+        bNetworkDevice |= d.sUri == "ipp://srv1/printers/P1" && d.bNetwork && d.bIpp;
+    EXPECT_TRUE(bNetworkDevice);
+
     // Through the pages: an existing name stays on the last page and adds
     // nothing.
     const std::size_t nBefore = net->PrinterCount();

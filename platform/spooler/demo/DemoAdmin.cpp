@@ -2,6 +2,7 @@
 // PRINTER_INFO_2 carries live in the network; policies, access lists, job
 // defaults and the server's settings live here, per printer.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -221,6 +222,29 @@ public:
             {"ipp://10.1.0.41/ipp/print", "Reception colour printer (IPP)", "Vellomar ColorJet 300",
              true, true},
         };
+        // The shared printers the simulated network's other servers offer,
+        // as network devices that speak IPP (a few hundred at most).
+        const std::vector<std::string> servers = m_net->ServerNames();
+        for (std::size_t i = 1; i < servers.size() && out.size() < 300; ++i) {
+            DemoServer* server = m_net->FindServer(servers[i]);
+            if (server == nullptr || !server->bReachable)
+                continue;
+            for (const std::string& printer : m_net->PrinterNames(servers[i])) {
+                PrinterData d;
+                if (out.size() >= 300 || m_net->PrinterInfo(printer, d) != ERROR_SUCCESS ||
+                    !(d.Attributes & PRINTER_ATTRIBUTE_SHARED))
+                    continue;
+                std::string host = servers[i], path;
+                for (char& c : host)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                // The bare name, after the server part of the full one.
+                const std::string bare = printer.substr(printer.rfind('\\') + 1);
+                for (char c : bare)
+                    path += c == ' ' ? std::string("%20") : std::string(1, c);
+                out.push_back({"ipp://" + host + "/printers/" + path, bare + " on " + servers[i],
+                               d.DriverName.value_or(""), true, true});
+            }
+        }
         return ERROR_SUCCESS;
     }
 
