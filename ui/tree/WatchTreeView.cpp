@@ -86,6 +86,15 @@ CWatchTreeView::~CWatchTreeView()
         m_anColWidths[i] = DWORD(m_pTree->GetColumnWidth(i));
     WriteColumnWidths();
     Save(nullptr, TRUE);
+    // The control and the model go now, while every part of this object is
+    // still whole: nothing they signal on their way out may reach a view
+    // that is half gone.
+    m_pTree->disconnect(this);
+    m_pTree->selectionModel()->disconnect(this);
+    delete m_pTree;
+    m_pTree = nullptr;
+    delete m_pModel;
+    m_pModel = nullptr;
     if (CFrameWnd* pFrame = AfxGetMainWnd(); pFrame && pFrame->GetActiveView() == this)
         pFrame->SetActiveView(nullptr);
     if (CDocument* pDoc = CView::GetDocument())
