@@ -5,6 +5,32 @@
 
 #include "platform/win32/Kernel.h"
 
+CPrinterInfoCopy::CPrinterInfoCopy(const PRINTER_INFO_2A& source) : m_info(source)
+{
+    m_info.pServerName = Keep(source.pServerName);
+    m_info.pPrinterName = Keep(source.pPrinterName);
+    m_info.pShareName = Keep(source.pShareName);
+    m_info.pPortName = Keep(source.pPortName);
+    m_info.pDriverName = Keep(source.pDriverName);
+    m_info.pComment = Keep(source.pComment);
+    m_info.pLocation = Keep(source.pLocation);
+    m_info.pSepFile = Keep(source.pSepFile);
+    m_info.pPrintProcessor = Keep(source.pPrintProcessor);
+    m_info.pDatatype = Keep(source.pDatatype);
+    m_info.pParameters = Keep(source.pParameters);
+    // Neither is carried to a copy; the spooler takes its defaults.
+    m_info.pDevMode = nullptr;
+    m_info.pSecurityDescriptor = nullptr;
+}
+
+LPSTR CPrinterInfoCopy::Keep(const char* text)
+{
+    if (!text)
+        return nullptr;
+    m_strings.push_back(std::make_unique<std::string>(text));
+    return m_strings.back()->data();
+}
+
 std::string CPrinterCopies::Pattern(const std::string& sName)
 {
     return sName.find("%u") == std::string::npos ? sName + "_%u" : sName;

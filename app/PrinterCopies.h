@@ -4,9 +4,29 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/WinSpool.h"
+
+// A PRINTER_INFO_2A whose strings it owns: a copy that stays whole while
+// the printer it came from changes.
+class CPrinterInfoCopy
+{
+public:
+    explicit CPrinterInfoCopy(const PRINTER_INFO_2A& source);
+    CPrinterInfoCopy(const CPrinterInfoCopy&) = delete;
+    CPrinterInfoCopy& operator=(const CPrinterInfoCopy&) = delete;
+
+    const PRINTER_INFO_2A& Info() const { return m_info; }
+
+private:
+    LPSTR Keep(const char* text);
+
+    PRINTER_INFO_2A m_info{};
+    std::vector<std::unique_ptr<std::string>> m_strings;
+};
 
 class CPrinterCopies
 {

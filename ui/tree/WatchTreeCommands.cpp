@@ -1,6 +1,409 @@
 // The folder and printer commands of the tree and its context menu.
+#include <QMenu>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "app/PrinterCopies.h"
+#include "app/Resource.h"
+#include "app/TolvDoc.h"
+#include "core/Helpers.h"
+#include "core/Printer.h"
+#include "diag/CoolDebug.h"
+#include "dialogs/BrowseForPrinterDlg.h"
+#include "dialogs/InstallDupPrinterDlg.h"
+#include "dialogs/PrintFoldersProperties.h"
+#include "platform/framework/Prompt.h"
+#include "settings/UISettings.h"
+#include "ui/controls/MenuSpawn.h"
+#include "ui/net/WaitDialog.h"
 #include "ui/tree/WatchTreeView.h"
 
-void CWatchTreeView::RegisterFolderCommands() {}
+namespace {
 
-void CWatchTreeView::OnContextMenu(const QPoint&) {}
+constexpr UINT ID_RENAME_FOLDER = 32802;
+constexpr UINT ID_NEW_FOLDER = 32803;
+constexpr UINT ID_ADD_PRINTER_TO_FOLDER = 32805;
+constexpr UINT ID_DELETE = 32843;
+constexpr UINT ID_INSTALL_COPY = 32877;
+constexpr UINT ID_SORT_FIRST = 32880; // 32880 + criterion
+constexpr UINT ID_SORT_LAST = 32883;
+constexpr UINT ID_SHOW_SERVER_NAMES = 32885;
+constexpr UINT ID_CUSTOMIZE_COLORS = 32898;
+constexpr UINT ID_SHOW_LOAD_TIME = 32903;
+
+// String resource 32802.
+constexpr const char* kNewFolderBase = "New Folder";
+
+enum { POPUP_WHITESPACE = 0, POPUP_FOLDER = 1, POPUP_PRINTER = 2 };
+
+QAction* AddItem(QMenu* menu, UINT nID, const char* text)
+{
+    QAction* a = menu->addAction(QString::fromLatin1(text));
+    a->setData(nID);
+    return a;
+}
+
+void AddSortAndOptions(QMenu* menu)
+{
+    QMenu* sort = menu->addMenu(QStringLiteral("S&ort"));
+    AddItem(sort, 32880, "&Unsorted");
+    AddItem(sort, 32881, "By Printer Name");
+    AddItem(sort, 32883, "By &Document Count");
+    AddItem(sort, 32882, "By &Status");
+    for (QAction* a : sort->actions())
+        a->setCheckable(true);
+    AddItem(menu, ID_SHOW_SERVER_NAMES, "&Show Server Names")->setCheckable(true);
+    AddItem(menu, ID_CUSTOMIZE_COLORS, "&Customize Colors...");
+}
+
+std::vector<QAction*> AllActions(QMenu* menu)
+{
+    std::vector<QAction*> out;
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            for (QAction* sub : AllActions(a->menu()))
+                out.push_back(sub);
+        else if (!a->isSeparator())
+            out.push_back(a);
+    }
+    return out;
+}
+
+QAction* FindAction(QMenu* menu, UINT nID)
+{
+    for (QAction* a : AllActions(menu))
+        if (CMenuSpawn::CommandOf(a) == nID)
+            return a;
+    return nullptr;
+}
+
+// Yes/No with the warning icon; true unless the answer is No.
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption)
+{
+    return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No) !=
+           QMessageBox::No;
+}
+
+} // namespace
+
+void CWatchTreeView::RegisterFolderCommands()
+{
+    auto itemSelected = [this](CCmdUI* ui) {
+        HWATCHITEM h = GetSelectedItem();
+        ui->Enable(h && h != m_pModel->GetRoot());
+    };
+    OnCommand(ID_RENAME_FOLDER, [this] { OnRenameFolder(); });
+    OnCommand(
+        ID_NEW_FOLDER, [this] { OnNewFolder(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    OnCommand(
+        ID_ADD_PRINTER_TO_FOLDER, [this] { OnAddPrinterToFolder(); }, itemSelected);
+    OnCommand(
+        ID_DELETE, [this] { OnDeleteItem(); }, itemSelected);
+    OnCommand(
+        ID_INSTALL_COPY, [this] { OnInstallCopy(); },
+        [this](CCmdUI* ui) {
+            HWATCHITEM h = GetSelectedItem();
+            bool valid = false;
+            if (h && h->m_data.eType == WI_PRINTER && h->m_data.pPrinter) {
+                CCritSecLock lock(h->m_data.pPrinter->m_cs);
+                valid = h->m_data.pPrinter->IsValid();
+            }
+            ui->Enable(valid);
+        });
+    for (UINT id = ID_SORT_FIRST; id <= ID_SORT_LAST; ++id) {
+        const int criterion = static_cast<int>(id - ID_SORT_FIRST);
+        OnCommand(
+            id, [this, criterion] { SortPrinters(criterion, nullptr); },
+            [this, id](CCmdUI* ui) {
+                ui->Enable(TRUE);
+                ui->SetCheck(id == ID_SORT_FIRST + eSortCriteria ? 1 : 0);
+            });
+    }
+    OnCommand(
+        ID_SHOW_SERVER_NAMES, [this] { OnShowServerNames(); },
+        [this](CCmdUI* ui) {
+            ui->Enable(TRUE);
+            ui->SetCheck(bShowServerName ? 1 : 0);
+        });
+    OnCommand(
+        ID_CUSTOMIZE_COLORS, [this] { OnCustomizeColors(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    OnCommand(
+        ID_SHOW_LOAD_TIME, [this] { OnShowLoadTime(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+// ---- the context menu ----
+
+std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM hItem)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    switch (nPopup) {
+    case POPUP_FOLDER:
+        menu->setObjectName(QStringLiteral("OnAFolder"));
+        AddItem(menu.get(), ID_NEW_FOLDER, "&New Folder");
+        AddItem(menu.get(), ID_ADD_PRINTER_TO_FOLDER, "&Add Printer To Folder...\tINS");
+        menu->addSeparator();
+        AddItem(menu.get(), ID_RENAME_FOLDER, "&Rename...\tF2");
+        AddItem(menu.get(), ID_DELETE, "&Delete\tDEL");
+        menu->addSeparator();
+        break;
+    case POPUP_PRINTER:
+        menu->setObjectName(QStringLiteral("OnAPrinter"));
+        AddItem(menu.get(), ID_DELETE, "&Remove Printer From Folder\tDEL");
+        menu->addSeparator();
+        AddItem(menu.get(), ID_PRINTER_PAUSE, "&Pause Printing")->setCheckable(true);
+        AddItem(menu.get(), ID_PRINTER_SET_DEFAULT, "Set &as Default")->setCheckable(true);
+        menu->addSeparator();
+        AddItem(menu.get(), ID_PRINTER_PURGE, "P&urge Print Documents");
+        menu->addSeparator();
+        AddItem(menu.get(), ID_INSTALL_COPY, "Install Copy of this Printer");
+        AddItem(menu.get(), ID_PRINTER_UNINSTALL, "&Uninstall Printer");
+        menu->addSeparator();
+        AddItem(menu.get(), ID_PRINTER_DOCUMENT_DEFAULTS, "D&ocument Defaults...");
+        AddItem(menu.get(), ID_PRINTER_PROPERTIES, "&Properties...\tALT+Enter");
+        menu->addSeparator();
+        break;
+    default:
+        menu->setObjectName(QStringLiteral("InWhiteSpace"));
+        AddItem(menu.get(), ID_NEW_FOLDER, "&New Folder");
+        menu->addSeparator();
+        break;
+    }
+    AddSortAndOptions(menu.get());
+
+    // The tree's own items show what its update handlers say (the sort
+    // mark, the server names check); the document's stay enabled.
+    for (QAction* a : AllActions(menu.get())) {
+        const UINT id = CMenuSpawn::CommandOf(a);
+        CCmdUI ui(id, TRUE, 0);
+        if (OnCmdMsg(id, &ui)) {
+            a->setEnabled(ui.m_bEnabled != FALSE);
+            if (a->isCheckable())
+                a->setChecked(ui.m_nCheck != 0);
+        }
+    }
+    if (nPopup == POPUP_PRINTER) {
+        CPrinter* p = hItem ? hItem->m_data.pPrinter : nullptr;
+        bool valid = false;
+        DWORD status = 0, attributes = 0;
+        if (p) {
+            CCritSecLock lock(p->m_cs);
+            valid = p->IsValid();
+            status = p->GetPrinterInfo().Status;
+            attributes = p->GetPrinterInfo().Attributes;
+        }
+        if (valid) {
+            FindAction(menu.get(), ID_PRINTER_PAUSE)->setChecked(status & PRINTER_STATUS_PAUSED);
+            FindAction(menu.get(), ID_PRINTER_SET_DEFAULT)
+                ->setChecked(attributes & PRINTER_ATTRIBUTE_DEFAULT);
+        } else {
+            for (UINT id : {ID_PRINTER_PAUSE, ID_PRINTER_SET_DEFAULT, ID_PRINTER_PURGE,
+                            ID_PRINTER_UNINSTALL, ID_PRINTER_PROPERTIES, ID_INSTALL_COPY})
+                FindAction(menu.get(), id)->setEnabled(false);
+        }
+    }
+    return menu;
+}
+
+void CWatchTreeView::OnContextMenu(const QPoint& ptGlobal)
+{
+    const QModelIndex hit = m_pTree->indexAt(m_pTree->viewport()->mapFromGlobal(ptGlobal));
+    HWATCHITEM h = hit.isValid() ? CWatchTreeModel::ItemOf(hit) : nullptr;
+    int nPopup = POPUP_WHITESPACE;
+    if (h && h != m_pModel->GetRoot()) {
+        m_pTree->SelectItem(m_pModel->IndexOf(h));
+        m_pModel->RedrawItem(h);
+        nPopup = h->m_data.eType == WI_FOLDER ? POPUP_FOLDER : POPUP_PRINTER;
+    }
+    std::unique_ptr<QMenu> menu = MakeContextPopup(nPopup, h);
+    if (!m_pMenuSpawn) {
+        m_pMenuSpawn = std::make_unique<CMenuSpawn>();
+        m_pMenuSpawn->LoadToolBarResource(128);
+    }
+    QAction* chosen = m_pMenuSpawn->TrackPopupMenu(menu.get(), ptGlobal);
+    const UINT id = chosen ? CMenuSpawn::CommandOf(chosen) : 0;
+    menu.reset();
+    if (id == 0)
+        return;
+    // The view first, then its document, as the framework routes commands.
+    if (!OnCmdMsg(id, nullptr))
+        if (CTolvDoc* pDoc = GetDocument())
+            pDoc->OnCmdMsg(id, nullptr);
+}
+
+// ---- folders ----
+
+void CWatchTreeView::OnNewFolder()
+{
+    CTolvDoc* pDoc = GetDocument();
+    if (!pDoc)
+        return;
+    const std::string base = kNewFolderBase;
+    std::string candidate = base;
+    for (unsigned n = 1; !pDoc->IsGroupNameFree(candidate); ++n)
+        candidate = base + std::to_string(n);
+    pDoc->AddGroup(candidate, 0x100, TRUE);
+}
+
+void CWatchTreeView::OnRenameFolder()
+{
+    HWATCHITEM h = GetSelectedItem();
+    if (!h || h == m_pModel->GetRoot())
+        return;
+    if (h->m_data.eType == WI_PRINTER)
+        h = h->m_pParent;
+    if (h && h->m_data.eType == WI_FOLDER)
+        m_pTree->EditLabel(m_pModel->IndexOf(h));
+}
+
+void CWatchTreeView::OnDeleteItem()
+{
+    HWATCHITEM h = GetSelectedItem();
+    CTolvDoc* pDoc = GetDocument();
+    if (!h || h == m_pModel->GetRoot() || !pDoc)
+        return;
+    if (h->m_data.eType == WI_FOLDER) {
+        const std::string sFolder = h->m_sText;
+        if (!AskYesNo(this,
+                      QStringLiteral("Are you sure you want to delete the folder %1?")
+                          .arg(QString::fromStdString(sFolder)),
+                      QStringLiteral("Remove Folder?")))
+            return;
+        pDoc->DeleteGroup(sFolder);
+    } else if (h->m_data.eType == WI_PRINTER) {
+        const std::string sPrinter = GetItemName(h);
+        const std::string sFolder = h->m_pParent ? h->m_pParent->m_sText : std::string();
+        if (!AskYesNo(this,
+                      QStringLiteral(
+                          "Are you sure you want to delete the shortcut to \"%1\" from this group?")
+                          .arg(QString::fromStdString(sPrinter)),
+                      QStringLiteral("Remove Printer Shortcut?")))
+            return;
+        pDoc->RemovePrinterFromGroup(sFolder, sPrinter);
+    } else {
+        return;
+    }
+    // The answer ran an event loop: the item may have gone meanwhile.
+    DeleteTreeItem(h);
+    // The filter follows what is selected now.
+    const QModelIndex current = m_pTree->currentIndex();
+    if (current.isValid())
+        m_pTree->SelectItem(current);
+    OnSelChanged();
+    RedrawTree();
+}
+
+HWATCHITEM CWatchTreeView::TargetFolder() const
+{
+    HWATCHITEM h = GetSelectedItem();
+    if (!h || h == m_pModel->GetRoot())
+        return nullptr;
+    return h->m_pParent == m_pModel->GetRoot() ? h : h->m_pParent;
+}
+
+void CWatchTreeView::OnAddPrinterToFolder()
+{
+    CTolvDoc* pDoc = GetDocument();
+    HWATCHITEM hFolder = TargetFolder();
+    if (!pDoc || !hFolder)
+        return;
+    const std::string sFolder = hFolder->m_sText;
+    std::vector<std::string> names;
+    if (m_fnBrowseForPrinters) {
+        if (!m_fnBrowseForPrinters(names))
+            return;
+    } else {
+        CBrowseForPrinterDlg dlg(this);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        names = dlg.m_list;
+    }
+    // The dialog ran an event loop: the folder may have gone meanwhile.
+    if (!m_pModel->IsItem(hFolder))
+        return;
+    CWaitDialog wait(this);
+    wait.SetCancellable(false);
+    wait.SetText(QStringLiteral("Adding and initializing printers..."));
+    wait.ShowNow();
+    pDoc->BeginBulkAdd(reinterpret_cast<LPARAM>(hFolder));
+    for (const std::string& name : names)
+        pDoc->AddPrinterToGroup(sFolder, name, TRUE);
+    pDoc->EndBulkAdd(reinterpret_cast<LPARAM>(hFolder));
+    wait.hide();
+}
+
+// ---- printers ----
+
+void CWatchTreeView::OnInstallCopy()
+{
+    CTolvDoc* pDoc = GetDocument();
+    if (!pDoc)
+        return;
+    BOOL bIsGroup = FALSE;
+    CPrinter* pSource = pDoc->FindPrinter(pDoc->GetCurrentFilter(&bIsGroup));
+    if (!pSource)
+        return;
+    std::unique_ptr<CPrinterInfoCopy> copy;
+    {
+        CCritSecLock lock(pSource->m_cs);
+        copy = std::make_unique<CPrinterInfoCopy>(pSource->GetPrinterInfo());
+    }
+    const PRINTER_INFO_2A& info = copy->Info();
+    const std::string sOriginal = info.pPrinterName ? info.pPrinterName : "";
+    std::string sNewName = GetLastPathComponent(sOriginal);
+    std::string sShareName = info.pShareName ? info.pShareName : "";
+    unsigned nCopies = 1;
+    if (m_fnAskForCopies) {
+        if (!m_fnAskForCopies(sNewName, sShareName, nCopies))
+            return;
+    } else {
+        CInstallDupPrinterDlg dlg(this);
+        dlg.m_sOriginalName = sOriginal;
+        dlg.m_sNewName = sNewName;
+        dlg.m_sShareName = sShareName;
+        dlg.m_nCopies = 1;
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        sNewName = dlg.m_sNewName;
+        sShareName = dlg.m_sShareName;
+        nCopies = dlg.m_nCopies;
+    }
+    std::string sMessage;
+    const DWORD e = CPrinterCopies::Install(
+        info, sNewName, sShareName, nCopies,
+        [&](const std::string& sShortcut) {
+            if (HWATCHITEM hFolder = TargetFolder())
+                pDoc->AddPrinterToGroup(hFolder->m_sText, sShortcut, TRUE);
+        },
+        sMessage);
+    if (e != ERROR_SUCCESS && !sMessage.empty()) {
+        DebugLog("%s", sMessage.c_str());
+        AfxMessageBox(sMessage, MB_OK | MB_ICONSTOP);
+    }
+}
+
+// ---- options ----
+
+void CWatchTreeView::OnShowServerNames()
+{
+    SetShowServerName(!bShowServerName);
+    RedrawTree();
+    m_pTree->viewport()->repaint();
+}
+
+void CWatchTreeView::OnCustomizeColors()
+{
+    if (!m_pSettings)
+        return;
+    if (CPrintFoldersProperties::RunColorsSheet(*m_pSettings, this) == IDOK) {
+        RedrawTree();
+        m_pTree->viewport()->repaint();
+    }
+}
+
+void CWatchTreeView::OnShowLoadTime()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Application load time = %d", static_cast<int>(m_dwLoadTime));
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+}

@@ -9,9 +9,11 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/FolderCollapseQuery.h"
 #include "platform/framework/View.h"
@@ -21,6 +23,7 @@
 
 class CFilterChangedHint;
 class CMenuSpawn;
+class QMenu;
 class CPrinter;
 class CTolvDoc;
 class CTolvUISettings;
@@ -76,6 +79,26 @@ public:
     // position on the screen.
     void RegisterFolderCommands();
     void OnContextMenu(const QPoint& ptGlobal);
+    // Popup 0 "InWhiteSpace", 1 "OnAFolder" or 2 "OnAPrinter" of menu 144,
+    // prepared for hItem (checks and greyed items).
+    std::unique_ptr<QMenu> MakeContextPopup(int nPopup, HWATCHITEM hItem);
+    void OnNewFolder();
+    void OnRenameFolder();
+    void OnDeleteItem();
+    void OnAddPrinterToFolder();
+    void OnInstallCopy();
+    void OnShowServerNames();
+    void OnCustomizeColors();
+    void OnShowLoadTime();
+    // The folder that additions go to: the selected folder, or the folder
+    // of the selected printer; null when the root or nothing is selected.
+    HWATCHITEM TargetFolder() const;
+    // What the dialogs of the commands answer; by default the dialogs ask.
+    // Browse: the printer names, false when cancelled. Copies: fills the
+    // dialog's answers, false when cancelled.
+    std::function<bool(std::vector<std::string>&)> m_fnBrowseForPrinters;
+    std::function<bool(std::string& sNewName, std::string& sShareName, unsigned& nCopies)>
+        m_fnAskForCopies;
 
     // ---- state (names as the rest of the program knows them) ----
     std::map<std::string, HWATCHITEM> m_mapFolderItems;
