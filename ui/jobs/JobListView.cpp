@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +136,9 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
                 m_fnCloseDialog();
         }
     });
+    m_pDrainTimer = new QTimer(this);
+    m_pDrainTimer->setSingleShot(true);
+    connect(m_pDrainTimer, &QTimer::timeout, this, &CJobListView::DrainNow);
     m_pList->installEventFilter(this);
     m_pList->viewport()->installEventFilter(this);
 
@@ -258,10 +262,32 @@ void CJobListView::ApplyColumnOrder()
 void CJobListView::OnUpdate(CView* /*pSender*/, LPARAM lHint, void* pHint)
 {
     if (lHint == HINT_FILTER_CHANGED) {
+        // The document emptied the queue before: nothing older is drained.
+        m_pDrainTimer->stop();
         m_pModel->Reload();
     } else if (lHint == HINT_JOB_QUEUE && pHint != nullptr) {
-        m_pModel->Drain(*static_cast<CChangeQueue<CJob>*>(pHint));
+        m_pPendingQueue = static_cast<CChangeQueue<CJob>*>(pHint);
+        if (m_pDrainTimer->isActive())
+            return; // a drain is due already
+        const auto since = std::chrono::steady_clock::now() - m_lastDrain;
+        const auto interval = std::chrono::milliseconds(kDrainIntervalMs);
+        if (since >= interval) {
+            DrainNow();
+        } else {
+            m_pDrainTimer->start(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(interval - since).count() +
+                1));
+        }
     }
+}
+
+void CJobListView::DrainNow()
+{
+    m_pDrainTimer->stop();
+    if (m_pPendingQueue == nullptr)
+        return;
+    m_lastDrain = std::chrono::steady_clock::now();
+    m_pModel->Drain(*m_pPendingQueue);
 }
 
 bool CJobListView::eventFilter(QObject* pWatched, QEvent* pEvent)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ class CJob;
 class CTolvDoc;
 class QMenu;
 class CListCtrlEx;
+class QTimer;
 
 // Command numbers of the job list.
 constexpr UINT ID_DOCUMENT_PAUSE = 32771;
@@ -90,7 +92,16 @@ private:
     void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
     void OnProperties();
 
+    void DrainNow();
+
     CTolvDoc* m_pDoc;
+    // Drains come at most once a frame: under a storm of changes the list
+    // takes them in batches, so that it relays out and repaints once for
+    // many records instead of once for each.
+    static constexpr int kDrainIntervalMs = 16;
+    QTimer* m_pDrainTimer = nullptr;
+    CChangeQueue<CJob>* m_pPendingQueue = nullptr;
+    std::chrono::steady_clock::time_point m_lastDrain{};
     CListCtrlEx* m_pList = nullptr;
     CJobListModel* m_pModel = nullptr;
     DWORD m_dwSortCriteria = 4;
