@@ -23,12 +23,18 @@ constexpr const char* kSettings = "Settings";
 constexpr const char* kGeometry = "WindowGeometry";
 } // namespace
 
+QIcon ProgramIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("presslet"),
+                            QIcon(QStringLiteral(":/presslet/presslet.svg")));
+}
+
 CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_doc(doc)
 {
     setObjectName(QStringLiteral("MainFrame"));
     // The caption is the program's title alone.
     setWindowTitle(QStringLiteral("Presslet"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("presslet"), images::IconResource(134)));
+    setWindowIcon(ProgramIcon());
     CreateStatusBar({QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")});
     OnSetMessageText("Ready");
     RegisterCommands(Binder());

@@ -6,6 +6,10 @@
 #include "platform/toolkit/SECFrameWnd.h"
 
 class CMainView;
+class QIcon;
+
+// The program's icon: the desktop theme's, else our own drawing.
+QIcon ProgramIcon();
 class CTolvDoc;
 
 class CMainFrame : public SECFrameWnd

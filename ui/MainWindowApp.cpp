@@ -54,9 +54,8 @@ void TakeScreenshot(const CWindowOptions& o)
 
 int RunMainWindow(const CWindowOptions& options)
 {
-    QGuiApplication::setDesktopFileName(QStringLiteral("presslet"));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("presslet"), images::IconResource(134)));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.presslet"));
+    QApplication::setWindowIcon(ProgramIcon());
     CTolvApp theApp;
     if (!options.sGroupFile.empty()) {
         theApp.m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
