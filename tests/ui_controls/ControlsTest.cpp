@@ -173,7 +173,7 @@ private slots:
         const QImage hot = button.grab().toImage();
         // Raised: light top-left, black bottom-right.
         QCOMPARE(hot.pixel(0, 0), button.palette().color(QPalette::Light).rgb());
-        QCOMPARE(hot.pixel(15, 15), QColor(Qt::black).rgb());
+        QCOMPARE(hot.pixel(hot.width() - 1, hot.height() - 1), QColor(Qt::black).rgb());
 
         // Pressed: sunken edge.
         QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(8, 8));
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(button.CurrentIconId(), 136u);
         QTRY_VERIFY(nStripPaints > 0);
         const QImage cold = button.grab().toImage();
-        QVERIFY(cold.pixel(15, 15) != QColor(Qt::black).rgb());
+        QVERIFY(cold.pixel(cold.width() - 1, cold.height() - 1) != QColor(Qt::black).rgb());
     }
 
     void menuDrawsImagesAndGreysThem()

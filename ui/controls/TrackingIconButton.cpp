@@ -115,12 +115,11 @@ void CTrackingIconButton::paintEvent(QPaintEvent*)
     if (m_bHot) {
         const QColor topLeft = bSunken ? QColor(Qt::black) : pal.color(QPalette::Light);
         const QColor bottomRight = bSunken ? pal.color(QPalette::Light) : QColor(Qt::black);
-        p.setPen(topLeft);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(bottomRight);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
+        // Whole logical pixels, so that the edge keeps its width when scaled.
+        p.fillRect(QRect(0, 0, width(), 1), topLeft);
+        p.fillRect(QRect(0, 0, 1, height()), topLeft);
+        p.fillRect(QRect(0, height() - 1, width(), 1), bottomRight);
+        p.fillRect(QRect(width() - 1, 0, 1, height()), bottomRight);
     }
     const int nShift = bSunken && m_bHot ? 2 : 0;
     const QFontMetrics fm(font());
