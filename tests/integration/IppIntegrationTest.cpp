@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,6 +58,13 @@ public:
             return;
         }
         g_cupsd = m_cupsd.get();
+        // libcups keeps the per-user default in $HOME/.cups/lpoptions, or for
+        // root in $CUPS_SERVERROOT/lpoptions: both inside the test's folder.
+        // Set before any thread of libcups starts.
+        std::string home = g_cupsd->Folder() + "/home";
+        mkdir(home.c_str(), 0700);
+        setenv("HOME", home.c_str(), 1);
+        setenv("CUPS_SERVERROOT", g_cupsd->Folder().c_str(), 1);
         bool ok = g_cupsd->AddFileQueue("q1", "-m raw -D 'Front desk' -L 'Room 12'") &&
                   g_cupsd->AddFileQueue("q2", "-m raw") &&
                   g_cupsd->AddFileQueue("odd+name@1", "-m raw") &&
@@ -181,7 +189,6 @@ protected:
         o.dwRequestMs = 5000;
         o.dwConnectMs = 2000;
         o.dwRetryMs = 300;
-        o.sLpoptionsPath = g_cupsd->Folder() + "/lpoptions";
         m_backend = std::make_unique<CIppBackend>(g_cupsd->Server(), o);
     }
     void TearDown() override { m_backend.reset(); }
@@ -276,14 +283,27 @@ TEST_F(IppIntegration, PrinterLevelTwoFields)
     EXPECT_EQ(d.ShareName, "q1");
     EXPECT_FALSE(d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
 
-    // The per-user default is CUPS's lpoptions "Default".
+    // The per-user default is CUPS's own, as lpstat -d tells it.
     ASSERT_EQ(m_backend->SetDefaultDestination("q1"), ERROR_SUCCESS);
-    std::ifstream in(g_cupsd->Folder() + "/lpoptions");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("Default q1"), std::string::npos);
+    EXPECT_NE(Lpstat("-d").find("q1"), std::string::npos) << Lpstat("-d");
     ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
     EXPECT_TRUE(d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
+    // A watcher of the old default hears it is one no more.
+    auto ach =
+        MakeChannel(PRINTER_CHANGE_PRINTER, PRINTER_NOTIFY_TYPE, {PRINTER_NOTIFY_FIELD_ATTRIBUTES});
+    ach->m_printer = p;
+    ASSERT_EQ(p->WatchChanges(ach), ERROR_SUCCESS);
+    ASSERT_TRUE(Eventually([&] { return m_backend->DefaultServer()->SubscriptionId() != 0; }));
     ASSERT_EQ(m_backend->SetDefaultDestination("q2"), ERROR_SUCCESS);
+    Collected got;
+    EXPECT_TRUE(WaitFor(*ach, got, [](const Collected& c) {
+        for (const auto& i : c.items)
+            if (i.Field == PRINTER_NOTIFY_FIELD_ATTRIBUTES &&
+                !(i.adwData[0] & PRINTER_ATTRIBUTE_DEFAULT))
+                return true;
+        return false;
+    }));
+    p->UnwatchChanges(ach);
     ASSERT_EQ(p->GetPrinter(d), ERROR_SUCCESS);
     EXPECT_FALSE(d.Attributes & PRINTER_ATTRIBUTE_DEFAULT);
 
@@ -431,7 +451,8 @@ TEST_F(IppIntegration, PriorityChangeAndWhatIppCannotChange)
     EXPECT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_NOT_SUPPORTED);
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
     EXPECT_TRUE(j.Status & JOB_STATUS_PAUSED);
-    // A queued job gets the start of the window as job-hold-until.
+    // A queued job gets the start of the window as job-hold-until, and
+    // reads back what the server holds.
     ASSERT_EQ(g_cupsd->Run("cupsdisable q2"), 0);
     int queued = g_cupsd->Submit("q2", false);
     ASSERT_GT(queued, 0);
@@ -442,6 +463,12 @@ TEST_F(IppIntegration, PriorityChangeAndWhatIppCannotChange)
     ASSERT_EQ(p->SetJob(static_cast<DWORD>(queued), 2, &w, 0), ERROR_SUCCESS);
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(queued), w), ERROR_SUCCESS);
     EXPECT_TRUE(w.Status & JOB_STATUS_PAUSED) << "held until the window opens";
+    EXPECT_EQ(w.StartTime, 22u * 60 + 30) << "read back as the server holds it";
+    // An empty window lets it go again.
+    w.UntilTime = w.StartTime;
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(queued), 2, &w, 0), ERROR_SUCCESS);
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(queued), w), ERROR_SUCCESS);
+    EXPECT_FALSE(w.Status & JOB_STATUS_PAUSED);
     g_cupsd->Run("cupsenable q2");
     good = j;
     good.StartTime = 60;

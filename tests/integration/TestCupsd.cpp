@@ -313,12 +313,28 @@ bool CTestCupsd::WriteConfig(bool withAuth)
             "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
             "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
             "</Policy>\n";
+    if (!m_sPrintersConf.empty() && (!WriteFile(d + "/conf/printers.conf", m_sPrintersConf, 0600) ||
+                                     chown((d + "/conf/printers.conf").c_str(), 0, lpGid) != 0)) {
+        m_sError = "cannot write the queues";
+        return false;
+    }
     if (!WriteFile(d + "/conf/cups-files.conf", files) ||
         !WriteFile(d + "/conf/cupsd.conf", conf)) {
         m_sError = "cannot write the configuration";
         return false;
     }
     return true;
+}
+
+void CTestCupsd::SetPresetQueues(const std::vector<std::string>& names, bool stopped)
+{
+    m_sPrintersConf.clear();
+    for (const std::string& n : names)
+        m_sPrintersConf += "<Printer " + n + ">\nInfo " + n + "\nDeviceURI file:///dev/null\n" +
+                           (stopped ? "State Stopped\nReason paused\n" : "State Idle\n") +
+                           "Accepting Yes\nShared No\nJobSheets none none\nQuotaPeriod 0\n"
+                           "PageLimit 0\nKLimit 0\nOpPolicy default\nErrorPolicy "
+                           "stop-printer\n</Printer>\n";
 }
 
 bool CTestCupsd::Launch()

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace presslet::test {
 
@@ -26,6 +27,10 @@ public:
     bool Start(bool withAuth = false);
     // Lines added to cupsd.conf by the next Start.
     void SetExtraConfig(const std::string& lines) { m_sExtraConf = lines; }
+    // Raw queues on /dev/null written into printers.conf by the next Start:
+    // hundreds of them come up at once, where lpadmin takes a call each.
+    // stopped: the queues keep released jobs pending.
+    void SetPresetQueues(const std::vector<std::string>& names, bool stopped);
     void Stop();
     // Stops and starts cupsd on the same port and folders.
     bool Restart();
@@ -66,6 +71,7 @@ private:
     std::string m_sDir;
     std::string m_sError;
     std::string m_sExtraConf;
+    std::string m_sPrintersConf;
     std::string m_sUser, m_sPassword;
     bool m_bAccountMade = false;
     int m_nPort = 0;

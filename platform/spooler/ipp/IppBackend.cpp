@@ -218,50 +218,7 @@ DWORD CIppBackend::EnumNetResources(const NetResourceData* parent, DWORD, DWORD 
 
 DWORD CIppBackend::SetDefaultDestination(const std::string& queue)
 {
-    if (!CIppName::IsValidQueue(queue))
-        return ERROR_INVALID_PRINTER_NAME;
-    std::string path = m_options.sLpoptionsPath;
-    if (path.empty()) {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home)
-            return ERROR_PATH_NOT_FOUND;
-        std::string dir = std::string(home) + "/.cups";
-        mkdir(dir.c_str(), 0700);
-        path = dir + "/lpoptions";
-    }
-    // The old default keeps its options as a plain destination line; the
-    // new one's options move onto its Default line.
-    std::vector<std::string> lines;
-    std::string newDefault = "Default " + queue;
-    {
-        std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto nameOf = [](const std::string& l, std::size_t at) {
-                auto end = l.find_first_of(" \t/", at);
-                return l.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            };
-            if (line.compare(0, 8, "Default ") == 0) {
-                if (Lower(nameOf(line, 8)) == Lower(queue))
-                    newDefault = line;
-                else
-                    lines.push_back("Dest " + line.substr(8));
-            } else if (line.compare(0, 5, "Dest ") == 0 && Lower(nameOf(line, 5)) == Lower(queue)) {
-                newDefault = "Default " + line.substr(5);
-            } else {
-                lines.push_back(line);
-            }
-        }
-    }
-    lines.push_back(newDefault);
-    std::string text;
-    for (const auto& l : lines)
-        text += l + "\n";
-    presslet::win32::AtomicWriteOptions how;
-    how.bKeepMode = false; // lpoptions is 0644 whatever it was
-    if (presslet::win32::WriteFileAtomically(path, text, how) != 0)
-        return ERROR_CANTWRITE;
-    return ERROR_SUCCESS;
+    return m_default->SetDefaultDestination(queue);
 }
 
 void CIppBackend::OnBroadcast(UINT msg, WPARAM, LPARAM lParam, void* self)

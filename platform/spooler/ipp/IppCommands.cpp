@@ -313,23 +313,34 @@ DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, con
                          info->Document->c_str());
             any = true;
         }
+        if (any) {
+            e = Request(std::move(req), "/jobs/", nullptr);
+            if (e != ERROR_SUCCESS)
+                return e;
+        }
         if (windowChanged) {
-            // IPP knows the start of the window only; an empty window
-            // (start equal to until) means no hold. A time of day is a name
-            // to IPP, "no-hold" a keyword.
-            char when[16] = "no-hold";
-            ipp_tag_t tag = IPP_TAG_KEYWORD;
-            if (info->StartTime != info->UntilTime) {
+            // IPP knows the start of the window only; an empty window (start
+            // equal to until) means no hold. Hold-Job records the time where
+            // a read finds it again; Set-Job-Attributes would hold the job
+            // and go on reporting the keyword it had.
+            if (info->StartTime == info->UntilTime) {
+                e = Request(jobRequest(IPP_OP_RELEASE_JOB), "/jobs/", nullptr);
+                if (e == ERROR_INVALID_PRINTER_STATE)
+                    e = ERROR_SUCCESS; // it was not held
+            } else {
+                char when[16];
                 std::snprintf(when, sizeof when, "%02u:%02u", info->StartTime / 60,
                               info->StartTime % 60);
-                tag = IPP_TAG_NAME;
+                CIppMessage hold = jobRequest(IPP_OP_HOLD_JOB);
+                ippAddString(hold.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-hold-until", nullptr,
+                             when);
+                e = Request(std::move(hold), "/jobs/", nullptr);
             }
-            ippAddString(req.get(), IPP_TAG_JOB, tag, "job-hold-until", nullptr, when);
+            if (e != ERROR_SUCCESS)
+                return e;
             any = true;
         }
-        if (!any)
-            return ERROR_SUCCESS;
-        return done(Request(std::move(req), "/jobs/", nullptr));
+        return any ? done(ERROR_SUCCESS) : DWORD(ERROR_SUCCESS);
     });
 }
 

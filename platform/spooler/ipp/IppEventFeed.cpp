@@ -166,10 +166,13 @@ std::chrono::milliseconds CIppServer::NextInterval(size_t events)
     const ms idle(std::max(m_options.dwBusyPollMs, m_options.dwPollMs));
     if (events >= 20)
         m_interval = ms(0); // more may be waiting: ask again at once
-    else if (events > 0)
+    else if (events >= 5)
         m_interval = busy;
+    else if (events > 0)
+        m_interval = busy * 2; // a trickle: half the requests, still quick
     else
-        m_interval = std::min(idle, std::max(busy * 2, m_interval * 2));
+        m_interval = std::max(busy * 2, m_interval * 2);
+    m_interval = std::min(m_interval, idle);
     return m_interval;
 }
 

@@ -1,9 +1,6 @@
 #include "platform/spooler/ipp/IppServer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include "platform/spooler/ipp/IppMessage.h"
@@ -15,61 +12,6 @@
 namespace presslet::spooler::ipp {
 
 using Clock = std::chrono::steady_clock;
-
-std::optional<std::string> CIppServer::DefaultDestination()
-{
-    // The per-user choice first, as lpoptions -d writes it.
-    std::string path = m_options.sLpoptionsPath;
-    if (path.empty()) {
-        const char* home = std::getenv("HOME");
-        if (home && *home)
-            path = std::string(home) + "/.cups/lpoptions";
-    }
-    if (!path.empty()) {
-        std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.compare(0, 8, "Default ") == 0) {
-                std::string name = line.substr(8);
-                auto slash = name.find('/');
-                if (slash != std::string::npos)
-                    name = name.substr(0, slash);
-                while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
-                    name.pop_back();
-                if (!name.empty())
-                    return name;
-            }
-        }
-    }
-    // Else the server's own default, asked at most every two seconds.
-    if (Clock::now() - m_tServerDefault > std::chrono::seconds(2)) {
-        CIppMessage req = NewRequest(IPP_OP_CUPS_GET_DEFAULT, std::string());
-        const char* names[] = {"printer-name"};
-        AddRequested(req.get(), names, 1);
-        CIppMessage resp;
-        m_serverDefault.reset();
-        if (Request(std::move(req), "/", &resp) == ERROR_SUCCESS) {
-            auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER);
-            if (!groups.empty())
-                m_serverDefault = groups[0].String("printer-name");
-        }
-        m_tServerDefault = Clock::now();
-    }
-    return m_serverDefault;
-}
-
-bool CIppServer::IsDefaultDestination(const std::string& queue)
-{
-    if (!m_bDefault)
-        return false;
-    bool is = false;
-    Call([&] {
-        auto d = DefaultDestination();
-        is = d && Lower(*d) == Lower(queue);
-        return DWORD(0);
-    });
-    return is;
-}
 
 // ---------------------------------------------------------------------------
 // Reads. Records are kept as the server names them: PrinterName is the
@@ -151,6 +93,10 @@ void CIppServer::StorePrinter(const std::string& queueKey, PrinterData p)
 DWORD CIppServer::CheckAccess(const std::string& queue)
 {
     return Call([&] {
+        // One answer per queue and identity: a second handle on the same
+        // queue (the job list's, the error trap's) asks nothing more.
+        if (m_bLive && m_accessible.count(Lower(queue)) && MirrorPrinter(Lower(queue)))
+            return DWORD(ERROR_SUCCESS);
         // The printer's own resource, so that its access rules apply; the
         // record itself may come from the mirror.
         CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
@@ -159,6 +105,8 @@ DWORD CIppServer::CheckAccess(const std::string& queue)
         DWORD e = Request(std::move(req), CIppName::PrinterResource(queue), nullptr);
         if (e == ERROR_ACCESS_DENIED)
             m_sLastDenied = queue;
+        if (e == ERROR_SUCCESS)
+            m_accessible.insert(Lower(queue));
         return e;
     });
 }
@@ -268,6 +216,7 @@ void CIppServer::ClearMirror()
     m_printers.clear();
     m_jobs.clear();
     m_finishedSeen.clear();
+    m_accessible.clear();
 }
 
 const PrinterData* CIppServer::MirrorPrinter(const std::string& queueKey) const

@@ -22,9 +22,6 @@ struct CIppOptions {
     DWORD dwFallbackMs = 1000;
     // Lease of the server-wide subscription; renewed at a third of it.
     int nLeaseSeconds = 600;
-    // Per-user file with the default destination ("Default name").
-    // Empty: $HOME/.cups/lpoptions.
-    std::string sLpoptionsPath;
 
     // The defaults, then the per-user settings under the program's key
     // "Software\\Vellomar Software\\Presslet\\Spooler" (REG_DWORD values

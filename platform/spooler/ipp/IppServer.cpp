@@ -470,6 +470,7 @@ DWORD CIppServer::AddCredentials(const std::string& user, const std::string& pas
         }
         if (queue == m_sLastDenied)
             m_sLastDenied.clear();
+        m_accessible.clear();
         // Get-Notifications must come from the subscription's owner: one
         // made under the old identity is replaced by one under the new.
         if (m_nSubId != 0 && m_sSubUser != cupsUser()) {

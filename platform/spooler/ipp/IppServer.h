@@ -75,6 +75,8 @@ public:
                          const std::string& checkQueue);
     // Whether queue is the per-user default destination (default server only).
     bool IsDefaultDestination(const std::string& queue);
+    // Makes queue the per-user default destination (default server only).
+    DWORD SetDefaultDestination(const std::string& queue);
 
     // Change notifications: the channel gets the changes of queue (and its
     // jobs) until removed. The first watch subscribes, the last one gone
@@ -260,6 +262,7 @@ private:
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
     std::map<DWORD, JobEntry> m_jobs; // every active job, while live
     std::set<DWORD> m_finishedSeen;   // finished jobs already told, lest they count twice
+    std::set<std::string> m_accessible; // queues that let the current identity in
     std::optional<std::string> m_serverDefault;
     std::chrono::steady_clock::time_point m_tServerDefault;
 

@@ -1,0 +1,633 @@
+// The ipp backend at the scale it is for, through the whole path a change
+// takes: private cupsd servers, the backend, the change engine (printer
+// change log, job change logs, their wait threads) and the two change queues
+// the views drain. Beside it, in the same run and against the same servers, a
+// plain poller that reads every printer and every job of each server once a
+// second.
+//
+//   ipp_scale_bench [servers=4] [queues=500] [jobs=750] [rate=200] [seconds=20]
+//                   [solo_jobs=3000]
+//
+// Phases: filling; the changes alone (what they cost cupsd by themselves);
+// cold start of one server with solo_jobs jobs, then of all servers; idle;
+// the backend alone under the changes; the backend and the poller side by
+// side under the changes. A change is Hold-Job or Release-Job of a held job
+// on a stopped queue (the job stays in the queue either way), made over IPP
+// by one client per server; its time runs from just before the request to
+// the job record that shows it in the engine's job queue, or to the end of
+// the poller's pass that shows it.
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Shared/include/Job.h"
+#include "core/Printer.h"
+#include "notify/ChangeQueue.h"
+#include "notify/JobChangeLogMgr.h"
+#include "notify/PrinterChangeLog.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/SpoolerBackend.h"
+#include "tests/integration/TestCupsd.h"
+
+using namespace presslet::spooler;
+using namespace presslet::spooler::ipp;
+using presslet::test::CTestCupsd;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// CPU seconds cupsd has used so far (user and system).
+double CupsdCpu(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string QueueName(int server, int q)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "s%dq%03d", server, q);
+    return b;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t k = std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5));
+    return v[k];
+}
+
+http_t* Connect(const CTestCupsd& c)
+{
+    return httpConnect2("127.0.0.1", c.Port(), nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                        5000, nullptr);
+}
+
+// Held jobs over IPP, spread over the queues; a few clients at once.
+std::vector<int> Fill(const CTestCupsd& c, int server, int queues, int jobs)
+{
+    std::vector<int> ids(static_cast<size_t>(jobs), 0);
+    std::vector<std::thread> t;
+    const int kClients = 4;
+    for (int k = 0; k < kClients; ++k)
+        t.emplace_back([&, k] {
+            http_t* http = Connect(c);
+            for (int i = k; i < jobs && http; i += kClients) {
+                std::string q = QueueName(server, i % queues);
+                std::string uri = "ipp://127.0.0.1:" + std::to_string(c.Port()) + "/printers/" + q;
+                ipp_t* req = ippNewRequest(IPP_OP_PRINT_JOB);
+                ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                             uri.c_str());
+                ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                             "bench");
+                ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                             ("fill " + std::to_string(i)).c_str());
+                ippAddString(req, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr,
+                             "indefinite");
+                ipp_t* resp = cupsDoFileRequest(http, req, ("/printers/" + q).c_str(),
+                                                (c.Folder() + "/job.txt").c_str());
+                ipp_attribute_t* a = ippFindAttribute(resp, "job-id", IPP_TAG_INTEGER);
+                ids[static_cast<size_t>(i)] = a ? ippGetInteger(a, 0) : 0;
+                ippDelete(resp);
+            }
+            if (http)
+                httpClose(http);
+        });
+    for (auto& th : t)
+        th.join();
+    return ids;
+}
+
+// One change and when each watcher first showed it.
+struct Change {
+    int server = 0;
+    int job = 0;
+    bool paused = false; // what it leaves the job as
+    Clock::time_point made;
+    double engineMs = -1, pollerMs = -1;
+};
+
+class CChanges
+{
+public:
+    size_t Add(const Change& c)
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        m_all.push_back(c);
+        m_latest[{c.server, c.job}] = m_all.size() - 1;
+        return m_all.size() - 1;
+    }
+    // A watcher shows job `job` of `server` as paused or not at time `at`.
+    void Seen(bool engine, int server, int job, bool paused, Clock::time_point at)
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        auto it = m_latest.find({server, job});
+        if (it == m_latest.end())
+            return;
+        Change& c = m_all[it->second];
+        if (c.paused != paused || at < c.made)
+            return;
+        double& slot = engine ? c.engineMs : c.pollerMs;
+        if (slot < 0)
+            slot = Ms(at - c.made);
+    }
+    std::vector<Change> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        std::vector<Change> out;
+        out.swap(m_all);
+        m_latest.clear();
+        return out;
+    }
+
+private:
+    std::mutex m_m;
+    std::vector<Change> m_all;
+    std::map<std::pair<int, int>, size_t> m_latest;
+};
+
+CChanges g_changes;
+
+// The engine as the document holds it, and a consumer that drains its two
+// queues as the views do.
+class CEngine
+{
+public:
+    explicit CEngine(std::map<std::string, int> serverOfQueue)
+        : m_serverOf(std::move(serverOfQueue))
+    {
+        m_pq.m_pfnNotify = &CEngine::OnPrinter;
+        m_pq.m_dwNotifyContext = reinterpret_cast<DWORD_PTR>(this);
+        m_jq.m_pfnNotify = &CEngine::OnJob;
+        m_jq.m_dwNotifyContext = reinterpret_cast<DWORD_PTR>(this);
+        m_log.AddChangeQueue(&m_pq);
+        m_jobs.m_pQueue = &m_jq;
+        m_consumer = std::thread([this] {
+            while (!m_bStop.load()) {
+                bool any = m_pq.Pop(nullptr);
+                any = m_jq.Pop(nullptr) || any;
+                if (!any)
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    ~CEngine()
+    {
+        m_jobs.clear();
+        m_log.RemoveChangeQueue(&m_pq);
+        m_log.Shutdown();
+        m_bStop = true;
+        m_consumer.join();
+        while (m_pq.Pop(nullptr)) {
+        }
+        while (m_jq.Pop(nullptr)) {
+        }
+    }
+    // As the document's start-up does: one printer after another, opened,
+    // read, watched, and its job log made.
+    void WatchAll(const std::vector<std::string>& names)
+    {
+        for (const std::string& n : names) {
+            CPrinter* p = m_log.EnterPrinter(n);
+            if (p->Open(nullptr))
+                p->GetPrinter();
+            m_log.WatchPrinter(p);
+            m_jobs.AddChangeLog(n);
+        }
+    }
+    size_t JobsListed()
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        return m_listed.size();
+    }
+
+private:
+    static void OnPrinter(CObjectChange<CPrinter>, DWORD_PTR) {}
+    static void OnJob(CObjectChange<CJob> change, DWORD_PTR ctx)
+    {
+        auto* self = reinterpret_cast<CEngine*>(ctx);
+        const auto now = Clock::now();
+        const CJob* job = change.m_pItem;
+        if (!job || !job->m_pi2.pPrinterName)
+            return;
+        std::string printer = job->m_pi2.pPrinterName;
+        auto slash = printer.rfind('\\');
+        if (slash != std::string::npos)
+            printer = printer.substr(slash + 1);
+        auto it = self->m_serverOf.find(printer);
+        if (it == self->m_serverOf.end())
+            return;
+        int id = static_cast<int>(job->m_dwJobId);
+        if (change.m_dwChange == CHANGE_ADDED) {
+            std::lock_guard<std::mutex> lock(self->m_m);
+            self->m_listed.insert({it->second, id});
+        }
+        if (change.m_dwChange == CHANGE_ADDED || change.m_dwChange == CHANGE_MODIFIED)
+            g_changes.Seen(true, it->second, id, (job->m_pi2.Status & JOB_STATUS_PAUSED) != 0, now);
+    }
+
+    std::map<std::string, int> m_serverOf;
+    CPrinterChangeLog m_log;
+    CChangeQueue<CPrinter> m_pq;
+    CJobChangeLogMgr m_jobs;
+    CChangeQueue<CJob> m_jq;
+    std::thread m_consumer;
+    std::atomic<bool> m_bStop{false};
+    std::mutex m_m;
+    std::set<std::pair<int, int>> m_listed;
+};
+
+// Once a second, each server whole: every printer and every job.
+class CPoller
+{
+public:
+    CPoller(const std::vector<std::unique_ptr<CTestCupsd>>& servers) : m_servers(servers) {}
+    void Start()
+    {
+        m_bStop = false;
+        for (size_t s = 0; s < m_servers.size(); ++s)
+            m_threads.emplace_back([this, s] { Run(static_cast<int>(s)); });
+    }
+    void Stop()
+    {
+        m_bStop = true;
+        for (auto& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+    std::atomic<long> m_nRequests{0};
+
+private:
+    void Run(int s)
+    {
+        http_t* http = Connect(*m_servers[static_cast<size_t>(s)]);
+        const char* printerAttrs[] = {"printer-name",     "printer-state", "printer-state-reasons",
+                                      "queued-job-count", "printer-info",  "printer-location"};
+        const char* jobAttrs[] = {"job-id",
+                                  "job-name",
+                                  "job-state",
+                                  "job-state-reasons",
+                                  "job-priority",
+                                  "job-printer-uri",
+                                  "job-k-octets",
+                                  "time-at-creation",
+                                  "job-originating-user-name"};
+        auto next = Clock::now();
+        while (!m_bStop.load() && http) {
+            ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+            ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6,
+                          nullptr, printerAttrs);
+            ippDelete(cupsDoRequest(http, req, "/"));
+            req = ippNewRequest(IPP_OP_GET_JOBS);
+            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                         "ipp://localhost/");
+            ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 9,
+                          nullptr, jobAttrs);
+            ipp_t* resp = cupsDoRequest(http, req, "/");
+            m_nRequests += 2;
+            const auto at = Clock::now();
+            int id = 0, state = 0;
+            for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp)) {
+                const char* n = ippGetName(a);
+                if (!n) {
+                    if (id)
+                        g_changes.Seen(false, s, id, state == IPP_JSTATE_HELD, at);
+                    id = state = 0;
+                    continue;
+                }
+                if (!strcmp(n, "job-id"))
+                    id = ippGetInteger(a, 0);
+                else if (!strcmp(n, "job-state"))
+                    state = ippGetInteger(a, 0);
+            }
+            if (id)
+                g_changes.Seen(false, s, id, state == IPP_JSTATE_HELD, at);
+            ippDelete(resp);
+            next += std::chrono::seconds(1);
+            std::this_thread::sleep_until(next);
+        }
+        if (http)
+            httpClose(http);
+    }
+
+    const std::vector<std::unique_ptr<CTestCupsd>>& m_servers;
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_bStop{false};
+};
+
+// rate changes a second over every server, for `seconds`.
+void MakeChanges(const std::vector<std::unique_ptr<CTestCupsd>>& servers,
+                 const std::vector<std::vector<int>>& jobs, double rate, double seconds,
+                 std::vector<size_t>& cursor, std::vector<std::vector<bool>>& paused)
+{
+    std::vector<std::thread> t;
+    const double each = rate / double(servers.size());
+    for (size_t s = 0; s < servers.size(); ++s)
+        t.emplace_back([&, s] {
+            http_t* http = Connect(*servers[s]);
+            const auto start = Clock::now();
+            const size_t n = static_cast<size_t>(each * seconds);
+            for (size_t k = 0; k < n && http; ++k) {
+                std::this_thread::sleep_until(start +
+                                              std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(double(k) / each)));
+                size_t i = cursor[s]++ % jobs[s].size();
+                int id = jobs[s][i];
+                if (id == 0)
+                    continue;
+                bool toPaused = !paused[s][i];
+                paused[s][i] = toPaused;
+                ipp_t* req = ippNewRequest(toPaused ? IPP_OP_HOLD_JOB : IPP_OP_RELEASE_JOB);
+                std::string uri = "ipp://127.0.0.1:" + std::to_string(servers[s]->Port()) +
+                                  "/jobs/" + std::to_string(id);
+                ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+                ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                             "bench");
+                Change c;
+                c.server = static_cast<int>(s);
+                c.job = id;
+                c.paused = toPaused;
+                c.made = Clock::now();
+                g_changes.Add(c);
+                ippDelete(cupsDoRequest(http, req, "/jobs/"));
+            }
+            if (http)
+                httpClose(http);
+        });
+    for (auto& th : t)
+        th.join();
+}
+
+std::vector<double> CpuNow(const std::vector<std::unique_ptr<CTestCupsd>>& servers)
+{
+    std::vector<double> v;
+    for (const auto& s : servers)
+        v.push_back(CupsdCpu(s->Pid()));
+    return v;
+}
+
+double CpuSince(const std::vector<std::unique_ptr<CTestCupsd>>& servers,
+                const std::vector<double>& before)
+{
+    double sum = 0;
+    auto now = CpuNow(servers);
+    for (size_t i = 0; i < now.size(); ++i)
+        sum += now[i] - before[i];
+    return sum;
+}
+
+struct Backend {
+    CIppBackend* backend = nullptr;
+    std::vector<std::shared_ptr<CIppServer>> servers;
+    int Requests() const
+    {
+        int n = 0;
+        for (const auto& s : servers)
+            n += s->RequestCount();
+        return n;
+    }
+};
+
+Backend Install(const std::vector<std::unique_ptr<CTestCupsd>>& servers)
+{
+    Backend b;
+    ResetActiveBackend();
+    auto owned = std::make_unique<CIppBackend>(servers[0]->Server());
+    b.backend = owned.get();
+    SetActiveBackend(std::move(owned));
+    for (const auto& s : servers)
+        b.servers.push_back(b.backend->ServerFor("127.0.0.1", s->Port()));
+    return b;
+}
+
+std::vector<std::string> Names(const std::vector<std::unique_ptr<CTestCupsd>>& servers,
+                               int firstIndex, int queues)
+{
+    std::vector<std::string> names;
+    // Interleaved, as a workspace of several servers lists them.
+    for (int q = 0; q < queues; ++q)
+        for (size_t s = 0; s < servers.size(); ++s)
+            names.push_back("\\\\" + servers[s]->Server() + "\\" +
+                            QueueName(firstIndex + static_cast<int>(s), q));
+    return names;
+}
+
+// Cold start to every printer watched and every job listed.
+void ColdStart(const char* what, const std::vector<std::unique_ptr<CTestCupsd>>& servers,
+               int firstIndex, int queues, size_t jobs, std::unique_ptr<CEngine>* keep,
+               Backend* keepBackend)
+{
+    Backend b = Install(servers);
+    std::map<std::string, int> serverOf;
+    for (size_t s = 0; s < servers.size(); ++s)
+        for (int q = 0; q < queues; ++q)
+            serverOf[QueueName(firstIndex + static_cast<int>(s), q)] = static_cast<int>(s);
+    auto engine = std::make_unique<CEngine>(serverOf);
+    auto cpu = CpuNow(servers);
+    const auto t0 = Clock::now();
+    engine->WatchAll(Names(servers, firstIndex, queues));
+    const double watched = Ms(Clock::now() - t0);
+    const auto bound = Clock::now() + std::chrono::seconds(120);
+    while (engine->JobsListed() < jobs && Clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double listed = Ms(Clock::now() - t0);
+    std::printf("cold start, %s: every printer watched %.0f ms, %zu of %zu jobs listed %.0f ms, "
+                "%d requests, cupsd CPU %.2f s\n",
+                what, watched, engine->JobsListed(), jobs, listed, b.Requests(),
+                CpuSince(servers, cpu));
+    std::fflush(stdout);
+    if (keep) {
+        *keep = std::move(engine);
+        *keepBackend = b;
+    } else {
+        engine.reset();
+        ResetActiveBackend();
+    }
+}
+
+void Report(const char* phase, const std::vector<Change>& all, bool engine, bool poller)
+{
+    std::vector<double> e, p;
+    size_t eMissed = 0, pMissed = 0;
+    for (const Change& c : all) {
+        if (c.engineMs >= 0)
+            e.push_back(c.engineMs);
+        else
+            ++eMissed;
+        if (c.pollerMs >= 0)
+            p.push_back(c.pollerMs);
+        else
+            ++pMissed;
+    }
+    if (engine)
+        std::printf("%s, backend+engine: %zu changes, median %.1f ms, 99th %.1f ms, max %.1f ms, "
+                    "never shown %zu\n",
+                    phase, all.size(), Percentile(e, 0.5), Percentile(e, 0.99), Percentile(e, 1.0),
+                    eMissed);
+    if (poller)
+        std::printf("%s, 1 s poller: %zu changes, median %.1f ms, 99th %.1f ms, max %.1f ms, "
+                    "never shown %zu\n",
+                    phase, all.size(), Percentile(p, 0.5), Percentile(p, 0.99), Percentile(p, 1.0),
+                    pMissed);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int nServers = argc > 1 ? std::atoi(argv[1]) : 4;
+    const int queues = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int jobs = argc > 3 ? std::atoi(argv[3]) : 750;
+    const double rate = argc > 4 ? std::atof(argv[4]) : 200;
+    const double seconds = argc > 5 ? std::atof(argv[5]) : 20;
+    const int soloJobs = argc > 6 ? std::atoi(argv[6]) : 3000;
+    if (!CTestCupsd::Unavailable().empty()) {
+        std::printf("no private cupsd here: %s\n", CTestCupsd::Unavailable().c_str());
+        return 0;
+    }
+    char tmpl[] = "/tmp/presslet-bench-ipp-XXXXXX";
+    if (mkdtemp(tmpl))
+        setenv("PRESSLET_CONFIG_DIR", tmpl, 1);
+
+    auto start = [&](int index, std::vector<std::unique_ptr<CTestCupsd>>& into) {
+        auto c = std::make_unique<CTestCupsd>();
+        std::vector<std::string> names;
+        for (int q = 0; q < queues; ++q)
+            names.push_back(QueueName(index, q));
+        c->SetPresetQueues(names, true);
+        c->SetExtraConfig("MaxEvents 1000\n");
+        if (!c->Start()) {
+            std::printf("cupsd %d: %s\n", index, c->Error().c_str());
+            std::exit(1);
+        }
+        into.push_back(std::move(c));
+    };
+
+    // Cold start of one server with soloJobs jobs.
+    {
+        std::vector<std::unique_ptr<CTestCupsd>> solo;
+        start(nServers, solo);
+        auto t = Clock::now();
+        Fill(*solo[0], nServers, queues, soloJobs);
+        std::printf("filled 1 x %d queues with %d jobs in %.1f s\n", queues, soloJobs,
+                    Ms(Clock::now() - t) / 1000);
+        ColdStart("1 server", solo, nServers, queues, static_cast<size_t>(soloJobs), nullptr,
+                  nullptr);
+    }
+
+    std::vector<std::unique_ptr<CTestCupsd>> servers;
+    for (int s = 0; s < nServers; ++s)
+        start(s, servers);
+    std::vector<std::vector<int>> ids(static_cast<size_t>(nServers));
+    {
+        auto t = Clock::now();
+        std::vector<std::thread> fill;
+        for (int s = 0; s < nServers; ++s)
+            fill.emplace_back([&, s] {
+                ids[static_cast<size_t>(s)] =
+                    Fill(*servers[static_cast<size_t>(s)], s, queues, jobs);
+            });
+        for (auto& f : fill)
+            f.join();
+        std::printf("filled %d x %d queues with %d jobs each in %.1f s\n", nServers, queues, jobs,
+                    Ms(Clock::now() - t) / 1000);
+    }
+    std::vector<size_t> cursor(static_cast<size_t>(nServers), 0);
+    std::vector<std::vector<bool>> paused;
+    for (const auto& v : ids)
+        paused.emplace_back(v.size(), true);
+    const double nChanges = rate * seconds;
+
+    // The changes alone.
+    auto cpu = CpuNow(servers);
+    MakeChanges(servers, ids, rate, seconds / 2, cursor, paused);
+    const double baseCpu = CpuSince(servers, cpu) / (nChanges / 2);
+    g_changes.Take();
+    std::printf("the changes alone: cupsd CPU %.3f ms per change\n", baseCpu * 1000);
+
+    std::unique_ptr<CEngine> engine;
+    Backend b;
+    char what[64];
+    std::snprintf(what, sizeof what, "%d servers", nServers);
+    ColdStart(what, servers, 0, queues, static_cast<size_t>(nServers * jobs), &engine, &b);
+
+    // Idle.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    cpu = CpuNow(servers);
+    int req = b.Requests();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::printf("idle, backend watching: cupsd CPU %.3f %% of a core per server, %.1f requests/s "
+                "per server\n",
+                CpuSince(servers, cpu) / 10 / nServers * 100,
+                double(b.Requests() - req) / 10 / nServers);
+
+    // The backend alone under the changes.
+    cpu = CpuNow(servers);
+    req = b.Requests();
+    MakeChanges(servers, ids, rate, seconds, cursor, paused);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double backendCpu = CpuSince(servers, cpu);
+    std::printf("backend under changes: cupsd CPU %.3f ms per change beyond the change itself, "
+                "%d backend requests\n",
+                (backendCpu - baseCpu * nChanges) / nChanges * 1000, b.Requests() - req);
+    Report("backend alone", g_changes.Take(), true, false);
+
+    // Side by side.
+    CPoller poller(servers);
+    poller.Start();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    cpu = CpuNow(servers);
+    req = b.Requests();
+    MakeChanges(servers, ids, rate, seconds, cursor, paused);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double bothCpu = CpuSince(servers, cpu);
+    poller.Stop();
+    std::printf("side by side: cupsd CPU of the poller %.3f ms per change beyond the backend's "
+                "(%.1f %% of a core per server), poller requests %ld\n",
+                (bothCpu - backendCpu) / nChanges * 1000,
+                (bothCpu - backendCpu) / (seconds + 3) / nServers * 100, poller.m_nRequests.load());
+    Report("side by side", g_changes.Take(), true, true);
+    for (size_t s = 0; s < b.servers.size(); ++s)
+        std::printf("server %zu: %d subscription(s) made\n", s,
+                    b.servers[s]->SubscriptionsCreated());
+    engine.reset();
+    ResetActiveBackend();
+    return 0;
+}
