@@ -448,9 +448,11 @@ TEST_F(IppIntegration, PriorityChangeAndWhatIppCannotChange)
     good = j;
     good.StartTime = 22 * 60 + 30;
     good.UntilTime = 23 * 60;
-    EXPECT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(p->SetJob(static_cast<DWORD>(id), 2, &good, 0), ERROR_SUCCESS);
     ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
     EXPECT_TRUE(j.Status & JOB_STATUS_PAUSED);
+    EXPECT_EQ(j.StartTime, 0u);
+    EXPECT_NE(Lpstat("-o q2").find("q2-" + std::to_string(id)), std::string::npos);
     // A queued job gets the start of the window as job-hold-until, and
     // reads back what the server holds.
     ASSERT_EQ(g_cupsd->Run("cupsdisable q2"), 0);

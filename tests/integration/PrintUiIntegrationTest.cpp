@@ -263,14 +263,13 @@ std::string PrintUiCupsd::s_unavailable;
 std::string PrintUiCupsd::s_why;
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PrintUiCupsd);
 
-CIppOptions Options(const CTestCupsd& cupsd)
+CIppOptions Options(const CTestCupsd&)
 {
     CIppOptions o;
     o.dwPollMs = 100;
     o.dwRequestMs = 5000;
     o.dwConnectMs = 2000;
     o.dwRetryMs = 300;
-    o.sLpoptionsPath = cupsd.Folder() + "/lpoptions";
     return o;
 }
 

@@ -295,12 +295,12 @@ DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, con
             return ERROR_INVALID_PARAMETER;
         if (info->StartTime >= 24 * 60 || info->UntilTime >= 24 * 60)
             return ERROR_INVALID_PARAMETER;
-        const bool windowChanged =
-            info->StartTime != cur.StartTime || info->UntilTime != cur.UntilTime;
         // IPP has one hold: a time on a job held by hand would release it at
-        // that time. The held job stays held; the window is refused.
-        if (windowChanged && (cur.Status & JOB_STATUS_PAUSED) && cur.StartTime == 0)
-            return ERROR_NOT_SUPPORTED;
+        // that time. The held job stays held, and a read shows what the
+        // server holds (no window).
+        const bool heldByHand = (cur.Status & JOB_STATUS_PAUSED) && cur.StartTime == 0;
+        const bool windowChanged =
+            !heldByHand && (info->StartTime != cur.StartTime || info->UntilTime != cur.UntilTime);
         CIppMessage req = jobRequest(IPP_OP_SET_JOB_ATTRIBUTES);
         bool any = false;
         if (info->Priority != 0 && info->Priority != cur.Priority) {
