@@ -17,7 +17,6 @@
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppPrinter.h"
 #include "platform/spooler/ipp/IppServer.h"
-#include "platform/win32/AtomicFile.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
 
