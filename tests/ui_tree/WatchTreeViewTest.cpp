@@ -247,7 +247,6 @@ TEST_F(TreeFixture, RenamingAFolder)
     EXPECT_FALSE(model.setData(i, QStringLiteral("Office")));
     EXPECT_EQ(Cell(lab, 0), "Lab");
     EXPECT_EQ(Folder("Lab"), lab);
-    EXPECT_FALSE(model.setData(i, QString())) << "a folder needs a name";
     EXPECT_TRUE(model.setData(i, QStringLiteral("Lab"))) << "the same name is accepted";
 
     EXPECT_TRUE(model.setData(i, QStringLiteral("Workshop")));

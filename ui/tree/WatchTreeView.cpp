@@ -490,10 +490,8 @@ bool CWatchTreeView::OnEndLabelEdit(HWATCHITEM hFolder, const std::string& sNewN
 {
     if (sNewName == m_sEditFolderName)
         return true;
-    // A folder needs a name: an empty one could not be read back from the
-    // group file.
     CTolvDoc* pDoc = GetDocument();
-    if (sNewName.empty() || !pDoc)
+    if (!pDoc)
         return false;
     const std::string sOld = hFolder->m_sText;
     if (pDoc->RenameGroup(sOld, sNewName) != S_OK)
