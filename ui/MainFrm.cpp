@@ -23,8 +23,16 @@ constexpr const char* kSettings = "Settings";
 constexpr const char* kGeometry = "WindowGeometry";
 } // namespace
 
+static void InitProgramIconResource()
+{
+    // The icon's resource sits in a static library: it is registered by hand.
+    Q_INIT_RESOURCE(ui);
+}
+
 QIcon ProgramIcon()
 {
+    static const bool once = (InitProgramIconResource(), true);
+    (void)once;
     return QIcon::fromTheme(QStringLiteral("presslet"),
                             QIcon(QStringLiteral(":/presslet/presslet.svg")));
 }
