@@ -27,15 +27,18 @@ void TakeScreenshot(const CWindowOptions& o)
 {
     auto grab = [o]() {
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen != nullptr)
-            screen->grabWindow(0).save(QString::fromStdString(o.sScreenshot), "PNG");
-        if (o.bQuitAfterShot) {
+        QWidget* w = MainWindow();
+        if (screen != nullptr && w != nullptr) {
+            // The window with any popup that is open over it.
+            QRect r = w->frameGeometry();
             if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-            if (QWidget* w = MainWindow())
-                w->close();
-            QTimer::singleShot(200, qApp, []() { QApplication::exit(0); });
+                r |= popup->frameGeometry();
+            screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                .save(QString::fromStdString(o.sScreenshot), "PNG");
         }
+        // Ends without closing the window, so nothing asks where to save.
+        if (o.bQuitAfterShot)
+            QTimer::singleShot(0, qApp, []() { QApplication::exit(0); });
     };
     QTimer::singleShot(o.nShotDelayMs, qApp, [o, grab]() {
         auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
