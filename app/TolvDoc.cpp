@@ -149,6 +149,12 @@ void CTolvDoc::PostHint(LPARAM lHint, void* pObject)
 
 void CTolvDoc::PostFolderHint(CFilterChangedHint* pHint)
 {
+    static const bool s_bDiscarder =
+        (AfxSetPostedUpdateDiscarder(
+             static_cast<WPARAM>(HINT_FOLDER_CHANGE),
+             [](LPARAM lParam) { delete reinterpret_cast<CFilterChangedHint*>(lParam); }),
+         true);
+    (void)s_bDiscarder;
     if (!AfxPostMainWndMessage(WM_POSTED_UPDATE, static_cast<WPARAM>(HINT_FOLDER_CHANGE),
                                reinterpret_cast<LPARAM>(pHint)))
         delete pHint; // nobody would receive it

@@ -52,15 +52,12 @@ void CSingleDocTemplate::CloseAllDocuments(bool bCloseDocument)
 
 void CSingleDocTemplate::Destroy()
 {
-    // The document goes first, as its workers end with it; updates they
-    // posted and the frame has not delivered yet then find no document.
-    if (m_pDocument) {
-        const std::vector<CView*> views = m_pDocument->GetViews();
-        for (CView* pView : views)
-            m_pDocument->RemoveView(pView);
-        if (m_pFrame)
-            m_pFrame->Forget(m_pDocument.get());
-        m_pDocument.reset();
+    // The frame and its views go first, as views may still reach their
+    // document on their way out; the document's workers find no frame to
+    // post to from then on.
+    if (m_pFrame) {
+        m_pFrame->Forget(m_pDocument.get());
+        m_pFrame.reset();
     }
-    m_pFrame.reset();
+    m_pDocument.reset();
 }

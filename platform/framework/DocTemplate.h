@@ -37,8 +37,8 @@ public:
     const std::string& GetDocStrings() const { return m_sDocStrings; }
 
     // Ends the document: with bCloseDocument its OnCloseDocument runs first
-    // (what it records at the end); then the document goes, then the frame
-    // and its views.
+    // (what it records at the end); then the frame and its views go, then
+    // the document.
     void CloseAllDocuments(bool bCloseDocument);
 
 private:

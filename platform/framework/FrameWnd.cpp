@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,27 @@ namespace {
 
 const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::User + 12);
 
+std::mutex g_discardMutex;
+std::map<WPARAM, void (*)(LPARAM)>& Discarders()
+{
+    static auto* discarders = new std::map<WPARAM, void (*)(LPARAM)>;
+    return *discarders;
+}
+
+// Frees the object of a posted update that no document received.
+void Discard(WPARAM wParam, LPARAM lParam)
+{
+    void (*discard)(LPARAM) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_discardMutex);
+        auto it = Discarders().find(wParam);
+        if (it != Discarders().end())
+            discard = it->second;
+    }
+    if (discard != nullptr && lParam != 0)
+        discard(lParam);
+}
+
 class CPostedMessage : public QEvent
 {
 public:
@@ -23,6 +45,13 @@ public:
           m_text(std::move(text))
     {
     }
+    // An update that dies with its frame, undelivered.
+    ~CPostedMessage() override
+    {
+        if (!m_bDelivered && m_message == WM_POSTED_UPDATE)
+            Discard(m_wParam, m_lParam);
+    }
+    bool m_bDelivered = false;
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
@@ -38,6 +67,7 @@ public:
         if (e->type() != kPostedMessageEvent)
             return QObject::event(e);
         auto* m = static_cast<CPostedMessage*>(e);
+        m->m_bDelivered = true;
         if (m->m_message == WM_SETMESSAGESTRING)
             m_frame->OnSetMessageText(m->m_text);
         else
@@ -154,6 +184,8 @@ LRESULT CFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (CDocument* doc = GetActiveDocument())
             doc->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam),
                                 reinterpret_cast<void*>(lParam));
+        else
+            Discard(wParam, lParam);
         return 1;
     }
     if (message == WM_COMMAND) {
@@ -188,6 +220,15 @@ void CFrameWnd::UpdateCommand(UINT nID, CCmdUI* pCmdUI)
 {
     if (pCmdUI != nullptr && !RouteCmdMsg(nID, pCmdUI))
         pCmdUI->Enable(FALSE);
+}
+
+void AfxSetPostedUpdateDiscarder(WPARAM wHint, void (*discard)(LPARAM))
+{
+    std::lock_guard<std::mutex> lock(g_discardMutex);
+    if (discard != nullptr)
+        Discarders()[wHint] = discard;
+    else
+        Discarders().erase(wHint);
 }
 
 CFrameWnd* AfxGetMainWnd()

@@ -82,5 +82,9 @@ private:
 CFrameWnd* AfxGetMainWnd();
 // Posts to the main frame when there is one; FALSE otherwise. Any thread.
 BOOL AfxPostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// For updates whose object belongs to whoever receives it: discard frees
+// the object when the update reaches no document (the frame went first, or
+// has no document). Any thread.
+void AfxSetPostedUpdateDiscarder(WPARAM wHint, void (*discard)(LPARAM));
 // Sets the main frame's status-bar text when there is one. Any thread.
 void AfxSetMainWndMessageText(const std::string& text);
