@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include "net/NetResource.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppBrowse.h"
 #include "tests/settings/TempRegistry.h"
 #include "tests/ui_net/NetUiTestSupport.h"
 #include "ui/net/NetEnumTask.h"
@@ -302,6 +304,37 @@ private slots:
         std::unique_ptr<QMenu> menu(tree->MakeServerMenu(laser->Parent()));
         nettest::Screenshot(menu.get(), QStringLiteral("network-tab-menu"));
         QVERIFY(!menu->actions()[0]->isEnabled());
+    }
+
+    void serversNamedOnTheIppBackend()
+    {
+        using namespace presslet::spooler;
+        ResetActiveBackend();
+        // Nothing listens there; only the names are browsed here.
+        SetActiveBackend(std::make_unique<ipp::CIppBackend>("127.0.0.1:9"));
+        ipp::SetDnssdSource([](std::vector<ipp::DnssdService>& out) {
+            out.clear();
+            return DWORD(0);
+        });
+        CNetTreeCtrl tree;
+        QVERIFY(tree.FillTopLevel());
+        {
+            nettest::CMessageBoxWatch watch;
+            QVERIFY(!tree.AddServer(QStringLiteral("no good name")));
+            QCOMPARE(watch.sText, QStringLiteral("\"no good name\" is not a server name."));
+        }
+        QVERIFY(tree.AddServer(QStringLiteral("printhost:8631")));
+        CNetResource* server = Find(tree, {"IPP Network", "printhost:8631"});
+        QVERIFY(server);
+        QCOMPARE(server->dwDisplayType, RESOURCEDISPLAYTYPE_SERVER);
+        QVERIFY(CNetTreeCtrl::IsNamedServer(server));
+        std::unique_ptr<QMenu> menu(tree.MakeServerMenu(server));
+        QVERIFY(menu->actions()[0]->isEnabled());
+        QVERIFY(menu->actions()[1]->isEnabled());
+        nettest::Screenshot(menu.get(), QStringLiteral("network-server-menu"));
+        QVERIFY(tree.RemoveServer(server));
+        QVERIFY(!Find(tree, {"IPP Network", "printhost:8631"}));
+        ipp::SetDnssdSource(nullptr);
     }
 
     void modelPassesTheModelTester()
