@@ -9,10 +9,10 @@
 
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
+#include "dialogs/GeneralOptions.h"
 #include "resources/Images.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrm.h"
-#include "ui/OptionsSheet.h"
 #include "ui/controls/SplashWnd.h"
 
 namespace {
@@ -73,7 +73,9 @@ int RunMainWindow(const CWindowOptions& options)
         CAboutDlg dlg(MainWindow());
         dlg.exec();
     };
-    theApp.m_hooks.runOptions = [](BOOL& bTrap) { return RunOptionsSheet(MainWindow(), bTrap); };
+    theApp.m_hooks.runOptions = [](BOOL& bTrap) {
+        return CGeneralOptions::RunSheet(MainWindow(), bTrap);
+    };
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         return 1;

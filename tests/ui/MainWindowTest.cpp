@@ -9,10 +9,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -26,10 +30,13 @@
 #include "ui/MainMenu.h"
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/SplashWnd.h"
 #include "ui/controls/SplitterWndEx.h"
 #include "ui/controls/StaticEx.h"
 #include "ui/controls/TrackingIconButton.h"
+#include "ui/jobs/JobListView.h"
+#include "ui/tree/WatchTreeView.h"
 
 using namespace doctest;
 using namespace mainmenu;
@@ -111,12 +118,42 @@ protected:
     CTolvDoc* Doc() const { return app ? static_cast<CTolvDoc*>(app->GetDocument()) : nullptr; }
     CMainView* View() const { return Frame()->MainView(); }
 
-    std::string WriteGroups(const std::string& name, const std::string& folder)
+    std::string WriteGroups(const std::string& name, const std::string& folder,
+                            const std::string& printer = "A")
     {
         const std::string p = dir + "/" + name;
-        Spit(p, "[" + folder + "]\r\nA\r\n");
+        Spit(p, "[" + folder + "]\r\n" + printer + "\r\n");
         return p;
     }
+
+    // Every printer opened and watched, as at the end of start-up.
+    bool WaitForInit()
+    {
+        return WaitFor([&]() { return !Doc()->IsInitRunning(); });
+    }
+
+    // Answers the next question box with the button, keeping its text.
+    void AnswerNextQuestion(QMessageBox::StandardButton button)
+    {
+        QTimer::singleShot(50, qApp, [this, button]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                AnswerNextQuestion(button);
+                return;
+            }
+            questions.push_back(box->text().toStdString());
+            box->button(button)->click();
+        });
+    }
+
+    void Activate()
+    {
+        Frame()->show();
+        QApplication::setActiveWindow(Frame());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    }
+
+    std::vector<std::string> questions;
 
     std::string dir;
     std::shared_ptr<CDemoNetwork> net;
@@ -227,6 +264,69 @@ TEST_F(MainWindowTest, CommandsFollowTheActiveView)
     Doc()->AddGroup("new folder2", 0, FALSE);
     ASSERT_TRUE(f->RunCommand(ID_NEW_FOLDER));
     EXPECT_EQ(Doc()->GetGroups().count("New Folder2"), 1u);
+}
+
+TEST_F(MainWindowTest, DeleteKeyDeletesJobsInTheListAndAsksInTheTree)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    tree->SelectItemByName("Office", TRUE);
+    ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
+
+    // The tree asks before it removes the folder; No keeps it.
+    tree->GetTreeCtrl().setFocus();
+    ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == tree; }));
+    AnswerNextQuestion(QMessageBox::No);
+    QTest::keyClick(Frame(), Qt::Key_Delete);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Are you sure you want to delete the folder Office?");
+    EXPECT_EQ(Doc()->GetGroups().count("Office"), 1u);
+    std::vector<JobData> left;
+    net->Jobs("B", left);
+    EXPECT_EQ(left.size(), 2u);
+
+    // The job list deletes the selected jobs without a question.
+    Activate();
+    jobs->List()->setFocus();
+    ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == jobs; }));
+    jobs->List()->selectAll();
+    QTest::keyClick(Frame(), Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 1u);
+    ASSERT_TRUE(WaitFor([&]() {
+        left.clear();
+        net->Jobs("B", left);
+        return left.empty();
+    }));
+    EXPECT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 0; }));
+}
+
+TEST_F(MainWindowTest, RecreatedTreeKeepsItsSortAndSelectsTheFilter)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    Doc()->AddGroup("Zeta", 0, FALSE);
+    Doc()->AddPrinterToGroup("Zeta", "C", FALSE);
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    tree->GetTreeCtrl().setFocus();
+    ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == tree; }));
+    // By status (32882), then the folder Zeta as the filter.
+    ASSERT_TRUE(Frame()->RunCommand(32882));
+    EXPECT_EQ(tree->eSortCriteria, 2u);
+    Doc()->SetCurrentPrinterFilter("Zeta", TRUE, FALSE);
+
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
+    auto* fresh = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->eSortCriteria, 2u);
+    EXPECT_EQ(fresh->GetItemName(fresh->GetSelectedItem()), "Zeta");
+    EXPECT_EQ(fresh->m_mapFolderItems.size(), 2u);
+    EXPECT_EQ(View()->TitleLabel()->GetWindowText(), "Zeta");
 }
 
 TEST_F(MainWindowTest, MenuTextsPromptsAndTooltips)
