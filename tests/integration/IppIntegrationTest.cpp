@@ -1315,4 +1315,85 @@ TEST_F(IppIntegration, ARefusedSubscriptionFallsBackToPollingAndACappedLeaseIsKe
     Unwatch(b);
 }
 
+TEST_F(IppIntegration, APrintingJobRestartsFromTheStart)
+{
+    auto p = Open("device");
+    ASSERT_TRUE(p);
+    std::string ctl = g_cupsd->ControlFolder("device");
+    std::remove((ctl + "/printing").c_str());
+    int id = g_cupsd->Submit("device", false);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(Eventually([&] { return std::ifstream(ctl + "/printing").good(); }));
+    std::remove((ctl + "/printing").c_str());
+    ASSERT_EQ(p->SetJob(static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_RESTART), ERROR_SUCCESS);
+    // The device is started again for the same job.
+    EXPECT_TRUE(Eventually([&] { return std::ifstream(ctl + "/printing").good(); }));
+    JobData j;
+    ASSERT_EQ(p->GetJob(static_cast<DWORD>(id), j), ERROR_SUCCESS);
+    EXPECT_FALSE(j.Status & (JOB_STATUS_DELETED | JOB_STATUS_PAUSED));
+    std::ofstream(ctl + "/finish") << "\n";
+    g_cupsd->Run("cancel -a device");
+}
+
+// Answers a request with the start of a reply, then one byte at a time,
+// each well inside the per-wait limit, never reaching the end.
+class TricklingServer
+{
+public:
+    TricklingServer()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(m_fd, 4) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            m_nPort = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            int c = accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char buf[4096];
+            (void)!recv(c, buf, sizeof buf, 0);
+            const char head[] = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                                "Content-Length: 100000\r\n\r\n\x02\x00";
+            (void)!send(c, head, sizeof head - 1, MSG_NOSIGNAL);
+            while (!m_bStop && send(c, "\x01", 1, MSG_NOSIGNAL) == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            close(c);
+        });
+    }
+    ~TricklingServer()
+    {
+        m_bStop = true;
+        shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        close(m_fd);
+    }
+    int Port() const { return m_nPort; }
+    bool Stopped() const { return m_bStop; }
+
+private:
+    int m_fd = -1;
+    int m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+TEST_F(IppIntegration, TheTimeLimitCoversAReplyCutShort)
+{
+    TricklingServer trickle;
+    ASSERT_GT(trickle.Port(), 0);
+    CIppOptions o;
+    o.dwRequestMs = 400;
+    o.dwConnectMs = 400;
+    CIppBackend b(g_cupsd->Server(), o);
+    std::shared_ptr<CBackendPrinter> p;
+    EXPECT_EQ(b.OpenPrinter("\\\\127.0.0.1:" + std::to_string(trickle.Port()) + "\\q1", nullptr, p),
+              RPC_S_SERVER_UNAVAILABLE);
+    // Returned while the reply was still coming.
+    EXPECT_FALSE(trickle.Stopped());
+}
+
 } // namespace

@@ -186,8 +186,10 @@ DWORD CIppServer::AddPrinterCopy(const PrinterData& info)
             std::string resource = CIppName::PrinterResource(source) + ".ppd";
             m_nAuthTries = 0;
             m_tDeadline = Clock::now() + std::chrono::milliseconds(m_options.dwRequestMs);
-            if (Connect())
+            if (Connect()) {
+                COnWire wire(*this);
                 havePpd = cupsGetFd(m_http, resource.c_str(), fd) == HTTP_STATUS_OK;
+            }
             close(fd);
         }
         req = NewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);

@@ -19,6 +19,7 @@ std::optional<std::string> CIppServer::DefaultDestination()
     m_tDeadline = Clock::now() + std::chrono::milliseconds(m_options.dwRequestMs);
     if (Connect()) {
         m_serverDefault.reset();
+        COnWire wire(*this);
         if (cups_dest_t* d = cupsGetNamedDest(m_http, nullptr, nullptr)) {
             if (d->name && !d->instance)
                 m_serverDefault = std::string(d->name);
@@ -54,7 +55,11 @@ DWORD CIppServer::SetDefaultDestination(const std::string& queue)
             return RPC_S_SERVER_UNAVAILABLE;
         std::optional<std::string> before = DefaultDestination();
         cups_dest_t* dests = nullptr;
-        int n = cupsGetDests2(m_http, &dests);
+        int n;
+        {
+            COnWire wire(*this);
+            n = cupsGetDests2(m_http, &dests);
+        }
         bool found = false;
         for (int i = 0; i < n; ++i) {
             // The old default keeps its options as a plain destination.
@@ -62,7 +67,12 @@ DWORD CIppServer::SetDefaultDestination(const std::string& queue)
             dests[i].is_default = is ? 1 : 0;
             found = found || is;
         }
-        int r = found ? cupsSetDests2(m_http, n, dests) : -1;
+        int r = -1;
+        if (found) {
+            m_tDeadline = Clock::now() + std::chrono::milliseconds(m_options.dwRequestMs);
+            COnWire wire(*this);
+            r = cupsSetDests2(m_http, n, dests);
+        }
         cupsFreeDests(n, dests);
         if (!found)
             return ERROR_INVALID_PRINTER_NAME;

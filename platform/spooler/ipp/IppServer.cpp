@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/spooler/ipp/IppMessage.h"
@@ -53,6 +54,7 @@ CIppServer::CIppServer(const std::string& host, int port, bool bDefault, const C
     m_encryption = m_bDefault ? cupsEncryption() : HTTP_ENCRYPTION_IF_REQUESTED;
     if (!m_bLoopback && m_encryption == HTTP_ENCRYPTION_NEVER)
         m_encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+    m_watchdog = std::thread([this] { WatchdogMain(); });
     m_thread = std::thread([this] { ThreadMain(); });
 }
 
@@ -78,6 +80,13 @@ void CIppServer::Shutdown()
     m_cv.notify_all();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_wireMutex);
+        m_bWireStop = true;
+    }
+    m_wireCv.notify_all();
+    if (m_watchdog.joinable() && m_watchdog.get_id() != std::this_thread::get_id())
+        m_watchdog.join();
     // Channels still watching hold printers that hold this server.
     std::map<std::string, std::vector<Watch>> watches;
     {
@@ -283,6 +292,40 @@ int UntilDeadline(http_t*, void* deadline)
 
 } // namespace
 
+CIppServer::COnWire::COnWire(CIppServer& s) : m_s(s)
+{
+    std::lock_guard<std::mutex> lock(m_s.m_wireMutex);
+    m_s.m_bOnWire = true;
+    m_s.m_nWireFd = m_s.m_http ? httpGetFd(m_s.m_http) : -1;
+    m_s.m_tWireDeadline = m_s.m_tDeadline;
+    m_s.m_wireCv.notify_all();
+}
+
+CIppServer::COnWire::~COnWire()
+{
+    std::lock_guard<std::mutex> lock(m_s.m_wireMutex);
+    m_s.m_bOnWire = false;
+    m_s.m_nWireFd = -1;
+    m_s.m_wireCv.notify_all();
+}
+
+void CIppServer::WatchdogMain()
+{
+    std::unique_lock<std::mutex> lock(m_wireMutex);
+    for (;;) {
+        m_wireCv.wait(lock, [&] { return m_bWireStop || m_bOnWire; });
+        if (m_bWireStop)
+            return;
+        auto deadline = m_tWireDeadline;
+        if (m_wireCv.wait_until(lock, deadline, [&] { return m_bWireStop || !m_bOnWire; }))
+            continue;
+        // Past its deadline: the reads of the request fail from here on.
+        if (m_nWireFd >= 0)
+            shutdown(m_nWireFd, SHUT_RDWR);
+        m_wireCv.wait(lock, [&] { return m_bWireStop || !m_bOnWire; });
+    }
+}
+
 bool CIppServer::Connect()
 {
     if (m_http)
@@ -377,9 +420,13 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         }
         m_nAuthTries = 0;
         ++m_nRequests;
-        // libcups frees the request it sends.
-        CIppMessage resp(file ? cupsDoFileRequest(m_http, request.release(), resource.c_str(), file)
-                              : cupsDoRequest(m_http, request.release(), resource.c_str()));
+        CIppMessage resp;
+        {
+            COnWire wire(*this);
+            // libcups frees the request it sends.
+            resp.reset(file ? cupsDoFileRequest(m_http, request.release(), resource.c_str(), file)
+                            : cupsDoRequest(m_http, request.release(), resource.c_str()));
+        }
         int st = cupsLastError();
         bool transport =
             !resp && (st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||

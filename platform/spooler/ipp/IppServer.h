@@ -208,6 +208,21 @@ private:
     void AfterPrinterCommand(const std::string& queue);
     void AfterJobCommand(DWORD jobId);
 
+    // While a request is on the wire a watchdog ends it at its deadline,
+    // even when the server keeps sending a byte now and then.
+    class COnWire
+    {
+    public:
+        explicit COnWire(CIppServer& s);
+        ~COnWire();
+        COnWire(const COnWire&) = delete;
+        COnWire& operator=(const COnWire&) = delete;
+
+    private:
+        CIppServer& m_s;
+    };
+    void WatchdogMain();
+
     static const char* PasswordCallback(const char* prompt, http_t* http, const char* method,
                                         const char* resource, void* self);
 
@@ -228,6 +243,15 @@ private:
     std::chrono::milliseconds m_backoff{0};
     bool m_bProbing = false;
     std::thread m_thread;
+
+    // The watchdog of the request on the wire.
+    std::mutex m_wireMutex;
+    std::condition_variable m_wireCv;
+    bool m_bOnWire = false;
+    bool m_bWireStop = false;
+    int m_nWireFd = -1;
+    std::chrono::steady_clock::time_point m_tWireDeadline;
+    std::thread m_watchdog;
 
     // Watches by lower-case queue name.
     std::map<std::string, std::vector<Watch>> m_watches;
@@ -260,8 +284,8 @@ private:
     bool m_bLive = false;
     std::map<std::string, PrinterData> m_printers; // by queue key; PrinterName is the queue
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
-    std::map<DWORD, JobEntry> m_jobs; // every active job, while live
-    std::set<DWORD> m_finishedSeen;   // finished jobs already told, lest they count twice
+    std::map<DWORD, JobEntry> m_jobs;   // every active job, while live
+    std::set<DWORD> m_finishedSeen;     // finished jobs already told, lest they count twice
     std::set<std::string> m_accessible; // queues that let the current identity in
     std::optional<std::string> m_serverDefault;
     std::chrono::steady_clock::time_point m_tServerDefault;
