@@ -27,6 +27,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppServices.h"
@@ -294,6 +295,11 @@ public:
             if (g_bCountPaints) {
                 ++g_nPaints;
                 g_dPaintMs += Ms(Clock::now() - t0);
+                QObject* parent = pReceiver->parent();
+                auto& e = g_byType[std::string("paint ") + pReceiver->metaObject()->className() +
+                                   " in " + (parent ? parent->metaObject()->className() : "-")];
+                e.first += 1;
+                e.second += Ms(Clock::now() - t0);
             }
             if (--m_nDepth == 0)
                 g_meter.Add(t0, Clock::now());
@@ -330,6 +336,7 @@ struct StormResult {
     double changesPerSecond = 0;
     double drainedPerSecond = 0;
     size_t backlog = 0;
+    double dSeconds = 0;
     std::vector<double> frames;
     std::vector<double> drains;
 };
@@ -343,8 +350,9 @@ void Report(const char* what, const StormResult& r)
     double total = 0;
     for (double f : r.frames)
         total += f;
-    std::printf("  %-10s changes made %.0f/s, drained %.0f/s, left queued %zu\n", what,
-                r.changesPerSecond, r.drainedPerSecond, r.backlog);
+    std::printf("  %-10s changes made %.0f/s, drained %.0f/s, queued when the generator "
+                "stopped %zu, phase over after %.1f s\n",
+                what, r.changesPerSecond, r.drainedPerSecond, r.backlog, r.dSeconds);
     std::printf("  %-10s GUI busy per frame: median %.2f ms, 99th %.2f ms, max %.2f ms "
                 "(%zu frames, GUI busy %.0f %% of the time)\n",
                 what, Percentile(r.frames, 0.5), Percentile(r.frames, 0.99),
@@ -506,29 +514,35 @@ int main(int argc, char** argv)
     model->SetSortOrder(4, false);
     model->Sort();
 
-    // ---- memory per row: a second list over the same jobs ----
+    // ---- memory per row: a second model, then a second list, over the same
+    // jobs ----
     {
         QCoreApplication::processEvents();
-        const size_t before = HeapInUse();
+        const double n = static_cast<double>(rows);
+        size_t before = HeapInUse();
+        auto alone = std::make_unique<CJobListModel>();
+        alone->SetLogs(&doc->m_jobLogs);
+        alone->Reload();
+        const double model = static_cast<double>(HeapInUse() - before) / n;
+        const double counted = static_cast<double>(alone->RowHeapBytes()) / n;
+        alone.reset();
+        before = HeapInUse();
         auto second = std::make_unique<CJobListView>(nullptr);
         second->Model()->SetLogs(&doc->m_jobLogs);
         second->Model()->Reload();
         second->resize(1000, 700);
         second->show();
         QCoreApplication::processEvents();
-        const size_t after = HeapInUse();
-        std::printf("\nmemory per row beyond the job: %.1f bytes (model's own count %.1f; the "
-                    "rest is the list control's)\n",
-                    static_cast<double>(after - before) / static_cast<double>(rows),
-                    static_cast<double>(second->Model()->RowHeapBytes()) /
-                        static_cast<double>(rows));
-        const size_t b2 = HeapInUse();
-        CScanView other(*doc);
-        other.model.Reload();
-        other.list.show();
-        QCoreApplication::processEvents();
-        std::printf("memory per row, scan list: %.1f bytes\n",
-                    static_cast<double>(HeapInUse() - b2) / static_cast<double>(rows));
+        const double list = static_cast<double>(HeapInUse() - before) / n;
+        second.reset();
+        before = HeapInUse();
+        auto plainModel = std::make_unique<CScanModel>(&doc->m_jobLogs);
+        plainModel->Reload();
+        const double plain = static_cast<double>(HeapInUse() - before) / n;
+        plainModel.reset();
+        std::printf("\nmemory per row beyond the job: model %.1f bytes (its own count %.1f), "
+                    "model and list control %.1f bytes; scan model %.1f bytes\n",
+                    model, counted, list, plain);
     }
 
     // ---- the storm ----
@@ -551,11 +565,18 @@ int main(int argc, char** argv)
         g_bCountPaints = true;
         const auto t0 = Clock::now();
         traffic.Start(rate, bIndexed ? 11 : 13);
-        // The event loop as the program runs it: it sleeps when idle.
+        // The event loop as the program runs it: it sleeps when idle. The
+        // generator stops on time from its own thread even when the list
+        // cannot keep up; what is left queued then is counted.
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
+            traffic.Stop();
+            r.backlog = doc->m_jobQueue.GetCount();
+        });
         QEventLoop loop;
         QTimer::singleShot(nSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
-        traffic.Stop();
+        stopper.join();
         r.frames = g_meter.Stop();
         r.work = g_work.Stop();
         g_bCountPaints = false;
@@ -564,10 +585,11 @@ int main(int argc, char** argv)
         const double secs = Ms(Clock::now() - t0) / 1000.0;
         end.bOn = false;
         r.drains = end.drains;
-        r.backlog = doc->m_jobQueue.GetCount();
+        r.dSeconds = secs;
         const size_t made = g_nRecords.load() - records0;
-        r.changesPerSecond = static_cast<double>(made) / secs;
-        r.drainedPerSecond = static_cast<double>(made - std::min(made, r.backlog)) / secs;
+        r.changesPerSecond = static_cast<double>(made) / static_cast<double>(nSeconds);
+        r.drainedPerSecond =
+            static_cast<double>(made - std::min(made, r.backlog)) / static_cast<double>(nSeconds);
         return r;
     };
 

@@ -61,6 +61,19 @@ CJobListModel::CJobListModel(QObject* pParent) : QAbstractTableModel(pParent) {}
 
 CJobListModel::~CJobListModel() = default;
 
+void CJobListModel::SetImages(const std::vector<QIcon>& images, int nSize, qreal dPixelRatio)
+{
+    m_images.clear();
+    for (const QIcon& icon : images)
+        m_images.push_back(icon.pixmap(QSize(nSize, nSize), dPixelRatio));
+}
+
+void CJobListModel::SetVisibleRows(int nFirst, int nLast)
+{
+    m_nFirstVisible = nFirst;
+    m_nLastVisible = nLast;
+}
+
 int CJobListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -318,7 +331,8 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
             if (row >= 0) {
                 if (m_bSorted)
                     m_unsorted.insert(rec.m_pItem);
-                emit dataChanged(index(row, 0), index(row, kColumns - 1));
+                if (row >= m_nFirstVisible && row <= m_nLastVisible)
+                    emit dataChanged(index(row, 0), index(row, kColumns - 1));
             }
             break;
         }

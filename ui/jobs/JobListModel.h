@@ -6,6 +6,8 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QPixmap>
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
@@ -65,8 +67,14 @@ public:
     // The logs whose locks guard the jobs' information, and that a reload
     // reads. May stay null for jobs that no other thread touches.
     void SetLogs(CJobChangeLogMgr* pLogs) { m_pLogs = pLogs; }
-    // The three row images, by image index.
-    void SetImages(std::vector<QIcon> images) { m_images = std::move(images); }
+    // The three row images, by image index, drawn once at the size and
+    // pixel ratio the list shows them at.
+    void SetImages(const std::vector<QIcon>& images, int nSize, qreal dPixelRatio);
+
+    // The rows the list shows now. A modification of a row outside them is
+    // not signalled: nothing of it is on screen, and the row shows the job
+    // as it is when it scrolls in. Every row counts until this is called.
+    void SetVisibleRows(int nFirst, int nLast);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -122,7 +130,9 @@ private:
 
     CJobRows m_rows;
     CJobChangeLogMgr* m_pLogs = nullptr;
-    std::vector<QIcon> m_images;
+    std::vector<QPixmap> m_images;
+    int m_nFirstVisible = 0;
+    int m_nLastVisible = INT_MAX;
     DWORD m_dwCriterion = 4;
     bool m_bReverse = false;
     // The rows are in the order of the criterion, except those listed here

@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "resources/Images.h"
 #include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/MenuSpawn.h"
+#include "ui/jobs/JobItemDelegate.h"
 
 const int CJobListView::kDefaultWidths[kColumns] = {150, 135, 50, 45, 65, 35, 95, 0, 0, 0, 35};
 const int CJobListView::kHeaderCriteria[kColumns] = {1, 4, 5, 6, 7, 9, 2, 8, -1, -1, 3};
@@ -91,7 +94,6 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     LoadSettings();
 
     m_pModel = new CJobListModel(this);
-    m_pModel->SetImages(JobImages());
     m_pModel->SetSortOrder(m_dwSortCriteria, s_bReverseSort);
     if (m_pDoc != nullptr)
         m_pModel->SetLogs(&m_pDoc->m_jobLogs);
@@ -99,10 +101,14 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     m_pList = new CListCtrlEx(this);
     m_pList->setObjectName(QStringLiteral("JobList%1").arg(IDC_JOB_LIST));
     m_pList->setModel(m_pModel);
+    m_pList->setItemDelegate(new CJobItemDelegate(m_pList));
+    m_pModel->SetImages(JobImages(), m_pList->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                        m_pList->devicePixelRatioF());
     m_pList->setWordWrap(false);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     QHeaderView* pHeader = m_pList->header();
     pHeader->setSectionsMovable(true);
     pHeader->setSectionsClickable(true);
@@ -141,6 +147,10 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     connect(m_pDrainTimer, &QTimer::timeout, this, &CJobListView::DrainNow);
     m_pList->installEventFilter(this);
     m_pList->viewport()->installEventFilter(this);
+    // The model signals modifications of the rows on screen only.
+    auto visible = [this] { UpdateVisibleRows(); };
+    connect(m_pList->verticalScrollBar(), &QScrollBar::valueChanged, this, visible);
+    connect(m_pList->verticalScrollBar(), &QScrollBar::rangeChanged, this, visible);
 
     OnCommand(
         ID_DOCUMENT_PAUSE, [this] { OnPause(); }, [this](CCmdUI* ui) { OnUpdatePause(ui); });
@@ -290,8 +300,27 @@ void CJobListView::DrainNow()
     m_pModel->Drain(*m_pPendingQueue);
 }
 
+void CJobListView::UpdateVisibleRows()
+{
+    if (!m_pList->isVisible()) {
+        m_pModel->SetVisibleRows(0, -1);
+        return;
+    }
+    // Scrolling by items, the scroll bar holds the first row on screen and
+    // a page's worth of rows; asking the list itself would make it lay out
+    // all its rows now. A page more on either side covers a range that is
+    // a change behind.
+    const QScrollBar* pBar = m_pList->verticalScrollBar();
+    const int nPage = std::max(pBar->pageStep(), 1);
+    m_pModel->SetVisibleRows(std::max(0, pBar->value() - nPage), pBar->value() + 2 * nPage + 1);
+}
+
 bool CJobListView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (pWatched == m_pList->viewport() &&
+        (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
+         pEvent->type() == QEvent::Hide))
+        UpdateVisibleRows();
     if (pWatched == m_pList && pEvent->type() == QEvent::FocusIn) {
         if (CFrameWnd* pFrame = AfxGetMainWnd())
             pFrame->SetActiveView(this);

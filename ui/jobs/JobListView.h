@@ -93,6 +93,7 @@ private:
     void OnProperties();
 
     void DrainNow();
+    void UpdateVisibleRows();
 
     CTolvDoc* m_pDoc;
     // Drains come at most once a frame: under a storm of changes the list

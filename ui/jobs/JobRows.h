@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class CJob;
@@ -24,7 +24,7 @@ public:
     CJob* at(size_t row) const;
     // The row of the job, or -1.
     long find(const CJob* pJob) const;
-    bool contains(const CJob* pJob) const { return m_where.count(pJob) != 0; }
+    bool contains(const CJob* pJob) const { return m_where.Find(pJob) != nullptr; }
 
     void clear();
     // Replaces every row, in this order.
@@ -55,8 +55,33 @@ private:
     void MergeIfSmall(size_t ordinal);
     void Stale(size_t ordinal) const;
 
+    // Job to block: open addressing with linear probing, two words a slot
+    // and no node per job.
+    class CIndex
+    {
+    public:
+        Block* Find(const CJob* pKey) const;
+        void Set(const CJob* pKey, Block* pValue);
+        void Erase(const CJob* pKey);
+        void Clear();
+        void Reserve(size_t n);
+        size_t Size() const { return m_nUsed; }
+        size_t HeapBytes() const { return m_slots.capacity() * sizeof(Slot); }
+
+    private:
+        struct Slot {
+            const CJob* key = nullptr;
+            Block* value = nullptr;
+        };
+        size_t Home(const CJob* pKey) const;
+        void Grow(size_t nSlots);
+
+        std::vector<Slot> m_slots;
+        size_t m_nUsed = 0;
+    };
+
     std::vector<std::unique_ptr<Block>> m_blocks;
-    std::unordered_map<const CJob*, Block*> m_where;
+    CIndex m_where;
     size_t m_nCount = 0;
     mutable size_t m_nStaleFrom = 0;
 };
