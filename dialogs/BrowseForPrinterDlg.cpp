@@ -65,7 +65,9 @@ void CBrowseForPrinterDlg::showEvent(QShowEvent* event)
 
 void CBrowseForPrinterDlg::TakeSelection(const CNetResource* node)
 {
-    m_sFullName = node->lpRemoteName.value_or(std::string());
+    // A printer of this computer goes by its own name, not its share name.
+    m_sFullName =
+        node->IsLocalPrinter() ? node->PrinterName() : node->lpRemoteName.value_or(std::string());
     const std::size_t slash = m_sFullName.rfind('\\');
     m_sShortName = slash == std::string::npos ? m_sFullName : m_sFullName.substr(slash + 1);
 }

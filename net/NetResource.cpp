@@ -196,7 +196,9 @@ std::string CNetResource::DisplayText() const
     case RESOURCEDISPLAYTYPE_SERVER:
         return AfterLastBackslash(lpRemoteName.value_or(std::string()));
     case RESOURCEDISPLAYTYPE_SHARE:
-        return AfterLastBackslash(PrinterName());
+        return AfterLastBackslash(lpRemoteName && !lpRemoteName->empty()
+                                      ? *lpRemoteName
+                                      : lpLocalName.value_or(std::string()));
     case kDisplayGroup:
         return "TODO: WorkGroup";
     case RESOURCEDISPLAYTYPE_NETWORK:
@@ -223,8 +225,15 @@ int CNetResource::ImageIndex() const
     }
 }
 
+bool CNetResource::IsLocalPrinter() const
+{
+    return dwScope == RESOURCE_CONNECTED && IsSharedPrinter() && m_pParent && m_pParent->IsLocal();
+}
+
 std::string CNetResource::PrinterName() const
 {
+    if (IsLocalPrinter() && lpLocalName && !lpLocalName->empty())
+        return *lpLocalName;
     if (lpRemoteName && !lpRemoteName->empty())
         return *lpRemoteName;
     return lpLocalName.value_or(std::string());

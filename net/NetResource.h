@@ -58,9 +58,13 @@ public:
     std::string DisplayText() const;
     // The index of the node's image in the tree's image list, -1 when none.
     int ImageIndex() const;
-    // The printer name a checked shared printer stands for: the remote name,
-    // or the local name when the remote name is empty.
+    // The name the printer of a shared-printer node is opened by: the
+    // remote name, or the local name when the remote name is empty; for
+    // this computer's printers (under "Local") their own name, as their
+    // remote name is the share name, which opens nothing here.
     std::string PrinterName() const;
+    // Whether the node is one of this computer's printers, under "Local".
+    bool IsLocalPrinter() const;
 
     DWORD dwScope = 0;
     DWORD dwType = 0;

@@ -100,7 +100,8 @@ private slots:
         ClickOk(dlg);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         // Tree order: "Local" sorts before "Test Net".
-        const std::vector<std::string> want{"desk", "\\\\ALPHA\\color", "\\\\ALPHA\\laser"};
+        // This computer's printer by its own name: its share name opens nothing.
+        const std::vector<std::string> want{"Desk Printer", "\\\\ALPHA\\color", "\\\\ALPHA\\laser"};
         QCOMPARE(dlg.m_list, want);
     }
 

@@ -81,6 +81,12 @@ private slots:
         // Unknown children show an expand button.
         QVERIFY(tree.Model()->hasChildren(tree.Model()->IndexOf(local)));
         QCOMPARE(local->ImageIndex(), 28);
+        // A shared printer of this computer shows its share name and goes
+        // by its own name.
+        CNetResource* desk = Find(tree, {"Local", "desk"});
+        QVERIFY(desk);
+        QCOMPARE(QString::fromStdString(*desk->lpRemoteName), QStringLiteral("desk"));
+        QCOMPARE(QString::fromStdString(desk->PrinterName()), QStringLiteral("Desk Printer"));
     }
 
     void domainsServersAndSharesWithTheirTextsAndImages()
