@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "resources/Images.h"
+#include "ui/MainFrm.h"
 #include "ui/controls/StaticHyperlink.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
@@ -16,7 +16,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Presslet"));
     auto* grid = new QGridLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(images::IconResource(134).pixmap(QSize(32, 32), devicePixelRatioF()));
+    icon->setPixmap(ProgramIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     grid->addWidget(icon, 0, 0, 4, 1);
     auto* name = new QLabel(QStringLiteral("Presslet - Version 1.0.12"), this);

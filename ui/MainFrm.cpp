@@ -112,6 +112,9 @@ void CMainFrame::ActivateFrame()
             resize(900, 600);
     }
     show();
+    // The splash was made before the window: it stays above it.
+    if (CSplashWnd* splash = CSplashWnd::Current())
+        splash->raise();
     repaint();
 }
 

@@ -33,6 +33,8 @@ void TakeScreenshot(const CWindowOptions& o)
             QRect r = w->frameGeometry();
             if (QWidget* popup = QApplication::activePopupWidget())
                 r |= popup->frameGeometry();
+            if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->isVisible())
+                r |= splash->frameGeometry();
             screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
                 .save(QString::fromStdString(o.sScreenshot), "PNG");
         }
