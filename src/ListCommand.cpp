@@ -177,16 +177,15 @@ std::string ServerTitle(const ListedServer& s, const std::string& computer)
     return s.name.empty() ? "This computer (" + computer + ")" : s.name;
 }
 
-void WriteText(std::ostream& out, const std::vector<ListedServer>& servers,
-               const std::string& computer)
+void WriteText(std::ostream& out, const ListedServer& s, const std::string& computer)
 {
-    for (const ListedServer& s : servers) {
+    {
         out << "\n"
             << (s.name.empty() ? std::string() : "Server ") << VisibleText(ServerTitle(s, computer))
             << "\n";
         if (s.error != 0) {
             out << "  " << ErrorText(s.error) << "\n";
-            continue;
+            return;
         }
         if (s.printers.empty())
             out << "  (no printers)\n";
@@ -269,10 +268,26 @@ int RunList(const ListOptions& options)
 
     // This computer's spooler first; when it is a server of the network, it
     // is listed under that server's name and only there.
+    // The table goes out server by server as they are read; JSON at the end.
+    if (!options.bJson) {
+        out << "Spooler: " << backend->Name() << " (" << VisibleText(backend->Description())
+            << ")\n";
+        if (std::string(backend->Name()) == "demo")
+            out << "This is a simulated print network: no real printer is reached.\n";
+        out.flush();
+    }
     std::vector<ListedServer> servers;
+    const auto add = [&](ListedServer server) {
+        if (!options.bJson) {
+            WriteText(out, server, computer);
+            out.flush();
+        }
+        servers.push_back(std::move(server));
+    };
     const std::string localServer = backend->LocalServerName();
-    servers.push_back(ReadServer(std::string()));
-    servers.back().name = localServer;
+    ListedServer local = ReadServer(std::string());
+    local.name = localServer;
+    add(std::move(local));
 
     std::vector<std::string> names;
     CollectServers(nullptr, names, 0);
@@ -281,19 +296,12 @@ int RunList(const ListOptions& options)
         if (strcasecmp(name.c_str(), self.c_str()) == 0 ||
             strcasecmp(name.c_str(), localServer.c_str()) == 0)
             continue;
-        servers.push_back(ReadServer(name));
+        add(ReadServer(name));
     }
-
     if (options.bJson) {
         WriteJson(out, *backend, servers, computer);
-    } else {
-        out << "Spooler: " << backend->Name() << " (" << VisibleText(backend->Description())
-            << ")\n";
-        if (std::string(backend->Name()) == "demo")
-            out << "This is a simulated print network: no real printer is reached.\n";
-        WriteText(out, servers, computer);
+        out.flush();
     }
-    out.flush();
 
     bool bNoAnswer = false, bRefused = false;
     for (const ListedServer& s : servers) {

@@ -49,11 +49,13 @@ protected:
         std::ofstream(m_dir + "/" + name) << text;
     }
 
-    RunResult Presslet(const std::vector<std::string>& args)
+    RunResult Presslet(const std::vector<std::string>& args, const char* cupsServer = nullptr)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+        if (cupsServer != nullptr)
+            env.insert("CUPS_SERVER", cupsServer);
         p.setProcessEnvironment(env);
         QStringList list;
         for (const std::string& a : args)
@@ -178,6 +180,17 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
         EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(CommandLineTest, FallingBackToTheDemoNetworkIsSaid)
+{
+    // Nothing answers on that port, so no CUPS server is found.
+    const RunResult r = Presslet({"--list"}, "127.0.0.1:9");
+    EXPECT_TRUE(Has(r.err, "no CUPS server answered; using the simulated demo network")) << r.err;
+    EXPECT_TRUE(Has(r.out, "Spooler: demo")) << r.out;
+    // A choice made by the user is not commented on.
+    const RunResult chosen = Presslet({"--list", "--spooler", "demo"}, "127.0.0.1:9");
+    EXPECT_FALSE(Has(chosen.err, "no CUPS server answered")) << chosen.err;
 }
 
 TEST_F(CommandLineTest, HelpNamesTheExitCodes)
