@@ -124,7 +124,13 @@ public:
             bool bAny = false;
             while (q->Pop(nullptr))
                 bAny = true;
-            if (bAny) {
+            if (bAny && m_bOncePerFrame) {
+                m_bDirty = true;
+                return;
+            }
+            // Past the end of the phase the backlog is only emptied, so
+            // that the phase ends at all.
+            if (bAny && Clock::now() < m_tRebuildUntil) {
                 CWatchTreeView::OnUpdate(pSender, HINT_REBUILD_TREE, nullptr);
                 ++m_nRebuilds;
             }
@@ -133,6 +139,10 @@ public:
         CWatchTreeView::OnUpdate(pSender, lHint, pHint);
     }
     bool m_bRebuildOnChange = false;
+    // Rebuild at most once a frame, for whatever arrived during it.
+    bool m_bOncePerFrame = false;
+    bool m_bDirty = false;
+    Clock::time_point m_tRebuildUntil;
     bool m_bInitFinished = false;
     qint64 m_nRecords = 0;
     qint64 m_nRebuilds = 0;
@@ -175,7 +185,15 @@ RunFigures Run(CMeasuredTree& view, CDemoTraffic& traffic, int nSeconds)
         const auto t0 = Clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (view.m_bDirty) {
+            view.m_bDirty = false;
+            view.CWatchTreeView::OnUpdate(nullptr, HINT_REBUILD_TREE, nullptr);
+            ++view.m_nRebuilds;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
         frames.push_back(Ms(Clock::now() - t0));
+        // A frame that ran long is not made up for with empty ones.
+        tNext = std::max(tNext, Clock::now());
         std::this_thread::sleep_until(tNext);
     }
     RunFigures f;
@@ -260,7 +278,11 @@ int main(int argc, char** argv)
     Print("tree, sorted by status (throttled)", Run(*view, traffic, kRunSeconds));
     view->SortPrinters(SORT_BY_NAME, nullptr);
     view->m_bRebuildOnChange = true;
+    view->m_tRebuildUntil = Clock::now() + std::chrono::seconds(kRunSeconds);
     Print("rebuild on every change", Run(*view, traffic, kRunSeconds));
+    view->m_bOncePerFrame = true;
+    Print("rebuild once a frame", Run(*view, traffic, kRunSeconds));
+    view->m_bOncePerFrame = false;
     view->m_bRebuildOnChange = false;
 
     traffic.Stop();
@@ -269,7 +291,7 @@ int main(int argc, char** argv)
     // Rebuilding and sorting, the traffic stopped, the job counts as it left
     // them: by documents and by name give different orders, so every sort
     // moves rows.
-    std::vector<double> rebuild, rebuildPaint, sortName, sortDocs;
+    std::vector<double> rebuild, rebuildPaint, sortName, sortDocs, sortStatus, sortPaint;
     for (int i = 0; i < 15; ++i) {
         auto t0 = Clock::now();
         view->OnUpdate(nullptr, HINT_REBUILD_TREE, nullptr);
@@ -282,6 +304,11 @@ int main(int argc, char** argv)
         t0 = Clock::now();
         view->SortPrinters(SORT_BY_NAME, nullptr);
         sortName.push_back(Ms(Clock::now() - t0));
+        t0 = Clock::now();
+        view->SortPrinters(SORT_BY_STATUS, nullptr);
+        sortStatus.push_back(Ms(Clock::now() - t0));
+        view->GetTreeCtrl().viewport()->repaint();
+        sortPaint.push_back(Ms(Clock::now() - t0));
     }
     std::printf("RebuildTree (hint, %d rows)       median %.2f ms  max %.2f ms; with the repaint "
                 "median %.2f ms\n",
@@ -290,6 +317,9 @@ int main(int argc, char** argv)
     std::printf("sort of 2 000 printers               by documents median %.2f ms, by name "
                 "median %.2f ms\n",
                 Percentile(sortDocs, 0.5), Percentile(sortName, 0.5));
+    std::printf("                                     by status median %.2f ms, with the repaint "
+                "median %.2f ms\n",
+                Percentile(sortStatus, 0.5), Percentile(sortPaint, 0.5));
 
     view.reset();
     doc.reset();

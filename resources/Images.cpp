@@ -96,10 +96,8 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        if (mode == QIcon::Normal || mode == QIcon::Active || mode == QIcon::Selected) {
-            PaintLayers(*painter, rect, m_layers);
-            return;
-        }
+        // Through the cache: drawing the layers each time would cost every
+        // repaint of a row its vector rendering.
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         QPixmap pm = pixmap(rect.size() * dpr, mode, state);
         pm.setDevicePixelRatio(dpr);

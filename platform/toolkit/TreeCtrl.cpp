@@ -37,6 +37,8 @@ SECTreeCtrl::SECTreeCtrl(QWidget* pParent) : QTreeView(pParent)
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(this, &QTreeView::expanded, this, [this] { ForgetRowsInView(); });
+    connect(this, &QTreeView::collapsed, this, [this] { ForgetRowsInView(); });
 }
 
 void SECTreeCtrl::SetColumnWidth(int nCol, int cx)
@@ -115,9 +117,64 @@ int SECTreeCtrl::GetVisibleCount() const
 
 bool SECTreeCtrl::IsRowInView(const QModelIndex& index) const
 {
-    if (GetDisplayRow(index) < 0)
+    if (!index.isValid())
         return false;
-    return visualRect(index.siblingAtColumn(0)).intersects(viewport()->rect());
+    if (!m_bRowsInViewValid) {
+        m_rowsInView.clear();
+        const QRect area = viewport()->rect();
+        for (QModelIndex i = indexAt(QPoint(1, 1)); i.isValid(); i = indexBelow(i)) {
+            const QRect r = visualRect(i);
+            if (!r.isValid() || r.top() > area.bottom())
+                break;
+            m_rowsInView.insert(i.siblingAtColumn(0));
+        }
+        m_bRowsInViewValid = true;
+    }
+    return m_rowsInView.contains(index.siblingAtColumn(0));
+}
+
+void SECTreeCtrl::setModel(QAbstractItemModel* pModel)
+{
+    for (const QMetaObject::Connection& c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
+    QTreeView::setModel(pModel);
+    ForgetRowsInView();
+    if (!pModel)
+        return;
+    // Anything that moves rows makes the list of rows in view stale.
+    auto forget = [this] { ForgetRowsInView(); };
+    m_modelConnections = {
+        connect(pModel, &QAbstractItemModel::layoutChanged, this, forget),
+        connect(pModel, &QAbstractItemModel::modelReset, this, forget),
+        connect(pModel, &QAbstractItemModel::rowsMoved, this, forget),
+        connect(pModel, &QAbstractItemModel::rowsRemoved, this, forget),
+    };
+}
+
+void SECTreeCtrl::resizeEvent(QResizeEvent* e)
+{
+    ForgetRowsInView();
+    QTreeView::resizeEvent(e);
+}
+
+void SECTreeCtrl::scrollContentsBy(int dx, int dy)
+{
+    if (dy != 0)
+        ForgetRowsInView();
+    QTreeView::scrollContentsBy(dx, dy);
+}
+
+void SECTreeCtrl::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    ForgetRowsInView();
+    QTreeView::rowsInserted(parent, start, end);
+}
+
+void SECTreeCtrl::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    ForgetRowsInView();
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void SECTreeCtrl::EditLabel(const QModelIndex& index)

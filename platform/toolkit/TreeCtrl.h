@@ -10,6 +10,7 @@
 //  - the visible-row arithmetic that redraw decisions need.
 #pragma once
 
+#include <QSet>
 #include <QTreeView>
 
 class SECTreeCtrl : public QTreeView
@@ -17,6 +18,8 @@ class SECTreeCtrl : public QTreeView
     Q_OBJECT
 public:
     explicit SECTreeCtrl(QWidget* pParent = nullptr);
+
+    void setModel(QAbstractItemModel* pModel) override;
 
     // Column widths; the last column of the model is kept at zero width.
     void SetColumnWidth(int nCol, int cx);
@@ -36,7 +39,9 @@ public:
     int GetDisplayRow(const QModelIndex& index) const;
     int GetFirstVisibleRow() const;
     int GetVisibleCount() const;
-    // Whether the item's row is inside the view now.
+    // Whether the item's row is inside the view now. Answered from a list
+    // of the rows in view, made again only after the view scrolled, was
+    // resized or laid out anew, so that asking for every change is cheap.
     bool IsRowInView(const QModelIndex& index) const;
 
     // Starts editing the label of column 0 of the item.
@@ -59,8 +64,16 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
+    void ForgetRowsInView() { m_bRowsInViewValid = false; }
+    mutable QSet<QModelIndex> m_rowsInView;
+    mutable bool m_bRowsInViewValid = false;
+    QList<QMetaObject::Connection> m_modelConnections;
     class Delegate;
     friend class Delegate;
     bool m_bRedraw = true;
