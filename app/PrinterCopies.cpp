@@ -90,9 +90,22 @@ DWORD CPrinterCopies::Install(const PRINTER_INFO_2A& source, const std::string& 
             }
             return e;
         }
+        // The share name as the spooler made it: a spooler without share
+        // names of its own (CUPS) shares the queue under its name.
+        std::string shared = share;
+        DWORD cbNeeded = 0;
+        GetPrinterA(h, 2, nullptr, 0, &cbNeeded);
+        if (cbNeeded > 0) {
+            std::vector<BYTE> buffer(cbNeeded);
+            if (GetPrinterA(h, 2, buffer.data(), cbNeeded, &cbNeeded)) {
+                const auto* made = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+                if (made->pShareName && *made->pShareName)
+                    shared = made->pShareName;
+            }
+        }
         ClosePrinter(h);
         if (onInstalled)
-            onInstalled(ShortcutName(source.pServerName, name, share));
+            onInstalled(ShortcutName(source.pServerName, name, shared));
     }
     return ERROR_SUCCESS;
 }

@@ -45,10 +45,11 @@ public:
     // Installs nCopies copies of source (all other fields are source's).
     // With one copy the names are used as typed; with more, copy i is
     // named by the patterns formatted with i. onInstalled receives each
-    // installed copy's shortcut name. Stops at the first failure: returns
-    // its error (ERROR_DUP_NAME when the spooler gave none) and puts
-    // "ERROR(0x%X): %s (%s)" into sMessage, or leaves it empty when the
-    // system has no text for the error. Returns 0 when all were installed.
+    // installed copy's shortcut name, made with the share name the spooler
+    // reports for the new printer (on CUPS the queue's own name). Stops at the first failure:
+    // returns its error (ERROR_DUP_NAME when the spooler gave none) and puts "ERROR(0x%X): %s (%s)"
+    // into sMessage, or leaves it empty when the system has no text for the error. Returns 0 when
+    // all were installed.
     static DWORD Install(const PRINTER_INFO_2A& source, const std::string& sNewName,
                          const std::string& sShareName, unsigned nCopies,
                          const std::function<void(const std::string&)>& onInstalled,

@@ -319,11 +319,12 @@ TEST_F(BrowseIntegration, InstallCopyMakesQueuesOnTheSourceServer)
     std::vector<std::string> shortcuts;
     std::string message;
     ASSERT_EQ(CPrinterCopies::Install(
-                  source, "Laser", "Laser", 2,
+                  source, "Laser", "LaserS", 2,
                   [&](const std::string& s) { shortcuts.push_back(s); }, message),
               0u)
         << message;
     const std::string server = "\\\\" + fx.Server();
+    // CUPS shares a queue under its own name: the shortcuts name the queues.
     EXPECT_EQ(shortcuts, (std::vector<std::string>{server + "\\Laser_0", server + "\\Laser_1"}));
     const std::string v = fx.Lpstat("-v");
     EXPECT_NE(v.find("device for Laser_0: "), std::string::npos) << v;
