@@ -132,6 +132,10 @@ private:
 
 CBusyMeter g_meter;
 bool g_bCountPaints = false;
+// The list's drain timer: the list drains from it when changes come faster
+// than once a frame.
+QObject* g_pDrainTimer = nullptr;
+std::vector<double>* g_pDrains = nullptr;
 std::map<std::string, std::pair<size_t, double>> g_byType;
 size_t g_nPaints = 0;
 double g_dPaintMs = 0;
@@ -142,14 +146,17 @@ CBusyMeter g_work;
 class CMarkView : public CView
 {
 public:
-    void OnUpdate(CView*, LPARAM lHint, void*) override
+    void OnUpdate(CView*, LPARAM lHint, void* pHint) override
     {
         if (lHint == HINT_INIT_FINISHED)
             ++nInit;
-        if (lHint == HINT_JOB_QUEUE)
+        if (lHint == HINT_JOB_QUEUE && pHint != nullptr) {
+            nQueued = static_cast<CChangeQueue<CJob>*>(pHint)->GetCount();
             t0 = Clock::now();
+        }
     }
     int nInit = 0;
+    size_t nQueued = 0;
     Clock::time_point t0;
 };
 
@@ -158,9 +165,11 @@ class CEndView : public CView
 {
 public:
     explicit CEndView(CMarkView& start) : m_start(start) {}
-    void OnUpdate(CView*, LPARAM lHint, void*) override
+    void OnUpdate(CView*, LPARAM lHint, void* pHint) override
     {
-        if (lHint == HINT_JOB_QUEUE && bOn) {
+        // A drain, not an update that the list put off to its next frame.
+        if (lHint == HINT_JOB_QUEUE && bOn && pHint != nullptr && m_start.nQueued > 0 &&
+            static_cast<CChangeQueue<CJob>*>(pHint)->GetCount() < m_start.nQueued) {
             const auto now = Clock::now();
             drains.push_back(Ms(now - m_start.t0));
             g_work.Add(m_start.t0, now);
@@ -317,6 +326,10 @@ public:
         --m_nDepth;
         const auto t1 = Clock::now();
         g_meter.Add(t0, t1);
+        if (pReceiver == g_pDrainTimer && type == QEvent::Timer && g_pDrains != nullptr) {
+            g_pDrains->push_back(Ms(t1 - t0));
+            g_work.Add(t0, t1);
+        }
         if (g_bCountPaints) {
             auto& e = g_byType[std::string(cls) + ":" + std::to_string(type)];
             e.first += 1;
@@ -464,6 +477,8 @@ int main(int argc, char** argv)
     view->resize(1000, 700);
     view->show();
     CScanView scan(*doc);
+    if (auto timers = view->findChildren<QTimer*>(); timers.size() == 1)
+        g_pDrainTimer = timers.front();
 
     // ---- reload and sort ----
     t = Clock::now();
@@ -558,6 +573,7 @@ int main(int argc, char** argv)
         const size_t records0 = g_nRecords.load();
         end.drains.clear();
         end.bOn = true;
+        g_pDrains = &end.drains;
         g_meter.Start();
         g_work.Start();
         g_nPaints = 0;
@@ -584,6 +600,7 @@ int main(int argc, char** argv)
         r.dPaintMs = g_dPaintMs;
         const double secs = Ms(Clock::now() - t0) / 1000.0;
         end.bOn = false;
+        g_pDrains = nullptr;
         r.drains = end.drains;
         r.dSeconds = secs;
         const size_t made = g_nRecords.load() - records0;

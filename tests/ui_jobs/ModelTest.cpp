@@ -1,6 +1,7 @@
 // The job list's rows without a document: a queue filled by hand, jobs made
 // from records, the order, and the row index through many changes.
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -160,6 +161,37 @@ TEST(JobListModel, IncrementalAndFullSortsAgreeOverAStormOfChanges)
         expected.push_back(j->m_pi2.Size);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown, expected);
+}
+
+TEST(JobListModel, OnlyModificationsOfRowsOnScreenAreSignalled)
+{
+    jobtest::App();
+    CJobListModel model;
+    model.SetSortOrder(0, false);
+    std::vector<std::unique_ptr<CJob>> jobs;
+    std::vector<CJob*> rows;
+    for (DWORD i = 0; i < 20; ++i) {
+        jobs.push_back(MakeJob(i + 1, "P"));
+        rows.push_back(jobs.back().get());
+    }
+    model.Append(rows);
+    QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
+    CChangeQueue<CJob> queue;
+    auto modify = [&](int row) {
+        queue.Push(CObjectChange<CJob>(rows[static_cast<size_t>(row)], CHANGE_MODIFIED, 0, 0));
+        model.Drain(queue);
+    };
+    modify(15);
+    EXPECT_EQ(spy.count(), 1) << "every row counts until the list says what it shows";
+    model.SetVisibleRows(2, 6);
+    modify(15);
+    modify(1);
+    EXPECT_EQ(spy.count(), 1);
+    modify(2);
+    modify(6);
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(2).at(0).value<QModelIndex>().row(), 6);
+    EXPECT_EQ(spy.at(2).at(1).value<QModelIndex>().column(), CJobListModel::kColumns - 1);
 }
 
 TEST(JobListModel, ComparisonTable)
