@@ -49,12 +49,7 @@ case "$cmd" in
   run)
     install_packages
     build default
-    # Until the window is built, the console runs in the terminal.
-    mode=(--monitor)
-    for a in "$@"; do
-      case $a in --list | --monitor) mode=() ;; esac
-    done
-    exec "$top/build/bin/presslet" "${mode[@]}" "$@"
+    exec "$top/build/bin/presslet" "$@"
     ;;
   test)
     install_packages
