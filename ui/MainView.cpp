@@ -46,7 +46,7 @@ CMainView::CMainView(CDocument* pDoc, QWidget* parent) : QWidget(parent), m_pDoc
     jobs->setObjectName(QStringLiteral("JobListView"));
     m_pJobList = jobs;
     m_pSplitter->InsertColumn(1, m_pJobList, std::max(100, width() - m_cxPrinterListPane));
-    m_pSplitter->SetFirstPaneMinimum(40);
+    m_pSplitter->SetFirstPaneMinimum(kMinPaneWidth);
     // The job list takes what the window gains or loses; the left pane
     // keeps its width.
     m_pSplitter->setStretchFactor(0, 0);
@@ -92,6 +92,7 @@ void CMainView::OnViewPrinterList()
     m_pPrinterList = new CPrinterListView(m_pDoc, nullptr);
     m_pSplitter->InsertColumn(0, m_pPrinterList, m_cxPrinterListPane);
     m_pPrinterList->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    m_pSplitter->SetFirstPaneMinimum(kMinPaneWidth);
     for (CView* v : {static_cast<CView*>(m_pPrinterList), m_pPrinterList->TreeView(),
                      m_pPrinterList->NetworkView()})
         if (v != nullptr)

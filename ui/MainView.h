@@ -18,6 +18,8 @@ class CMainView : public QWidget, public CView
     Q_OBJECT
 public:
     static constexpr int kDefaultPaneWidth = 200;
+    // The splitter bar never goes further left.
+    static constexpr int kMinPaneWidth = 40;
     static constexpr UINT kTitleId = 1001;
 
     CMainView(CDocument* pDoc, QWidget* parent = nullptr);

@@ -22,7 +22,10 @@ class CButtonList : public QListWidget
 public:
     explicit CButtonList(QWidget* parent) : QListWidget(parent)
     {
-        setViewMode(QListView::IconMode);
+        // A grid of icons whose selection covers the whole button.
+        setViewMode(QListView::ListMode);
+        setFlow(QListView::LeftToRight);
+        setWrapping(true);
         setMovement(QListView::Static);
         setResizeMode(QListView::Adjust);
         setDragEnabled(true);
@@ -30,6 +33,7 @@ public:
         setSpacing(4);
         setGridSize(QSize(44, 40));
         setIconSize(QSize(24, 24));
+        setUniformItemSizes(true);
     }
 
 protected:
@@ -194,6 +198,7 @@ void CCustomizeDialog::SelectGroup(int nIndex)
             continue;
         const CCommandInfo info = m_pFrame->Binder().Info(id);
         auto* item = new QListWidgetItem(info.m_icon, QString(), m_pButtons);
+        item->setSizeHint(QSize(36, 36));
         item->setToolTip(info.m_sTip.isEmpty() ? info.m_sButtonText : info.m_sTip);
         item->setStatusTip(info.m_sPrompt);
         item->setData(Qt::UserRole, id);

@@ -54,7 +54,8 @@ win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Presslet$' | head 
 [ -n "$win" ] || { echo "end_to_end: the window did not appear"; cat "$work/presslet.log"; exit 1; }
 # No window manager: give the window the keyboard ourselves.
 xdotool windowfocus --sync "$win"
-sleep 1.5
+# Time for the printers to be opened, also on a busy machine.
+sleep 3
 
 # Geometry of the window: the tree lies left, below the title strip.
 eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -62,13 +63,13 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove --window "$win" 60 $((HEIGHT - 120)) click 1
 sleep 0.3
 # Root, folder, printer.
-xdotool key --delay 150 Home Down Down
-sleep 1
+xdotool key --delay 200 Home Down Down
+sleep 1.5
 # Into the job list, the first row selected, then Document > Pause.
-xdotool key --delay 150 F6 ctrl+Home space
-sleep 0.5
-xdotool key --delay 200 alt+d a
+xdotool key --delay 200 F6 ctrl+Home space
 sleep 1
+xdotool key --delay 300 alt+d a
+sleep 1.5
 [ -n "$shot" ] && sleep 2
 # File > Exit.
 xdotool key --delay 200 alt+f x
