@@ -74,6 +74,26 @@ void CJobListModel::SetVisibleRows(int nFirst, int nLast)
     m_nLastVisible = nLast;
 }
 
+QModelIndex CJobListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || column >= kColumns ||
+        static_cast<size_t>(row) >= m_rows.size())
+        return {};
+    return createIndex(row, column);
+}
+
+Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool CJobListModel::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_rows.empty();
+}
+
 int CJobListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

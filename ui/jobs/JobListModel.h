@@ -76,6 +76,12 @@ public:
     // as it is when it scrolls in. Every row counts until this is called.
     void SetVisibleRows(int nFirst, int nLast);
 
+    // The list control asks these for every row each time it lays out: no
+    // row ever has children, and an index needs no further checks.
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
