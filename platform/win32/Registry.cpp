@@ -57,6 +57,10 @@ struct State {
     int batchDepth = 0;
     bool batchOpen[kRootCount] = {false, false};
     unsigned long commits = 0;
+    // Prepared statements by database and text, kept for the next call:
+    // preparing them again for every value cost more than the writes.
+    std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*> statements;
+    std::set<sqlite3_stmt*> statementsInUse;
 };
 
 State& TheState()
@@ -137,16 +141,41 @@ const std::string& FolderLocked(State& s)
     return s.folder;
 }
 
-// A prepared statement that finalizes itself.
+// A prepared statement, taken from the cache of its database and put back
+// (reset) at the end; one whose cached copy is in use already is made for
+// this use alone. Caller holds the state lock.
 class Stmt
 {
 public:
     Stmt(sqlite3* db, const char* sql)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+        State& s = TheState();
+        const auto key = std::make_pair(db, std::string(sql));
+        const auto it = s.statements.find(key);
+        if (it != s.statements.end() && s.statementsInUse.count(it->second) == 0) {
+            m_stmt = it->second;
+            m_bCached = true;
+        } else if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) !=
+                   SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
+        } else if (it == s.statements.end()) {
+            s.statements.emplace(key, m_stmt);
+            m_bCached = true;
+        }
+        if (m_bCached)
+            s.statementsInUse.insert(m_stmt);
     }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
+    ~Stmt()
+    {
+        if (!m_bCached) {
+            sqlite3_finalize(m_stmt);
+            return;
+        }
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        TheState().statementsInUse.erase(m_stmt);
+    }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
 
@@ -187,7 +216,24 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_bCached = false;
 };
+
+// Closes a database with the statements cached for it. Caller holds the
+// state lock.
+void CloseDatabase(sqlite3* db)
+{
+    State& s = TheState();
+    for (auto it = s.statements.begin(); it != s.statements.end();) {
+        if (it->first.first == db) {
+            sqlite3_finalize(it->second);
+            it = s.statements.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    sqlite3_close_v2(db);
+}
 
 LONG ErrorFromSqlite(int rc, LONG fallback)
 {
@@ -283,7 +329,7 @@ void CheckpointAndClose(sqlite3* db)
     if (db == nullptr)
         return;
     Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    sqlite3_close_v2(db);
+    CloseDatabase(db);
 }
 
 // Commits the batch transaction of every database; caller holds the lock.
@@ -336,7 +382,7 @@ OpenResult OpenDatabaseFile(const std::string& path, sqlite3** out)
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
+        CloseDatabase(db);
         return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -346,12 +392,12 @@ OpenResult OpenDatabaseFile(const std::string& path, sqlite3** out)
     if (!ExecWhenFree(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA secure_delete=ON") ||
         !ExecWhenFree(db, "BEGIN IMMEDIATE")) {
         rc = sqlite3_errcode(db);
-        sqlite3_close_v2(db);
+        CloseDatabase(db);
         return IsDamage(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
     }
     if (!Exec(db, kSchema) || !QuickCheckPasses(db) || !Exec(db, "COMMIT")) {
         Exec(db, "ROLLBACK");
-        sqlite3_close_v2(db);
+        CloseDatabase(db);
         return OpenResult::kDamaged;
     }
     *out = db;
