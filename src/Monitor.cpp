@@ -97,6 +97,9 @@ public:
 private:
     std::string PrinterLine(CPrinter& p)
     {
+        // The status and the error flag change under the printer's lock on
+        // the wait threads; read them of one moment.
+        CCritSecLock lock(p.m_cs);
         std::ostringstream s;
         const std::string sStatus = p.GetStatusText();
         s << (sStatus.empty() ? std::string("Ready") : sStatus) << " (" << p.GetPrinterInfo().cJobs
@@ -213,8 +216,14 @@ private:
         for (const auto& g : doc.GetGroups())
             for (const std::string& sName : g.second) {
                 CPrinter* p = doc.FindPrinter(sName);
-                if (p != nullptr && !p->IsValid() && m_unreachable.insert(sName).second)
-                    Line("printer  " + sName + "  " + p->GetStatusText());
+                if (p != nullptr && !p->IsValid() && m_unreachable.insert(sName).second) {
+                    std::string sStatus;
+                    {
+                        CCritSecLock lock(p->m_cs);
+                        sStatus = p->GetStatusText();
+                    }
+                    Line("printer  " + sName + "  " + sStatus);
+                }
             }
         Line("all printers opened");
         // As the folder tree does: the filter again, now that every printer
