@@ -495,11 +495,22 @@ void Report(const char* phase, const std::vector<Change>& all, bool engine, bool
         else
             ++pMissed;
     }
-    if (engine)
+    if (engine) {
         std::printf("%s, backend+engine: %zu changes, median %.1f ms, 99th %.1f ms, max %.1f ms, "
                     "never shown %zu\n",
                     phase, all.size(), Percentile(e, 0.5), Percentile(e, 0.99), Percentile(e, 1.0),
                     eMissed);
+        // Where the slow ones fall: each fifth of the phase on its own.
+        std::printf("%s, backend+engine, 99th pct. by fifth of the phase:", phase);
+        for (size_t k = 0; k < 5; ++k) {
+            std::vector<double> part;
+            for (size_t i = k * all.size() / 5; i < (k + 1) * all.size() / 5; ++i)
+                if (all[i].engineMs >= 0)
+                    part.push_back(all[i].engineMs);
+            std::printf(" %.0f", Percentile(part, 0.99));
+        }
+        std::printf(" ms\n");
+    }
     if (poller)
         std::printf("%s, 1 s poller: %zu changes, median %.1f ms, 99th %.1f ms, max %.1f ms, "
                     "never shown %zu\n",

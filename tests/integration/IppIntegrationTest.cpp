@@ -559,6 +559,7 @@ TEST_F(IppIntegration, OutsideChangesArriveAsItems)
     {
         CIppOptions slowTick;
         slowTick.dwPollMs = 3000;
+        slowTick.dwBusyPollMs = 3000;
         CIppBackend b(g_cupsd->Server(), slowTick);
         std::shared_ptr<CBackendPrinter> sp;
         ASSERT_EQ(b.OpenPrinter("watched", nullptr, sp), ERROR_SUCCESS);

@@ -499,7 +499,7 @@ void CIppServer::JobSeen(JobEntry e)
             isNew ? PRINTER_CHANGE_ADD_JOB : PRINTER_CHANGE_SET_JOB);
 }
 
-void CIppServer::JobLeft(const std::string& queueKey, DWORD id, DWORD status)
+void CIppServer::JobLeft(std::string queueKey, DWORD id, DWORD status)
 {
     auto known = m_jobs.find(id);
     if (known == m_jobs.end())
@@ -539,7 +539,7 @@ void CIppServer::PrinterSeen(const std::string& queueKey, PrinterData p)
         PostPrintingJobs(queueKey);
 }
 
-void CIppServer::PrinterGone(const std::string& queueKey)
+void CIppServer::PrinterGone(std::string queueKey)
 {
     if (!m_printers.count(queueKey))
         return;

@@ -188,10 +188,11 @@ private:
     void ReadNewJobs(const std::set<DWORD>& ids, const std::set<DWORD>& reread);
     void ReadChangedPrinters(const std::set<std::string>& keys);
     void PollWithoutSubscription();
-    void JobLeft(const std::string& queueKey, DWORD id, DWORD status);
+    // By value: callers pass keys that live in the entry it erases.
+    void JobLeft(std::string queueKey, DWORD id, DWORD status);
     void JobSeen(JobEntry e);
     void PrinterSeen(const std::string& queueKey, PrinterData p);
-    void PrinterGone(const std::string& queueKey);
+    void PrinterGone(std::string queueKey);
     void PostGoneJob(const std::string& queueKey, const JobData& job);
     void PostDiscardedAll();
     void MarkDown();
