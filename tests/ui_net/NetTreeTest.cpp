@@ -2,6 +2,7 @@
 // the search of checked containers, refused and dead servers, and that
 // enumeration leaves the event loop running.
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
@@ -228,14 +229,26 @@ private slots:
         QCOMPARE(locked->m_dwLastError, ERROR_ACCESS_DENIED);
         QVERIFY(!tree.Model()->hasChildren(tree.Model()->IndexOf(locked)));
 
+        // Opened by the user, with the question in a modal dialog of its own.
         CNetTreeCtrl again;
+        again.show();
         CConnector connector{"lee", "lee-Pw1"};
-        again.SetConnector(std::ref(connector));
+        again.SetConnector([&](const std::string& resource) {
+            QDialog question(&again);
+            QTimer::singleShot(50, &question, &QDialog::accept);
+            question.exec();
+            return connector(resource);
+        });
         locked = Find(again, {"Test Net", "WEST", "LOCKED"});
-        QVERIFY(again.ExpandNode(locked));
+        again.expand(again.Model()->IndexOf(locked->Parent()->Parent()));
+        again.expand(again.Model()->IndexOf(locked->Parent()));
+        again.expand(again.Model()->IndexOf(locked));
+        QTRY_VERIFY(locked->IsEnumerated());
         QCOMPARE(connector.nCalls, 1);
         QCOMPARE(locked->m_dwLastError, DWORD(0));
         QCOMPARE(Texts(again, locked), QStringList{"secret"});
+        // Open as asked, with the retry's children.
+        QTRY_VERIFY(again.isExpanded(again.Model()->IndexOf(locked)));
     }
 
     void deadServerAsksForNothingAndLosesItsButton()

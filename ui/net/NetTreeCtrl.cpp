@@ -64,17 +64,27 @@ void CNetTreeCtrl::SetImages(std::function<QIcon(int)> images)
     viewport()->update();
 }
 
-bool CNetTreeCtrl::Enumerate(CNetResource* node, DWORD flags)
+bool CNetTreeCtrl::RunTask(CNetResource* node, DWORD flags, CNetEnumTask::Result& result)
 {
     m_bBusy = true;
-    CNetEnumTask::Result r =
-        CNetEnumTask::Run(node == m_pRoot ? nullptr : node, flags, m_pWait, this);
+    result = CNetEnumTask::Run(node == m_pRoot ? nullptr : node, flags, m_pWait, this);
     m_bBusy = false;
-    if (r.bCancelled)
-        return false;
+    return !result.bCancelled;
+}
+
+void CNetTreeCtrl::Insert(CNetResource* node, CNetEnumTask::Result& result)
+{
     const std::size_t first = node->GetChildren().size();
-    node->Adopt(std::move(r.children), r.dwError);
+    node->Adopt(std::move(result.children), result.dwError);
     m_pModel->InsertChildren(node, first);
+}
+
+bool CNetTreeCtrl::Enumerate(CNetResource* node, DWORD flags)
+{
+    CNetEnumTask::Result r;
+    if (!RunTask(node, flags, r))
+        return false;
+    Insert(node, r);
     return true;
 }
 
@@ -109,26 +119,29 @@ bool CNetTreeCtrl::ExpandNode(CNetResource* node)
     if (m_bBusy)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = Enumerate(node, 0);
+    CNetEnumTask::Result r;
+    bool ok = RunTask(node, 0, r);
     // A server that refuses is connected to (the store may ask for
-    // credentials, here on this thread) and asked once more.
-    const DWORD e = node->m_dwLastError;
-    if (ok && (e == ERROR_ACCESS_DENIED || e == ERROR_LOGON_FAILURE) && node->lpRemoteName &&
-        m_connect) {
+    // credentials, here on this thread) and asked once more. The tree takes
+    // the last answer only, so the item never shows as empty in between.
+    if (ok && (r.dwError == ERROR_ACCESS_DENIED || r.dwError == ERROR_LOGON_FAILURE) &&
+        node->lpRemoteName && m_connect) {
         QApplication::restoreOverrideCursor();
         const DWORD connected = m_connect(*node->lpRemoteName);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (connected == 0)
-            ok = Enumerate(node, 0);
+        if (connected == 0) {
+            CNetEnumTask::Result again;
+            ok = RunTask(node, 0, again);
+            if (ok)
+                r = std::move(again);
+        }
     }
     QApplication::restoreOverrideCursor();
+    if (ok)
+        Insert(node, r);
     const QModelIndex index = m_pModel->IndexOf(node);
-    if (index.isValid()) {
-        if (!ok)
-            collapse(index);
-        else
-            m_pModel->ChildrenKnown(node);
-    }
+    if (index.isValid() && !ok)
+        collapse(index);
     return ok;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/NetResource.h"
+#include "ui/net/NetEnumTask.h"
 #include "ui/net/NetTreeModel.h"
 
 class CWaitDialog;
@@ -80,6 +81,10 @@ signals:
 
 private:
     bool Enumerate(CNetResource* node, DWORD flags);
+    // One enumeration on the worker; false when the wait was cancelled.
+    bool RunTask(CNetResource* node, DWORD flags, CNetEnumTask::Result& result);
+    // The answer's children into the node and the tree.
+    void Insert(CNetResource* node, CNetEnumTask::Result& result);
     bool Collect(CNetResource* node, std::vector<std::string>& list);
     void OnExpanded(const QModelIndex& index);
 
