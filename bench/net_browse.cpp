@@ -220,7 +220,10 @@ int main(int argc, char** argv)
         const std::string dir = mkdtemp(tmpl);
         const std::string fixture = std::string("sh ") + PRESSLET_BROWSE_FIXTURE;
         setenv("PRESSLET_OWNER_PID", std::to_string(getpid()).c_str(), 1);
-        std::string out = Shell(fixture + " cupsd " + dir + " plain");
+        int freePort = 0;
+        close(SilentServer(freePort)); // a port nothing listens on now
+        std::string out = Shell("PRESSLET_FIXTURE_PORT=" + std::to_string(freePort) + " " +
+                                fixture + " cupsd " + dir + " plain");
         std::ifstream portFile(dir + "/port");
         int port = 0;
         portFile >> port;

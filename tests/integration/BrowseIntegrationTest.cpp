@@ -6,8 +6,10 @@
 // DNS-SD daemon and cupsds are seen by nothing else on the machine.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -150,7 +152,25 @@ public:
     {
         const std::size_t space = what.find(' ');
         const std::string mode = space == std::string::npos ? "" : what.substr(space);
-        return Shell(Script() + " " + what.substr(0, space) + " " + m_sDir + mode, &why) == 0;
+        const std::string port = "PRESSLET_FIXTURE_PORT=" + std::to_string(FreePort()) + " ";
+        return Shell(port + Script() + " " + what.substr(0, space) + " " + m_sDir + mode, &why) ==
+               0;
+    }
+    // A loopback port nothing listens on just now.
+    static int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        if (fd >= 0)
+            close(fd);
+        return port;
     }
     int Port() const { return std::atoi(Slurp(m_sDir + "/port").c_str()); }
     std::string Server() const { return "127.0.0.1:" + std::to_string(Port()); }

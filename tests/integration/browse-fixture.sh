@@ -10,6 +10,7 @@
 # DIR/port, DIR/user and DIR/password tell the test what it needs; DIR/*.log
 # say why when something does not come up. PRESSLET_OWNER_PID names the test
 # process: when it is gone, a watcher ends the daemons and cleans up.
+# PRESSLET_FIXTURE_PORT gives cupsd its port (else python3 finds a free one).
 set -eu
 owner=${PRESSLET_OWNER_PID:-$PPID}
 cmd=$1; dir=$2
@@ -70,7 +71,9 @@ EOC
 cupsd)
   mode=$3
   mkdir -p "$dir"; chmod 755 "$dir"
-  port=$(free_port); echo "$port" > "$dir/port"
+  port=${PRESSLET_FIXTURE_PORT:-}
+  [ -n "$port" ] || port=$(free_port)
+  echo "$port" > "$dir/port"
   c=$dir/cups
   mkdir -p "$c/conf/ssl" "$c/spool" "$c/cache" "$c/state" "$c/tmp" "$c/log"
   chmod -R a+rwx "$c"; chmod 700 "$c/conf/ssl"
