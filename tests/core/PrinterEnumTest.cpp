@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/PrinterEnum.h"
-#include "tests/core/FakeSpooler.h"
+#include "tests/support/FakeSpooler.h"
 
-using fake::MakePrinter;
-using fake::Spooler;
+using presslet::test::Fake;
+using presslet::test::MakePrinter;
 
 namespace {
 
@@ -24,7 +24,7 @@ std::vector<std::string> Walk(CPrinterEnum& printers)
 class PrinterEnumTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Spooler().Clear(); }
+    void SetUp() override { Fake().Clear(); }
 };
 
 } // namespace
@@ -40,37 +40,36 @@ TEST_F(PrinterEnumTest, ComputerWithoutPrintersFindsNothing)
 
 TEST_F(PrinterEnumTest, NamesAreWalkedInByteOrderOnce)
 {
-    Spooler().m_enumResult = {MakePrinter("b"), MakePrinter("A"), MakePrinter("a"),
-                              MakePrinter("b")};
+    Fake().m_enumResult = {MakePrinter("b"), MakePrinter("A"), MakePrinter("a"), MakePrinter("b")};
     CPrinterEnum printers;
     EXPECT_TRUE(printers.Enumerate("WS01"));
     EXPECT_EQ(Walk(printers), (std::vector<std::string>{"A", "a", "b"}));
     EXPECT_EQ(Walk(printers), std::vector<std::string>{}) << "the walk does not start over";
-    ASSERT_EQ(Spooler().m_enumFlags.size(), 2u) << "one call for the size, one for the data";
-    EXPECT_EQ(Spooler().m_enumFlags[0], PRINTER_ENUM_LOCAL);
-    EXPECT_EQ(Spooler().m_enumNames[1], "WS01");
+    ASSERT_EQ(Fake().m_enumFlags.size(), 2u) << "one call for the size, one for the data";
+    EXPECT_EQ(Fake().m_enumFlags[0], PRINTER_ENUM_LOCAL);
+    EXPECT_EQ(Fake().m_enumNames[1], "WS01");
 }
 
 TEST_F(PrinterEnumTest, SecondEnumerationReplacesTheFirst)
 {
-    Spooler().m_enumResult = {MakePrinter("Old 1"), MakePrinter("Old 2")};
+    Fake().m_enumResult = {MakePrinter("Old 1"), MakePrinter("Old 2")};
     CPrinterEnum printers;
     ASSERT_TRUE(printers.Enumerate(nullptr));
-    EXPECT_EQ(Spooler().m_enumNames.back(), "");
+    EXPECT_EQ(Fake().m_enumNames.back(), "");
     std::string first;
     ASSERT_TRUE(printers.GetNext(first));
 
-    Spooler().m_enumResult = {MakePrinter("New")};
+    Fake().m_enumResult = {MakePrinter("New")};
     EXPECT_TRUE(printers.Enumerate(nullptr));
     EXPECT_EQ(Walk(printers), std::vector<std::string>{"New"});
 }
 
 TEST_F(PrinterEnumTest, FailedEnumerationLeavesTheSetEmpty)
 {
-    Spooler().m_enumResult = {MakePrinter("P1")};
+    Fake().m_enumResult = {MakePrinter("P1")};
     CPrinterEnum printers;
     ASSERT_TRUE(printers.Enumerate(nullptr));
-    Spooler().m_dwEnumError = RPC_S_SERVER_UNAVAILABLE;
+    Fake().m_dwEnumError = RPC_S_SERVER_UNAVAILABLE;
     EXPECT_FALSE(printers.Enumerate(nullptr));
     EXPECT_EQ(Walk(printers), std::vector<std::string>{});
 }

@@ -9,12 +9,12 @@
 #include "core/Printer.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
-#include "tests/core/FakeSpooler.h"
 #include "tests/diag/LogFile.h"
+#include "tests/support/FakeSpooler.h"
 
-using fake::HandleIsOpen;
-using fake::MakePrinter;
-using fake::Spooler;
+using presslet::test::Fake;
+using presslet::test::HandleIsOpen;
+using presslet::test::MakePrinter;
 
 namespace {
 
@@ -59,9 +59,9 @@ class PrinterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Spooler().Clear();
-        Spooler().m_printers["P1"] = MakePrinter("P1", PRINTER_STATUS_PAUSED);
-        Spooler().m_printers["P2"] = MakePrinter("P2");
+        Fake().Clear();
+        Fake().m_printers["P1"] = MakePrinter("P1", PRINTER_STATUS_PAUSED);
+        Fake().m_printers["P2"] = MakePrinter("P2");
     }
 };
 
@@ -123,20 +123,20 @@ TEST_F(PrinterTest, NewPrinterIsOpeningAndConstructionNeverReads)
     EXPECT_EQ(named.m_nRefs, 1);
     EXPECT_EQ(named.m_nIsRemote, -1);
     EXPECT_EQ(named.m_hWaitableHandle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Spooler().m_nOpenCalls, 0);
+    EXPECT_EQ(Fake().nOpen, 0);
 
     CPrinter opened("P1", TRUE);
     EXPECT_NE(opened.m_hPrinter, nullptr);
     EXPECT_EQ(opened.m_hrStatus, S_OK);
     EXPECT_TRUE(opened.IsValid());
-    EXPECT_EQ(Spooler().m_nGetPrinterCalls, 0);
-    EXPECT_EQ(Spooler().m_openAccess.back(), PRINTER_ALL_ACCESS);
+    EXPECT_EQ(Fake().nGetPrinter, 0);
+    EXPECT_EQ(Fake().m_openAccess.back(), PRINTER_ALL_ACCESS);
     EXPECT_EQ(opened.GetStatusText(), "") << "nothing read yet: no status bits";
 }
 
 TEST_F(PrinterTest, FailedOpenKeepsTheErrorAndShowsUnableToConnect)
 {
-    Spooler().m_openErrors["\\\\FAR\\P9"] = ERROR_ACCESS_DENIED;
+    Fake().m_openErrors["\\\\FAR\\P9"] = ERROR_ACCESS_DENIED;
     CPrinter printer("\\\\FAR\\P9", TRUE);
     EXPECT_EQ(printer.m_hPrinter, nullptr);
     EXPECT_EQ(printer.m_hrStatus, E_FAIL);
@@ -151,7 +151,7 @@ TEST_F(PrinterTest, OpenPassesTheCallersDefaults)
     CPrinter printer("P1", FALSE);
     PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     EXPECT_TRUE(printer.Open(&defaults));
-    EXPECT_EQ(Spooler().m_openAccess.back(), PRINTER_ACCESS_USE);
+    EXPECT_EQ(Fake().m_openAccess.back(), PRINTER_ACCESS_USE);
 }
 
 TEST_F(PrinterTest, GetPrinterCopiesTheLevelTwoInformation)
@@ -173,7 +173,7 @@ TEST_F(PrinterTest, GetPrinterCopiesTheLevelTwoInformation)
 
     // The copy is the object's own: a changed spooler is seen only on the
     // next read.
-    Spooler().m_printers["P1"].Comment = "changed";
+    Fake().m_printers["P1"].Comment = "changed";
     EXPECT_STREQ(printer.GetPrinterInfo().pComment, "comment of P1");
     ASSERT_EQ(printer.GetPrinter(), S_OK);
     EXPECT_STREQ(printer.GetPrinterInfo().pComment, "changed");
@@ -183,8 +183,8 @@ TEST_F(PrinterTest, FailedFirstCallIsLoggedAndKeepsTheCache)
 {
     CPrinter printer("P1", TRUE);
     ASSERT_EQ(printer.GetPrinter(), S_OK);
-    Spooler().m_getPrinterErrors = {ERROR_ACCESS_DENIED};
-    Spooler().m_printers["P1"].Comment = "never seen";
+    Fake().m_getPrinterErrors = {ERROR_ACCESS_DENIED};
+    Fake().m_printers["P1"].Comment = "never seen";
 
     ScopedLogFile log;
     EXPECT_EQ(printer.GetPrinter(), E_FAIL);
@@ -203,8 +203,8 @@ TEST_F(PrinterTest, FailedSecondCallIsLoggedAndKeepsTheCache)
 {
     CPrinter printer("P1", TRUE);
     ASSERT_EQ(printer.GetPrinter(), S_OK);
-    Spooler().m_getPrinterErrors = {0, RPC_S_SERVER_UNAVAILABLE};
-    Spooler().m_printers["P1"].Comment = "never seen";
+    Fake().m_getPrinterErrors = {0, RPC_S_SERVER_UNAVAILABLE};
+    Fake().m_printers["P1"].Comment = "never seen";
 
     ScopedLogFile log;
     EXPECT_EQ(printer.GetPrinter(), E_FAIL);
@@ -223,8 +223,8 @@ TEST_F(PrinterTest, InformationGrowingBetweenTheCallsFailsTheRead)
     CPrinter printer("P1", TRUE);
     ASSERT_EQ(printer.GetPrinter(), S_OK);
     // The second of the two calls sees a longer comment than the size call.
-    const int nSecond = Spooler().m_nGetPrinterCalls + 2;
-    Spooler().m_onGetPrinter = [nSecond](int nCall, fake::PrinterData& data) {
+    const int nSecond = Fake().nGetPrinter + 2;
+    Fake().m_onGetPrinter = [nSecond](int nCall, presslet::test::PrinterData& data) {
         if (nCall == nSecond)
             data.Comment = std::string(300, 'c');
     };
@@ -254,11 +254,11 @@ TEST_F(PrinterTest, CommandsReachTheSpoolerAndChangeNothingHere)
     EXPECT_TRUE(printer.Pause());
     EXPECT_TRUE(printer.Resume());
     EXPECT_TRUE(printer.Purge());
-    ASSERT_EQ(Spooler().m_printerCommands.size(), 3u);
-    EXPECT_EQ(Spooler().m_printerCommands[0].command, PRINTER_CONTROL_PAUSE);
-    EXPECT_EQ(Spooler().m_printerCommands[1].command, PRINTER_CONTROL_RESUME);
-    EXPECT_EQ(Spooler().m_printerCommands[2].command, PRINTER_CONTROL_PURGE);
-    EXPECT_EQ(Spooler().m_printerCommands[2].printer, "P1");
+    ASSERT_EQ(Fake().m_printerCommands.size(), 3u);
+    EXPECT_EQ(Fake().m_printerCommands[0].command, PRINTER_CONTROL_PAUSE);
+    EXPECT_EQ(Fake().m_printerCommands[1].command, PRINTER_CONTROL_RESUME);
+    EXPECT_EQ(Fake().m_printerCommands[2].command, PRINTER_CONTROL_PURGE);
+    EXPECT_EQ(Fake().m_printerCommands[2].printer, "P1");
     EXPECT_EQ(printer.m_hrStatus, S_OK);
 
     CPrinter closed("P1", FALSE);
@@ -281,7 +281,7 @@ TEST_F(PrinterTest, InitFromCopiesWithoutCallingTheSpooler)
     EXPECT_STREQ(printer.GetPrinterInfo().pComment, "from the caller");
     EXPECT_NE(printer.GetPrinterInfo().pPrinterName, name);
     EXPECT_EQ(printer.GetPrinterInfo().cJobs, 4u);
-    EXPECT_EQ(Spooler().m_nOpenCalls + Spooler().m_nGetPrinterCalls, 0);
+    EXPECT_EQ(Fake().nOpen + Fake().nGetPrinter, 0);
 }
 
 // ---- handles ----
@@ -290,12 +290,12 @@ TEST_F(PrinterTest, BorrowedHandleIsNeitherReopenedNorClosed)
 {
     CPrinter owner("P1", TRUE);
     ASSERT_NE(owner.m_hPrinter, nullptr);
-    const int nOpens = Spooler().m_nOpenCalls;
+    const int nOpens = Fake().nOpen;
     {
         CPrinter borrower("P1", owner.m_hPrinter);
         EXPECT_TRUE(borrower.m_bBorrowedHandle);
         EXPECT_TRUE(borrower.Open(nullptr));
-        EXPECT_EQ(Spooler().m_nOpenCalls, nOpens) << "Open on a borrowed handle calls nobody";
+        EXPECT_EQ(Fake().nOpen, nOpens) << "Open on a borrowed handle calls nobody";
         EXPECT_EQ(borrower.m_hPrinter, owner.m_hPrinter);
         EXPECT_TRUE(borrower.Close());
         EXPECT_TRUE(HandleIsOpen(owner.m_hPrinter));
@@ -334,9 +334,9 @@ TEST_F(PrinterTest, AssignmentFromABorrowerSharesItsHandle)
     borrower.InitFrom(owner.GetPrinterInfo());
 
     CPrinter copy;
-    const int nOpens = Spooler().m_nOpenCalls;
+    const int nOpens = Fake().nOpen;
     copy = borrower;
-    EXPECT_EQ(Spooler().m_nOpenCalls, nOpens);
+    EXPECT_EQ(Fake().nOpen, nOpens);
     EXPECT_TRUE(copy.m_bBorrowedHandle);
     EXPECT_EQ(copy.m_hPrinter, owner.m_hPrinter);
     EXPECT_EQ(copy.GetPrinterName(), "P1");
@@ -477,7 +477,7 @@ TEST_F(SetAsDefaultTest, PrinterWithoutDevicesEntryGetsAnEmptyPort)
 
 TEST_F(SetAsDefaultTest, PrinterOfThisComputerByServerNameBecomesTheDefault)
 {
-    Spooler().m_printers["P1"].ServerName = "\\\\" + ComputerName();
+    Fake().m_printers["P1"].ServerName = "\\\\" + ComputerName();
     CPrinter printer("P1", TRUE);
     ASSERT_EQ(printer.GetPrinter(), S_OK);
     EXPECT_EQ(printer.SetAsDefault(), 0);
@@ -491,20 +491,20 @@ TEST_F(SetAsDefaultTest, ThreeCasesChangeNothing)
     EXPECT_EQ(closed.SetAsDefault(), 0);
 
     CPrinter unread("P1", TRUE);
-    Spooler().m_getPrinterErrors = {ERROR_ACCESS_DENIED};
+    Fake().m_getPrinterErrors = {ERROR_ACCESS_DENIED};
     ASSERT_EQ(unread.GetPrinter(), E_FAIL);
     ASSERT_NE(unread.m_hPrinter, nullptr);
     EXPECT_EQ(unread.SetAsDefault(), 0);
 
     // Already the default printer.
-    Spooler().m_printers["P1"].Attributes = PRINTER_ATTRIBUTE_DEFAULT;
+    Fake().m_printers["P1"].Attributes = PRINTER_ATTRIBUTE_DEFAULT;
     CPrinter current("P1", TRUE);
     ASSERT_EQ(current.GetPrinter(), S_OK);
     EXPECT_EQ(current.SetAsDefault(), 1);
 
     // A printer of another computer.
-    Spooler().m_printers["\\\\OTHERHOST\\P7"] = MakePrinter("\\\\OTHERHOST\\P7");
-    Spooler().m_printers["\\\\OTHERHOST\\P7"].ServerName = "\\\\OTHERHOST";
+    Fake().m_printers["\\\\OTHERHOST\\P7"] = MakePrinter("\\\\OTHERHOST\\P7");
+    Fake().m_printers["\\\\OTHERHOST\\P7"].ServerName = "\\\\OTHERHOST";
     CPrinter remote("\\\\OTHERHOST\\P7", TRUE);
     ASSERT_EQ(remote.GetPrinter(), S_OK);
     EXPECT_EQ(remote.SetAsDefault(), 0);

@@ -7,8 +7,8 @@
 
 #include "notify/JobChangeLogMgr.h"
 #include "tests/notify/EngineFixture.h"
-#include "tests/notify/FakeSpooler.h"
 #include "tests/notify/LogCapture.h"
+#include "tests/support/FakeSpooler.h"
 
 using namespace presslet::test;
 

@@ -6,9 +6,9 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Mpr.h"
 #include "platform/win32/WinSpool.h"
-#include "tests/platform_spool/FakeBackend.h"
+#include "tests/support/FakeSpooler.h"
 
-using presslet::spooler::test::Fake;
+using presslet::test::Fake;
 
 namespace {
 

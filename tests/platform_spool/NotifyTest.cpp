@@ -8,7 +8,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/NotifyChannel.h"
 #include "platform/win32/WinSpool.h"
-#include "tests/platform_spool/FakeBackend.h"
+#include "tests/support/FakeSpooler.h"
 
 using presslet::spooler::CNotifyChannel;
 using presslet::spooler::JobData;
@@ -17,7 +17,7 @@ using presslet::spooler::NotifyItem;
 using presslet::spooler::OptString;
 using presslet::spooler::PrinterData;
 using presslet::spooler::PrinterFieldItem;
-using presslet::spooler::test::Fake;
+using presslet::test::Fake;
 
 namespace {
 

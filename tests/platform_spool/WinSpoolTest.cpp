@@ -8,15 +8,15 @@
 
 #include "platform/win32/Kernel.h"
 #include "platform/win32/WinSpool.h"
-#include "tests/platform_spool/FakeBackend.h"
+#include "tests/support/FakeSpooler.h"
 
 using presslet::spooler::ActiveBackend;
 using presslet::spooler::JobData;
 using presslet::spooler::PrinterData;
 using presslet::spooler::ResetActiveBackend;
 using presslet::spooler::SetActiveBackend;
-using presslet::spooler::test::Fake;
-using presslet::spooler::test::InstallFake;
+using presslet::test::Fake;
+using presslet::test::InstallFake;
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "Shared/include/Job.h"
 #include "diag/ExceptionInfo.h"
-#include "tests/core/FakeSpooler.h"
 #include "tests/diag/LogFile.h"
+#include "tests/support/FakeSpooler.h"
 
-using fake::HandleIsOpen;
-using fake::MakeJob;
-using fake::MakePrinter;
-using fake::Spooler;
+using presslet::test::Fake;
+using presslet::test::HandleIsOpen;
+using presslet::test::MakeJob;
+using presslet::test::MakePrinter;
 
 namespace {
 
@@ -22,10 +22,10 @@ class JobTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Spooler().Clear();
-        Spooler().m_printers["P1"] = MakePrinter("P1");
-        Spooler().m_jobs["P1"] = {MakeJob(7, "report.pdf", JOB_STATUS_PRINTING, 2048),
-                                  MakeJob(8, "memo.txt")};
+        Fake().Clear();
+        Fake().m_printers["P1"] = MakePrinter("P1");
+        Fake().m_jobs["P1"] = {MakeJob(7, "report.pdf", JOB_STATUS_PRINTING, 2048),
+                               MakeJob(8, "memo.txt")};
     }
 };
 
@@ -71,8 +71,8 @@ TEST_F(JobTest, NoJobIdMeansNoSpoolerCall)
     CJob job("P1", CJob::kNoJob);
     EXPECT_EQ(job.m_hrGetJob, 1);
     EXPECT_EQ(job.m_printer.m_hPrinter, nullptr);
-    EXPECT_EQ(Spooler().m_nOpenCalls, 0);
-    EXPECT_EQ(Spooler().m_nGetJobCalls, 0);
+    EXPECT_EQ(Fake().nOpen, 0);
+    EXPECT_EQ(Fake().nGetJob, 0);
 }
 
 TEST_F(JobTest, UnknownJobIdFailsAndIsLogged)
@@ -102,7 +102,7 @@ TEST_F(JobTest, PrinterThatCannotBeOpenedIsLoggedAndTheReadFails)
 
 TEST_F(JobTest, JobGrowingBetweenTheCallsKeepsTheErrorNumber)
 {
-    Spooler().m_bGrowJobOnSecondRead = true;
+    Fake().m_bGrowJobOnSecondRead = true;
     CJob job("P1", 7);
     EXPECT_EQ(job.m_hrGetJob, static_cast<HRESULT>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(job.GetJobInfo().pDocument, nullptr);
@@ -110,7 +110,7 @@ TEST_F(JobTest, JobGrowingBetweenTheCallsKeepsTheErrorNumber)
 
 TEST_F(JobTest, FailureInsideTheConstructorBecomesAnExceptionRecord)
 {
-    Spooler().m_onGetJob = [](DWORD) { throw std::runtime_error("spooler went away"); };
+    Fake().m_onGetJob = [](DWORD) { throw std::runtime_error("spooler went away"); };
     ScopedLogFile log;
     bool bCaught = false;
     try {
@@ -130,7 +130,7 @@ TEST_F(JobTest, FailureInsideTheConstructorBecomesAnExceptionRecord)
 TEST_F(JobTest, SnapshotJobBorrowsTheLogsHandle)
 {
     CPrinter owner("P1", TRUE);
-    const int nOpens = Spooler().m_nOpenCalls;
+    const int nOpens = Fake().nOpen;
     {
         CJob job(owner, 8);
         EXPECT_TRUE(job.m_printer.m_bBorrowedHandle);
@@ -138,7 +138,7 @@ TEST_F(JobTest, SnapshotJobBorrowsTheLogsHandle)
         EXPECT_EQ(job.m_printer.GetPrinterName(), "P1");
         EXPECT_EQ(job.m_hrGetJob, 0);
         EXPECT_STREQ(job.GetJobInfo().pDocument, "memo.txt");
-        EXPECT_EQ(Spooler().m_nOpenCalls, nOpens);
+        EXPECT_EQ(Fake().nOpen, nOpens);
 
         CJob empty(owner, CJob::kNoJob);
         EXPECT_EQ(empty.m_hrGetJob, 1);
@@ -150,12 +150,12 @@ TEST_F(JobTest, CopyIsValidAndOwnsItsStrings)
 {
     CPrinter owner("P1", TRUE);
     CJob original(owner, 7);
-    const int nOpens = Spooler().m_nOpenCalls;
+    const int nOpens = Fake().nOpen;
     CJob copy(original);
     EXPECT_EQ(copy.m_hrGetJob, 0);
     EXPECT_EQ(copy.m_dwJobId, 7u);
     EXPECT_EQ(copy.m_printer.m_hPrinter, owner.m_hPrinter);
-    EXPECT_EQ(Spooler().m_nOpenCalls, nOpens);
+    EXPECT_EQ(Fake().nOpen, nOpens);
     EXPECT_STREQ(copy.GetJobInfo().pDocument, "report.pdf");
     EXPECT_NE(copy.GetJobInfo().pDocument, original.GetJobInfo().pDocument);
     EXPECT_EQ(copy.GetJobInfo().Submitted.wYear, 2024);
@@ -175,12 +175,12 @@ TEST_F(JobTest, CommandsGoToTheSpoolerWithTheJobId)
     EXPECT_TRUE(job.Resume());
     EXPECT_TRUE(job.Cancel());
     EXPECT_TRUE(job.Restart());
-    ASSERT_EQ(Spooler().m_jobCommands.size(), 4u);
+    ASSERT_EQ(Fake().m_jobCommands.size(), 4u);
     const DWORD expected[] = {JOB_CONTROL_PAUSE, JOB_CONTROL_RESUME, JOB_CONTROL_CANCEL,
                               JOB_CONTROL_RESTART};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(Spooler().m_jobCommands[i].command, expected[i]);
-        EXPECT_EQ(Spooler().m_jobCommands[i].jobId, 7u);
+        EXPECT_EQ(Fake().m_jobCommands[i].command, expected[i]);
+        EXPECT_EQ(Fake().m_jobCommands[i].jobId, 7u);
     }
     EXPECT_EQ(job.GetJobInfo().Status, JOB_STATUS_PRINTING) << "the cache waits for the spooler";
 }

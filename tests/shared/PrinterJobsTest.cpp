@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "Shared/include/Job.h"
-#include "tests/core/FakeSpooler.h"
+#include "tests/support/FakeSpooler.h"
 
-using fake::MakeJob;
-using fake::MakePrinter;
-using fake::Spooler;
+using presslet::test::Fake;
+using presslet::test::MakeJob;
+using presslet::test::MakePrinter;
 
 namespace {
 
@@ -17,10 +17,10 @@ class PrinterJobsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Spooler().Clear();
-        Spooler().m_printers["P1"] = MakePrinter("P1");
-        Spooler().m_printers["Empty"] = MakePrinter("Empty");
-        Spooler().m_jobs["P1"] = {MakeJob(12, "c"), MakeJob(4, "a"), MakeJob(9, "b")};
+        Fake().Clear();
+        Fake().m_printers["P1"] = MakePrinter("P1");
+        Fake().m_printers["Empty"] = MakePrinter("Empty");
+        Fake().m_jobs["P1"] = {MakeJob(12, "c"), MakeJob(4, "a"), MakeJob(9, "b")};
     }
 };
 
@@ -41,7 +41,7 @@ TEST_F(PrinterJobsTest, WalkGivesTheJobsInSpoolerOrder)
 {
     CPrinterJobs jobs("P1");
     ASSERT_EQ(jobs.GetCount(), 3u);
-    EXPECT_EQ(Spooler().m_openAccess.back(), PRINTER_ACCESS_ADMINISTER);
+    EXPECT_EQ(Fake().m_openAccess.back(), PRINTER_ACCESS_ADMINISTER);
     std::vector<DWORD> ids;
     const JOB_INFO_2* pInfo = nullptr;
     for (int i = 0; i < 3; ++i) {
@@ -75,7 +75,7 @@ TEST_F(PrinterJobsTest, CountRereadsAndRestartsTheWalk)
     const JOB_INFO_2* pInfo = nullptr;
     ASSERT_TRUE(jobs.GetNextJobInfo(&pInfo));
 
-    Spooler().m_jobs["P1"].push_back(MakeJob(30, "d"));
+    Fake().m_jobs["P1"].push_back(MakeJob(30, "d"));
     ASSERT_EQ(jobs.GetCount(), 4u);
     ASSERT_TRUE(jobs.GetNextJobInfo(&pInfo));
     EXPECT_EQ(pInfo->JobId, 12u);
@@ -85,7 +85,7 @@ TEST_F(PrinterJobsTest, PrinterThatCannotBeOpenedReportsNoJobs)
 {
     CPrinterJobs jobs("P1");
     ASSERT_EQ(jobs.GetCount(), 3u);
-    Spooler().m_openErrors["P1"] = ERROR_ACCESS_DENIED;
+    Fake().m_openErrors["P1"] = ERROR_ACCESS_DENIED;
     EXPECT_EQ(jobs.GetCount(), 0u);
     const JOB_INFO_2* pInfo = nullptr;
     EXPECT_FALSE(jobs.GetNextJobInfo(&pInfo));
@@ -93,7 +93,7 @@ TEST_F(PrinterJobsTest, PrinterThatCannotBeOpenedReportsNoJobs)
 
 TEST_F(PrinterJobsTest, QueueGrowingBetweenTheCallsReportsNoJobs)
 {
-    Spooler().m_bGrowQueueOnSecondEnum = true;
+    Fake().m_bGrowQueueOnSecondEnum = true;
     CPrinterJobs jobs("P1");
     EXPECT_EQ(jobs.GetCount(), 0u);
     const JOB_INFO_2* pInfo = nullptr;
