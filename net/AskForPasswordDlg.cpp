@@ -33,6 +33,10 @@ AskForPasswordDlg::AskForPasswordDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("AskForPasswordDlg"));
 
     auto* layout = new QVBoxLayout(this);
+    m_pRefusedText = new QLabel(QStringLiteral("The password was not accepted."));
+    m_pRefusedText->setObjectName(QStringLiteral("refusedText"));
+    m_pRefusedText->setVisible(false);
+    layout->addWidget(m_pRefusedText);
     layout->addWidget(
         new QLabel(QStringLiteral("Type your user name and password to access this resource.")));
 
@@ -115,6 +119,7 @@ void AskForPasswordDlg::ToControls()
 {
     if (!m_sResource.empty())
         m_pResourceText->setText(FromLocal(m_sResource));
+    m_pRefusedText->setVisible(m_bRefused);
     m_pUserNameEdit->setText(FromLocal(m_sUserName));
     m_pPasswordEdit->setText(FromLocal(m_sPassword));
     m_pSaveBox->setChecked(m_bSavePassword != FALSE);
@@ -133,6 +138,7 @@ bool AskOnThisThread(CPasswordRequest& request)
 {
     AskForPasswordDlg dlg(QApplication::activeWindow());
     dlg.m_sResource = request.sResource;
+    dlg.m_bRefused = request.bRefused;
     if (dlg.exec() != QDialog::Accepted)
         return false;
     request.sUserName = dlg.m_sUserName;

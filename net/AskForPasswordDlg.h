@@ -32,6 +32,8 @@ public:
     std::string m_sUserName;
     std::string m_sResource;
     BOOL m_bSavePassword = TRUE;
+    // Shows, above the question, that the password given before was refused.
+    bool m_bRefused = false;
 
     // The control of a dialog control number, or null.
     QWidget* Control(int id) const;
@@ -46,6 +48,7 @@ private:
     QLineEdit* m_pPasswordEdit = nullptr;
     QLineEdit* m_pUserNameEdit = nullptr;
     QLabel* m_pResourceText = nullptr;
+    QLabel* m_pRefusedText = nullptr;
     QCheckBox* m_pSaveBox = nullptr;
 };
 

@@ -142,11 +142,15 @@ HRESULT CNetConnect::AskForPassword(LPCSTR pszResourceName, std::string& sUserNa
 {
     CPasswordRequest request;
     request.sResource = pszResourceName ? pszResourceName : "";
-    if (request.sResource.empty()) {
+    request.bRefused = m_bAskingAfterRefusal;
+    // A bare printer name is one of this computer's: the prompt names the
+    // server as well as the printer.
+    if (request.sResource.compare(0, 2, "\\\\") != 0) {
         char computer[MAX_PATH] = {};
         DWORD cch = sizeof computer;
         if (GetComputerNameA(computer, &cch))
-            request.sResource = std::string("\\\\") + computer;
+            request.sResource = std::string("\\\\") + computer +
+                                (request.sResource.empty() ? "" : "\\" + request.sResource);
     }
     if (!Prompt().Ask(request) || request.sUserName.empty()) {
         WipeSecret(request.sPassword);
@@ -209,7 +213,12 @@ HRESULT CNetConnect::Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL 
     for (int attempt = 1; attempt <= kMaxConnectAttempts; ++attempt) {
         if (bForceAsk || (bAskIfUnknown && !bKnown)) {
             std::string user, password;
-            if (AskForPassword(pszResourceName, user, password, &bSave) != S_OK)
+            // After a refusal the prompt says so before asking again.
+            m_bAskingAfterRefusal = attempt > 1 && (m_dwLastError == ERROR_LOGON_FAILURE ||
+                                                    m_dwLastError == ERROR_ACCESS_DENIED);
+            const HRESULT asked = AskForPassword(pszResourceName, user, password, &bSave);
+            m_bAskingAfterRefusal = false;
+            if (asked != S_OK)
                 return S_FALSE;
             a.sResourceName = name;
             a.dwResourceType = dwResourceType;

@@ -60,4 +60,6 @@ private:
     RecordMap m_records;
     mutable std::recursive_timed_mutex m_cs;
     std::atomic<IPasswordPrompt*> m_pPrompt{nullptr};
+    // Set while Connect asks again after the server refused what it sent.
+    bool m_bAskingAfterRefusal = false;
 };

@@ -9,6 +9,8 @@
 struct CPasswordRequest {
     // In: the text shown after "Resource:".
     std::string sResource;
+    // In: the credentials given just before for this resource were refused.
+    bool bRefused = false;
     // Out, on OK.
     std::string sUserName;
     std::string sPassword;

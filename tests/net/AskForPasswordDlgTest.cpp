@@ -121,6 +121,27 @@ private slots:
         }
     }
 
+    void tellsWhenThePasswordWasRefused()
+    {
+        auto refusedText = [](AskForPasswordDlg& dlg) {
+            auto* label = dlg.findChild<QLabel*>(QStringLiteral("refusedText"));
+            return label && label->isVisible() ? label->text() : QString();
+        };
+        AskForPasswordDlg first;
+        first.m_sResource = "\\\\VAULT\\secret";
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QCOMPARE(refusedText(first), QString());
+        AskForPasswordDlg again;
+        again.m_sResource = "\\\\VAULT\\secret";
+        again.m_bRefused = true;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(refusedText(again), QStringLiteral("The password was not accepted."));
+        if (const QByteArray shot = qgetenv("PRESSLET_SCREENSHOT_REFUSED"); !shot.isEmpty())
+            QVERIFY(again.grab().save(QString::fromLocal8Bit(shot)));
+    }
+
     void okTakesTheAnswers()
     {
         AskForPasswordDlg dlg;

@@ -151,6 +151,8 @@ TEST_F(NetConnectTest, ThreeFailedAttemptsEndTheRequestAndANewOneGetsThreeMore)
     m_prompt.PushOk(kNorthUser, "never asked for");
     EXPECT_EQ(ConnectAsTheProgramDoes(*store, "\\\\NORTH"), S_FALSE);
     EXPECT_EQ(m_prompt.AskCount(), 3u);
+    // Asked again, the user is told the password before was refused.
+    EXPECT_EQ(m_prompt.Refused(), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(store->m_dwLastError, ERROR_LOGON_FAILURE);
     EXPECT_EQ(store->RecordCount(), 0u); // a blank record that never connected is dropped
 
@@ -310,6 +312,11 @@ TEST_F(NetConnectTest, EmptyResourceIsShownAsThisComputer)
     EXPECT_EQ(user, "me");
     EXPECT_EQ(password, "pw");
     EXPECT_EQ(bSave, TRUE);
+    // A bare printer name is this computer's: the prompt names both.
+    m_prompt.PushOk("me", "pw");
+    EXPECT_EQ(store->AskForPassword("secret", user, password), S_OK);
+    EXPECT_EQ(m_prompt.Asked().back(), std::string("\\\\") + computer + "\\secret");
+    EXPECT_FALSE(m_prompt.Refused().back());
 }
 
 TEST_F(NetConnectTest, RequestsFromSeveralThreadsAreSerialised)

@@ -50,6 +50,7 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_asked.push_back(request.sResource);
         m_savedDefault.push_back(request.bSavePassword);
+        m_refused.push_back(request.bRefused);
         if (m_answers.empty())
             return false;
         Answer a = m_answers.front();
@@ -68,6 +69,11 @@ public:
         return m_asked;
     }
     std::size_t AskCount() const { return Asked().size(); }
+    std::vector<bool> Refused() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_refused;
+    }
     std::vector<BOOL> SaveDefaults() const
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -79,6 +85,7 @@ private:
     std::deque<Answer> m_answers;
     std::vector<std::string> m_asked;
     std::vector<BOOL> m_savedDefault;
+    std::vector<bool> m_refused;
 };
 
 // A fresh registry and every test server disconnected again.
