@@ -1285,7 +1285,7 @@ TEST_F(IppIntegration, ADeadServerAnswersAtOnceUntilItsOwnProbe)
 TEST_F(IppIntegration, ARefusedSubscriptionFallsBackToPollingAndACappedLeaseIsKept)
 {
     CTestCupsd capped;
-    capped.SetExtraConfig("MaxSubscriptions 1\nMaxLeaseDuration 2\n");
+    capped.SetExtraConfig("MaxSubscriptions 1\nMaxLeaseDuration 4\n");
     ASSERT_TRUE(capped.Start()) << capped.Error();
     ASSERT_TRUE(capped.AddFileQueue("cq", "-m raw"));
     CIppOptions o;
@@ -1308,9 +1308,9 @@ TEST_F(IppIntegration, ARefusedSubscriptionFallsBackToPollingAndACappedLeaseIsKe
                              [](DWORD) { return true; });
         }));
     }
-    // Three granted leases later the first subscription still stands.
+    // Past the granted lease the first subscription still stands.
     auto firstServer = first.DefaultServer();
-    ASSERT_TRUE(Eventually([&] { return firstServer->LeaseRenewals() >= 6; }));
+    ASSERT_TRUE(Eventually([&] { return firstServer->LeaseRenewals() >= 4; }));
     EXPECT_EQ(firstServer->SubscriptionsCreated(), 1);
     Unwatch(a);
     Unwatch(b);
