@@ -19,6 +19,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
+#include "tests/support/DemoSession.h"
 
 using namespace presslet::spooler;
 using presslet::spooler::demo::CDemoBackend;
@@ -60,16 +61,12 @@ struct ModalWatch {
     }
 };
 
-class PrintUiLoad : public ::testing::Test
+class PrintUiLoad : public ::testing::Test, protected viewtest::CDemoSession
 {
 protected:
     void SetUp() override
     {
         App();
-        char tmpl[] = "/tmp/presslet-printui-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
-        presslet::win32::ResetRegistry();
         CScenario sc;
         CScenario::Server local;
         local.bLocal = true;
@@ -80,10 +77,7 @@ protected:
         p.data.Priority = 1;
         local.printers = {p};
         sc.m_servers = {local};
-        net = std::make_shared<CDemoNetwork>();
-        ASSERT_EQ(net->Load(sc), "");
-        ResetActiveBackend();
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CDemoBackend>(net)));
+        ASSERT_NO_FATAL_FAILURE(StartDemo(sc, "presslet-printui"));
         owner = std::make_unique<QWidget>();
         hLib = LoadLibraryA("printui.dll");
         ASSERT_NE(hLib, nullptr) << "libprintui.so beside the test, error " << GetLastError();
@@ -93,17 +87,15 @@ protected:
         if (hLib != nullptr)
             FreeLibrary(hLib);
         owner.reset();
-        ResetActiveBackend();
-        net.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        StopDemo();
+        if (!dir.empty())
+            std::system(("rm -rf '" + dir + "'").c_str());
     }
     template <class T> T Entry(const char* name)
     {
         return reinterpret_cast<T>(GetProcAddress(hLib, name));
     }
 
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
     HMODULE hLib = nullptr;
     std::unique_ptr<QWidget> owner;
 };

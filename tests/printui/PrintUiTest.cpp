@@ -23,6 +23,7 @@
 #include "platform/spooler/demo/DemoNetwork.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinSpool.h"
+#include "tests/support/DemoSession.h"
 
 using namespace presslet::printui;
 using namespace presslet::spooler;
@@ -56,16 +57,12 @@ CScenario::Printer MakePrinter(const std::string& name, const std::string& drive
     return p;
 }
 
-class PrintUi : public ::testing::Test
+class PrintUi : public ::testing::Test, protected viewtest::CDemoSession
 {
 protected:
     void SetUp() override
     {
         App();
-        char tmpl[] = "/tmp/presslet-printui-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
-        presslet::win32::ResetRegistry();
         CScenario sc;
         CScenario::Server local;
         local.bLocal = true;
@@ -76,18 +73,15 @@ protected:
         other.sName = "SRV1";
         other.printers = {MakePrinter("P1", "Vellomar ColorJet 300", "IP_10.2.0.5", true)};
         sc.m_servers = {local, other};
-        net = std::make_shared<CDemoNetwork>();
-        ASSERT_EQ(net->Load(sc), "");
-        ResetActiveBackend();
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CDemoBackend>(net)));
+        ASSERT_NO_FATAL_FAILURE(StartDemo(sc, "presslet-printui"));
         g_fnShowRefusal = [this](QWidget*, const std::string& text) { refusals.push_back(text); };
     }
     void TearDown() override
     {
         g_fnShowRefusal = nullptr;
-        ResetActiveBackend();
-        net.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        StopDemo();
+        if (!dir.empty())
+            std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     PrinterData Info(const std::string& name)
@@ -97,8 +91,6 @@ protected:
         return d;
     }
 
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
     std::vector<std::string> refusals;
 };
 

@@ -25,6 +25,7 @@
 #include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/UserToolsDialog.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/support/ViewTestSupport.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrm.h"
 #include "ui/MainMenu.h"
@@ -60,19 +61,13 @@ bool Enabled(CFrameWnd* f, UINT id)
     return ui.m_bEnabled != FALSE;
 }
 
-class MainWindowTest : public ::testing::Test
+// The application installs its own services; only the prompt is the test's.
+class MainWindowTest : public ::testing::Test, protected viewtest::CViewSession
 {
 protected:
     void SetUp() override
     {
-        dir = TempDir();
-        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        net = std::make_shared<CDemoNetwork>();
-        ASSERT_EQ(net->Load(TestScenario()), "");
-        presslet::spooler::ResetActiveBackend();
-        ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
-        oldPrompt = AfxSetUserPrompt(&prompt);
+        ASSERT_NO_FATAL_FAILURE(StartView(TestScenario(), false));
         CSplashWnd::EnableSplashScreen(false);
         app = std::make_unique<CTolvApp>();
         app->m_bShowSplash = false;
@@ -88,8 +83,7 @@ protected:
     void TearDown() override
     {
         End();
-        AfxSetUserPrompt(oldPrompt);
-        presslet::spooler::ResetActiveBackend();
+        StopView();
     }
 
     bool Start(const std::string& file = std::string())
@@ -155,10 +149,6 @@ protected:
 
     std::vector<std::string> questions;
 
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
-    CScriptedPrompt prompt;
-    IUserPrompt* oldPrompt = nullptr;
     std::unique_ptr<CTolvApp> app;
     std::vector<std::string> opened;
 };

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "platform/spooler/demo/DemoNetwork.h"
 #include "platform/win32/Registry.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/support/ViewTestSupport.h"
 
 namespace jobtest {
 
@@ -38,17 +38,7 @@ inline QApplication& App()
     return *app;
 }
 
-template <class P> bool WaitFor(P pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using doctest::WaitFor;
 
 // Saves a grab of the widget as dir/name.png when PRESSLET_SCREENSHOT is
 // set to a folder.
@@ -105,37 +95,21 @@ inline CScenario JobScenario()
 }
 
 // A view that counts the codes it gets and drains nothing.
-class CHintCounter : public CView
+class CHintCounter : public CView, public viewtest::CHintLog
 {
 public:
     void OnUpdate(CView*, LPARAM lHint, void*) override { hints.push_back(lHint); }
-    size_t Count(LPARAM h) const
-    {
-        size_t n = 0;
-        for (LPARAM x : hints)
-            n += x == h;
-        return n;
-    }
-    std::vector<LPARAM> hints;
 };
 
 // A fresh registry, the demo network as the backend, a document whose
 // folder "F" is open and watched, and the filter on "F".
-class JobDocFixture : public ::testing::Test
+class JobDocFixture : public ::testing::Test, protected viewtest::CViewSession
 {
 protected:
     void SetUp() override
     {
         App();
-        dir = doctest::TempDir();
-        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        net = std::make_shared<CDemoNetwork>();
-        ASSERT_EQ(net->Load(Scenario()), "");
-        presslet::spooler::ResetActiveBackend();
-        ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
-        oldPrompt = AfxSetUserPrompt(&prompt);
-        oldServices = SetAppServices(&services);
+        ASSERT_NO_FATAL_FAILURE(StartView(Scenario()));
         frame = std::make_unique<CHeadlessFrame>();
         doc = std::make_unique<CTolvDoc>();
         doc->AddView(&counter);
@@ -154,10 +128,7 @@ protected:
         doc.reset();
         frame.reset();
         QCoreApplication::processEvents();
-        SetAppServices(oldServices);
-        AfxSetUserPrompt(oldPrompt);
-        presslet::spooler::ResetActiveBackend();
-        net.reset();
+        StopView();
     }
 
     virtual CScenario Scenario() { return JobScenario(); }
@@ -174,12 +145,6 @@ protected:
         return {};
     }
 
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
-    doctest::CScriptedPrompt prompt;
-    IUserPrompt* oldPrompt = nullptr;
-    doctest::CTestServices services;
-    IAppServices* oldServices = nullptr;
     std::unique_ptr<CHeadlessFrame> frame;
     CHintCounter counter;
     std::unique_ptr<CTolvDoc> doc;

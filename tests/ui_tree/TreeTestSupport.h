@@ -12,6 +12,7 @@
 
 #include "settings/UISettings.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/support/ViewTestSupport.h"
 #include "ui/tree/WatchTreeView.h"
 
 namespace treetest {
@@ -22,7 +23,7 @@ using doctest::CScenario;
 using doctest::MakePrinter;
 
 // Records the hints it is given, then acts on them as the tree does.
-class CRecordingTreeView : public CWatchTreeView
+class CRecordingTreeView : public CWatchTreeView, public viewtest::CHintLog
 {
 public:
     using CWatchTreeView::CWatchTreeView;
@@ -31,14 +32,6 @@ public:
         hints.push_back(lHint);
         CWatchTreeView::OnUpdate(pSender, lHint, pHint);
     }
-    size_t Count(LPARAM lHint) const
-    {
-        size_t n = 0;
-        for (LPARAM h : hints)
-            n += h == lHint;
-        return n;
-    }
-    std::vector<LPARAM> hints;
 };
 
 // This computer: A plain; Zeta shared and the default; alpha paused; Beta
@@ -79,20 +72,12 @@ constexpr const char* kWorkspace =
     "[Lab]\r\nA\r\n\\\\SRV1\\Laser\r\n\\\\SRV1\\P2\r\n\\\\DOWN\\X\r\n"
     "[Floor 2]\r\nGamma\r\n\\\\SRV1\\P1\r\n";
 
-class TreeFixture : public ::testing::Test
+class TreeFixture : public ::testing::Test, protected viewtest::CViewSession
 {
 protected:
     void SetUp() override
     {
-        dir = doctest::TempDir();
-        setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        net = std::make_shared<CDemoNetwork>();
-        ASSERT_EQ(net->Load(TreeScenario()), "");
-        presslet::spooler::ResetActiveBackend();
-        ASSERT_TRUE(presslet::spooler::SetActiveBackend(std::make_unique<CDemoBackend>(net)));
-        oldPrompt = AfxSetUserPrompt(&prompt);
-        oldServices = SetAppServices(&services);
+        ASSERT_NO_FATAL_FAILURE(StartView(TreeScenario()));
         frame = std::make_unique<CHeadlessFrame>();
         settings = std::make_unique<CTolvUISettings>();
         NewView();
@@ -106,10 +91,7 @@ protected:
         frame.reset();
         QCoreApplication::processEvents();
         settings.reset();
-        SetAppServices(oldServices);
-        AfxSetUserPrompt(oldPrompt);
-        presslet::spooler::ResetActiveBackend();
-        net.reset();
+        StopView();
     }
 
     void NewView()
@@ -169,12 +151,6 @@ protected:
         return view->GetModel().data(view->GetModel().IndexOf(h, col)).toString().toStdString();
     }
 
-    std::string dir;
-    std::shared_ptr<CDemoNetwork> net;
-    doctest::CScriptedPrompt prompt;
-    IUserPrompt* oldPrompt = nullptr;
-    doctest::CTestServices services;
-    IAppServices* oldServices = nullptr;
     std::unique_ptr<CHeadlessFrame> frame;
     std::unique_ptr<CTolvUISettings> settings;
     std::unique_ptr<CTolvDoc> doc;
