@@ -13,15 +13,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,35 +71,6 @@ template <class F> bool Eventually(F f)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
-}
-
-bool CanConnect(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
-int FreePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
 }
 
 std::string Slurp(const std::string& path)
@@ -163,7 +131,7 @@ public:
                        std::string::npos;
             }))
             return false;
-        m_nPort = FreePort();
+        m_nPort = CTestCupsd::FreeLoopbackPort();
         mkdir((m_sDir + "/spool").c_str(), 0755);
         mkdir((m_sDir + "/ssl").c_str(), 0700);
         Spawn({"/usr/sbin/ippeveprinter", "-r", "off", "-n", "localhost", "-p",
@@ -171,7 +139,7 @@ public:
                "/bin/true", "-f", "application/pdf,image/pwg-raster,image/jpeg", "-m",
                "Presslet Eve", "Presslet Eve"},
               "eve.log");
-        return Eventually([&] { return CanConnect(m_nPort); });
+        return Eventually([&] { return CTestCupsd::LoopbackAccepts(m_nPort); });
     }
 
     void Stop()

@@ -482,4 +482,14 @@ int CTestCupsd::Submit(const std::string& queue, bool hold, const std::string& e
     return std::atoi(out.c_str() + dash + 1);
 }
 
+int CTestCupsd::FreeLoopbackPort()
+{
+    return FreePort();
+}
+
+bool CTestCupsd::LoopbackAccepts(int port)
+{
+    return CanConnect(port);
+}
+
 } // namespace presslet::test

@@ -60,6 +60,11 @@ public:
     // or 0.
     int Submit(const std::string& queue, bool hold = true, const std::string& extra = {});
 
+    // For servers a test starts beside this one: a loopback port free now,
+    // and whether something accepts connections on a loopback port.
+    static int FreeLoopbackPort();
+    static bool LoopbackAccepts(int port);
+
 private:
     bool WriteConfig(bool withAuth);
     bool Launch();
