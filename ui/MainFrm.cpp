@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
@@ -37,6 +39,14 @@ QIcon ProgramIcon()
                             QIcon(QStringLiteral(":/presslet/presslet.svg")));
 }
 
+QRect DefaultFrameGeometry(const QRect& available)
+{
+    const int cx = std::min(available.width(), std::max(900, available.width() * 4 / 5));
+    const int cy = std::min(available.height(), std::max(600, available.height() * 4 / 5));
+    return QRect(available.x() + (available.width() - cx) / 2,
+                 available.y() + (available.height() - cy) / 2, cx, cy);
+}
+
 CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_doc(doc)
 {
     setObjectName(QStringLiteral("MainFrame"));
@@ -56,6 +66,9 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
     m_pMainView = new CMainView(&doc, this);
     setCentralWidget(m_pMainView);
     SetActiveView(m_pMainView->PrinterList()->TreeView());
+    // The window starts with the keyboard in the tree, so its commands are
+    // on before the first click.
+    m_pMainView->PrinterList()->FocusCurrentView();
 
     LoadBarState(kBarStateSection);
     CSplashWnd::ShowSplashScreen(this);
@@ -108,8 +121,11 @@ void CMainFrame::ActivateFrame()
 {
     if (CWinApp* app = AfxGetApp()) {
         const std::string g = app->GetProfileString(kSettings, kGeometry, "");
-        if (g.empty() || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(g))))
-            resize(900, 600);
+        if (g.empty() || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(g)))) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            setGeometry(DefaultFrameGeometry(screen != nullptr ? screen->availableGeometry()
+                                                               : QRect(0, 0, 900, 600)));
+        }
     }
     show();
     // The splash was made before the window: it stays above it.

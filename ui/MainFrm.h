@@ -11,6 +11,12 @@ class QIcon;
 // The program's icon: the desktop theme's, else our own drawing.
 QIcon ProgramIcon();
 class CTolvDoc;
+class QRect;
+
+// Where the window opens when no size of it was stored: most of the
+// screen's free area, centred, never smaller than 900 by 600 unless the
+// screen itself is.
+QRect DefaultFrameGeometry(const QRect& available);
 
 class CMainFrame : public SECFrameWnd
 {

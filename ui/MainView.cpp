@@ -99,7 +99,7 @@ void CMainView::OnViewPrinterList()
             v->OnInitialUpdate();
     if (frame != nullptr)
         frame->SetActiveView(m_pPrinterList->TreeView());
-    m_pPrinterList->TreeWidget()->setFocus();
+    m_pPrinterList->FocusCurrentView();
     m_pPrinterList->update();
     if (m_pDoc != nullptr)
         m_pDoc->UpdateAllViews(nullptr, HINT_REBUILD_TREE, nullptr);

@@ -22,6 +22,9 @@ public:
     QWidget* NetworkWidget() const { return m_pNetwork; }
     CView* TreeView() const;
     CView* NetworkView() const;
+    // Gives the keyboard to the view of the current tab, which makes it
+    // the active view.
+    void FocusCurrentView();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -495,6 +496,66 @@ TEST_F(MainWindowTest, KeyboardMovesBetweenPanes)
     EXPECT_EQ(f->GetActiveView(), dynamic_cast<CView*>(jobs));
     QTest::keyClick(f, Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_EQ(f->GetActiveView(), View()->PrinterList()->TreeView());
+}
+
+TEST_F(MainWindowTest, TheKeyboardStartsInTheTreeAndATabGivesItToItsView)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    Activate();
+    CMainFrame* f = Frame();
+    CPrinterListView* pane = View()->PrinterList();
+    QTabBar* bar = pane->Tabs()->tabBar();
+    ASSERT_TRUE(WaitFor([&]() { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_TRUE(pane->TreeWidget()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(f->GetActiveView(), pane->TreeView());
+    dynamic_cast<CWatchTreeView*>(pane->TreeWidget())->SelectItemByName("Office", TRUE);
+    EXPECT_TRUE(Enabled(f, ID_RENAME_FOLDER));
+
+    // A click on a tab makes that tab's view the active one.
+    const struct {
+        int tab;
+        QWidget* page;
+        CView* view;
+    } clicks[] = {{1, pane->NetworkWidget(), pane->NetworkView()},
+                  {0, pane->TreeWidget(), pane->TreeView()}};
+    for (const auto& c : clicks) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
+        ASSERT_TRUE(WaitFor([&]() { return f->GetActiveView() == c.view; })) << c.tab;
+        EXPECT_FALSE(bar->hasFocus());
+        EXPECT_TRUE(c.page->isAncestorOf(QApplication::focusWidget()) || c.page->hasFocus());
+    }
+    EXPECT_TRUE(Enabled(f, ID_RENAME_FOLDER));
+}
+
+TEST_F(MainWindowTest, BothTabLabelsFitWholeAtTheDefaultPaneWidth)
+{
+    ASSERT_TRUE(Start());
+    Activate();
+    CPrinterListView* pane = View()->PrinterList();
+    ASSERT_EQ(pane->width(), 200);
+    QTabBar* bar = pane->Tabs()->tabBar();
+    // The bar's size hint is that of its tabs with their whole labels.
+    EXPECT_LE(bar->sizeHint().width(), bar->width());
+    EXPECT_LE(bar->tabRect(1).right(), pane->width());
+}
+
+TEST(MainFrameGeometry, OpensOverMostOfTheScreenWhenNothingIsStored)
+{
+    const struct {
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {QRect(0, 0, 2560, 1440), QRect(256, 144, 2048, 1152)},
+        {QRect(0, 0, 1600, 1000), QRect(160, 100, 1280, 800)},
+        // A small screen: the least size, centred.
+        {QRect(0, 0, 1024, 700), QRect(62, 50, 900, 600)},
+        // Smaller than the least size: the whole free area.
+        {QRect(0, 24, 800, 576), QRect(0, 24, 800, 576)},
+        // A second screen to the right, below a panel.
+        {QRect(1920, 32, 1920, 1048), QRect(2112, 137, 1536, 838)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultFrameGeometry(c.available), c.expected) << c.available.width();
 }
 
 TEST_F(MainWindowTest, DialogsLookRight)
