@@ -22,16 +22,13 @@
 #include "platform/framework/Prompt.h"
 #include "settings/UISettings.h"
 #include "tests/settings/TempRegistry.h"
+#include "tests/support/WidgetApp.h"
 
 namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char arg0[] = "option_sheets_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return viewtest::WidgetApp("option_sheets_test");
 }
 
 class CRecordingPrompt : public IUserPrompt

@@ -23,6 +23,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/support/WidgetApp.h"
 
 using presslet::spooler::ipp::CIppBackend;
 using presslet::spooler::ipp::CIppOptions;
@@ -32,12 +33,8 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char arg0[] = "jobprops_integration_test";
-    static char* argv[] = {arg0, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return viewtest::WidgetApp("jobprops_integration_test");
 }
 
 // The attributes of one job as ipptool prints them.

@@ -41,6 +41,7 @@
 #include "platform/win32/NotifyChannel.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/support/WidgetApp.h"
 
 using namespace presslet::printui;
 using namespace presslet::spooler;
@@ -54,12 +55,8 @@ constexpr auto kBound = std::chrono::seconds(30);
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char arg0[] = "printui_integration_test";
-    static char* argv[] = {arg0, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return viewtest::WidgetApp("printui_integration_test");
 }
 
 template <class F> bool Eventually(F f)

@@ -20,6 +20,7 @@
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/support/DemoSession.h"
+#include "tests/support/WidgetApp.h"
 
 using namespace presslet::spooler;
 using presslet::spooler::demo::CDemoBackend;
@@ -33,11 +34,7 @@ using PFN_vPropPages = void (*)(HWND, const wchar_t*, int, LPARAM);
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char arg0[] = "printui_load_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return viewtest::WidgetApp("printui_load_test");
 }
 
 // Calls fn once the entry point's modal dialog is up, then lets it go.

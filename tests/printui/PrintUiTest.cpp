@@ -24,6 +24,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/support/DemoSession.h"
+#include "tests/support/WidgetApp.h"
 
 using namespace presslet::printui;
 using namespace presslet::spooler;
@@ -35,11 +36,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char arg0[] = "printui_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return viewtest::WidgetApp("printui_test");
 }
 
 CScenario::Printer MakePrinter(const std::string& name, const std::string& driver,

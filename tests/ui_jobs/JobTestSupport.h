@@ -20,6 +20,7 @@
 #include "platform/win32/Registry.h"
 #include "tests/app/DocTestSupport.h"
 #include "tests/support/ViewTestSupport.h"
+#include "tests/support/WidgetApp.h"
 
 namespace jobtest {
 
@@ -30,12 +31,8 @@ using presslet::spooler::demo::CScenario;
 
 inline QApplication& App()
 {
-    static int argc = 1;
-    static char arg0[] = "job_test";
-    static char* argv[] = {arg0, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return viewtest::WidgetApp("job_test");
 }
 
 using doctest::WaitFor;
