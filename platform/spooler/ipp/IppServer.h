@@ -145,9 +145,6 @@ private:
     std::string PrinterUri(const std::string& queue) const;
 
     // ---- mirror (IppMirror.cpp) ----
-    // Whether the mirror follows the server: a subscription (or the polling
-    // that stands in for it) and a full read since.
-    bool Live() const { return m_bLive; }
     // Every printer of the server in one CUPS-Get-Printers.
     DWORD ReadAllPrinters();
     DWORD ReadOnePrinter(const std::string& queue);
@@ -167,7 +164,6 @@ private:
     std::vector<const JobEntry*> QueueJobs(const std::string& queueKey) const;
     std::optional<std::string> DefaultDestination();
     void StorePrinter(const std::string& queueKey, PrinterData p);
-    void StoreJob(DWORD id, JobEntry e);
 
     // ---- event feed (IppEventFeed.cpp) ----
     void Poll();
@@ -281,7 +277,8 @@ private:
     std::chrono::steady_clock::time_point m_tRenew;
     int m_nLease = 0; // seconds granted
 
-    // Mirror.
+    // Mirror. Live: it follows the server (a subscription, or the polling
+    // that stands in for it, and a full read since).
     bool m_bLive = false;
     std::map<std::string, PrinterData> m_printers; // by queue key; PrinterName is the queue
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
