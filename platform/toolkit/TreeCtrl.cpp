@@ -1,6 +1,7 @@
 #include "platform/toolkit/TreeCtrl.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QStyledItemDelegate>
 
@@ -9,6 +10,17 @@ class SECTreeCtrl::Delegate : public QStyledItemDelegate
 {
 public:
     explicit Delegate(SECTreeCtrl& tree) : QStyledItemDelegate(&tree), m_tree(tree) {}
+
+    // The label editor is filled once, when it opens. Rows of a live tree
+    // are redrawn all the time, and each redraw would otherwise put the old
+    // label back over what the user is typing.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor->property(kFilled).toBool())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty(kFilled, true);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
@@ -23,6 +35,7 @@ protected:
     }
 
 private:
+    static constexpr const char* kFilled = "labelEditorFilled";
     SECTreeCtrl& m_tree;
 };
 

@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/SECFrameWnd.h"
+#include "platform/toolkit/TreeCtrl.h"
 #include "platform/toolkit/UserTool.h"
 #include "platform/toolkit/UserToolsDialog.h"
 #include "platform/win32/Registry.h"
@@ -340,6 +343,27 @@ TEST(UserToolsDialog, EditsAndOrder)
     for (int i = 0; i < 12; ++i)
         dlg.AddTool();
     EXPECT_EQ(static_cast<int>(dlg.Tools().size()), CUserToolList::kMaxTools);
+}
+
+TEST(TreeCtrl, RedrawsOfTheRowKeepWhatIsTypedInItsLabel)
+{
+    QStandardItemModel model(1, 2);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Office")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("3")));
+    SECTreeCtrl tree;
+    tree.setModel(&model);
+    tree.show();
+    tree.EditLabel(model.index(0, 0));
+    auto* editor = tree.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Office");
+    EXPECT_EQ(editor->selectedText(), "Office");
+    editor->setText(QStringLiteral("Second fl"));
+    // Live changes: the whole row, then the label's cell alone.
+    model.item(0, 1)->setText(QStringLiteral("4"));
+    emit model.dataChanged(model.index(0, 0), model.index(0, 1));
+    model.item(0, 0)->setForeground(Qt::red);
+    EXPECT_EQ(editor->text(), "Second fl");
 }
 
 TEST(Frame, UserToolsListedInTheirPopupAndSavedOnApply)
