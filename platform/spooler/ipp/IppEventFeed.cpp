@@ -232,7 +232,7 @@ void CIppServer::Poll()
         m_bLive = false;
     }
     if (!m_bLive) {
-        if (!FillMirror())
+        if (!FillMirror(!m_bLostEvents))
             return;
         if (m_bLostEvents) {
             m_bLostEvents = false;

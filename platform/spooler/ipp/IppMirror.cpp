@@ -170,7 +170,7 @@ DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out)
     return ERROR_SUCCESS;
 }
 
-bool CIppServer::FillMirror()
+bool CIppServer::FillMirror(bool tellDifferences)
 {
     std::vector<PrinterData> printers;
     std::vector<JobEntry> jobs;
@@ -181,12 +181,24 @@ bool CIppServer::FillMirror()
     for (const JobEntry& j : jobs)
         ++counts[j.queueKey];
     // What callers were told before the subscription ran may have changed
-    // since: watchers hear the difference.
+    // since: watchers of those queues hear the difference. The rest is
+    // stored as it comes (one job at a time through JobSeen would cost the
+    // square of the server's jobs).
+    std::set<std::string> told;
+    if (tellDifferences)
+        for (const auto& [id, e] : m_jobs)
+            told.insert(e.queueKey);
+    else
+        m_jobs.clear();
     m_bLive = true;
     std::set<DWORD> present;
     for (JobEntry& j : jobs) {
-        present.insert(j.data.JobId);
-        JobSeen(std::move(j));
+        const DWORD id = j.data.JobId;
+        present.insert(id);
+        if (told.count(j.queueKey))
+            JobSeen(std::move(j));
+        else
+            m_jobs[id] = std::move(j);
     }
     std::vector<std::pair<std::string, DWORD>> ended;
     for (const auto& [id, e] : m_jobs)
@@ -194,6 +206,7 @@ bool CIppServer::FillMirror()
             ended.emplace_back(e.queueKey, id);
     for (const auto& [key, id] : ended)
         JobLeft(key, id, JOB_STATUS_DELETED);
+    NumberJobs();
     std::set<std::string> listed;
     for (PrinterData& p : printers) {
         std::string key = Lower(*p.PrinterName);
@@ -208,6 +221,20 @@ bool CIppServer::FillMirror()
     for (const auto& key : gone)
         PrinterGone(key);
     return true;
+}
+
+void CIppServer::NumberJobs()
+{
+    std::map<std::string, std::vector<JobEntry*>> byQueue;
+    for (auto& [id, e] : m_jobs)
+        byQueue[e.queueKey].push_back(&e); // in id order
+    for (auto& [key, v] : byQueue) {
+        std::stable_sort(v.begin(), v.end(), [](const JobEntry* a, const JobEntry* b) {
+            return a->ippPriority > b->ippPriority;
+        });
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i]->data.Position = static_cast<DWORD>(i + 1);
+    }
 }
 
 void CIppServer::ClearMirror()

@@ -153,7 +153,11 @@ private:
     DWORD ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out);
     void ReadOnePrinterIfPrinting(const std::string& queue, const std::vector<JobEntry>& jobs);
     DWORD ReadOneJob(DWORD jobId, JobEntry& out);
-    bool FillMirror();
+    // tellDifferences: watchers hear what changed since earlier reads (not
+    // after lost events, when they read everything anew anyway).
+    bool FillMirror(bool tellDifferences);
+    // Queue positions of every job, from the mirror's order.
+    void NumberJobs();
     void ClearMirror();
     const PrinterData* MirrorPrinter(const std::string& queueKey) const;
     // What a caller gets for a printer: its names, the default mark, the
