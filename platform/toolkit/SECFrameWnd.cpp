@@ -15,6 +15,7 @@
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CustomizeDialog.h"
+#include "platform/toolkit/MenuKeys.h"
 #include "platform/toolkit/UserToolsDialog.h"
 
 #ifdef PRESSLET_HAVE_X11
@@ -81,6 +82,7 @@ QMenu* SECFrameWnd::BuildMenu(const CMenuItemDef& def, QWidget* parent)
             menu->addAction(m_pBinder->NewMenuAction(item.nID, item.sText, menu));
     }
     m_pBinder->WatchMenu(menu);
+    SkipGreyedMnemonics(menu);
     return menu;
 }
 

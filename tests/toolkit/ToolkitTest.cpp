@@ -6,9 +6,11 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStandardItemModel>
@@ -20,6 +22,7 @@
 
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CustomizeDialog.h"
+#include "platform/toolkit/MenuKeys.h"
 #include "platform/toolkit/SECFrameWnd.h"
 #include "platform/toolkit/TreeCtrl.h"
 #include "platform/toolkit/UserTool.h"
@@ -364,6 +367,57 @@ TEST(TreeCtrl, RedrawsOfTheRowKeepWhatIsTypedInItsLabel)
     emit model.dataChanged(model.index(0, 0), model.index(0, 1));
     model.item(0, 0)->setForeground(Qt::red);
     EXPECT_EQ(editor->text(), "Second fl");
+}
+
+TEST(MenuKeys, ALetterSharedWithAGreyedItemChoosesAmongTheEnabledOnes)
+{
+    struct Item {
+        const char* text;
+        bool enabled;
+    };
+    const struct {
+        std::vector<Item> items;
+        QString keys;
+        std::vector<int> runs;
+        int active; // the highlighted item afterwards, -1 for none
+    } cases[] = {
+        // The one enabled item runs, although a greyed one comes first.
+        {{{"Set &as Default", false}, {"&Add Printer...", true}}, "a", {0, 1}, -1},
+        // Two enabled items: the letter steps between them.
+        {{{"&Pause", true}, {"&Properties...", false}, {"P&urge", true}, {"&Print", true}},
+         "pp",
+         {0, 0, 0, 0},
+         3},
+        // Only greyed items: nothing.
+        {{{"&Delete", false}, {"&New", true}}, "d", {0, 0}, -1},
+        // No greyed item shares the letter: as before.
+        {{{"&New", true}, {"&Open", true}}, "o", {0, 1}, -1},
+    };
+    for (const auto& c : cases) {
+        QMenu menu;
+        std::vector<int> runs(c.items.size(), 0);
+        std::vector<QAction*> actions;
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            QAction* a = menu.addAction(QString::fromLatin1(c.items[i].text));
+            a->setEnabled(c.items[i].enabled);
+            QObject::connect(a, &QAction::triggered, [&runs, i]() { ++runs[i]; });
+            actions.push_back(a);
+        }
+        SkipGreyedMnemonics(&menu);
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(WaitFor([&]() { return menu.isVisible(); }));
+        for (QChar k : c.keys) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (k.unicode() - 'a'), Qt::NoModifier,
+                            QString(k));
+            QApplication::sendEvent(&menu, &press);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(runs, c.runs) << c.items[0].text << " " << c.keys.toStdString();
+        if (c.active >= 0) {
+            EXPECT_EQ(menu.activeAction(), actions[size_t(c.active)]) << c.items[0].text;
+        }
+        menu.hide();
+    }
 }
 
 TEST(Frame, UserToolsListedInTheirPopupAndSavedOnApply)
