@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "app/Resource.h"
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "platform/framework/Prompt.h"
@@ -151,6 +152,16 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
+}
+
+UINT CMainFrame::MapAccelerator(UINT nID) const
+{
+    // Alt+Enter is the properties of what the active pane shows: with the
+    // job list active, the selected job's, as its menu item says.
+    if (nID == ID_PRINTER_PROPERTIES && m_pMainView != nullptr &&
+        GetActiveView() == dynamic_cast<CView*>(m_pMainView->JobList()))
+        return ID_JOB_PROPERTIES;
+    return nID;
 }
 
 void CMainFrame::OnNewFolder()

@@ -45,6 +45,7 @@ public:
 protected:
     void OnInitMenuPopup(QMenu* pMenu, int nPos) override;
     void closeEvent(QCloseEvent* e) override;
+    UINT MapAccelerator(UINT nID) const override;
 
 private:
     void ListRecentFiles(QMenu* pMenu);

@@ -134,7 +134,8 @@ void SECFrameWnd::LoadAccelerators(const std::vector<CAccelDef>& table)
         auto* sc = new QShortcut(a.key, this);
         sc->setContext(Qt::WindowShortcut);
         const UINT id = a.nID;
-        connect(sc, &QShortcut::activated, this, [this, id]() { m_pBinder->Run(id); });
+        connect(sc, &QShortcut::activated, this,
+                [this, id]() { m_pBinder->Run(MapAccelerator(id)); });
     }
 }
 

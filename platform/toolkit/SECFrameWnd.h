@@ -103,6 +103,8 @@ protected:
     virtual void OnInitMenuPopup(QMenu* pMenu, int nPos);
     // The view under the focused widget became active.
     virtual void OnActivateView(CView* pView);
+    // The command an accelerator key runs now; by default the table's.
+    virtual UINT MapAccelerator(UINT nID) const { return nID; }
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
 

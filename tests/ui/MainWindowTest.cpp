@@ -527,6 +527,33 @@ TEST_F(MainWindowTest, TheKeyboardStartsInTheTreeAndATabGivesItToItsView)
     EXPECT_TRUE(Enabled(f, ID_RENAME_FOLDER));
 }
 
+TEST_F(MainWindowTest, AltEnterOpensTheSelectedJobsPropertiesInTheJobList)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    tree->SelectItemByName("Office", TRUE);
+    ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
+    jobs->List()->setFocus();
+    ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == jobs; }));
+    jobs->List()->setCurrentIndex(jobs->List()->model()->index(0, 0));
+
+    QString shown;
+    QTimer::singleShot(300, qApp, [&shown]() {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        }
+    });
+    QTest::keyClick(Frame(), Qt::Key_Return, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(shown, "CDocumentPropertiesDlg");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(MainWindowTest, BothTabLabelsFitWholeAtTheDefaultPaneWidth)
 {
     ASSERT_TRUE(Start());
