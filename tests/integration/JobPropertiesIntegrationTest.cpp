@@ -57,6 +57,26 @@ std::string JobAttributes(const CTestCupsd& cupsd, int jobId)
 
 // The universal "HH:MM" until which the scheduler holds the job, from its
 // job cache; empty when it has none.
+std::string HeldUntil(const CTestCupsd& cupsd, int jobId)
+{
+    std::ifstream in(cupsd.Folder() + "/cache/job.cache");
+    std::string line;
+    bool inJob = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("<Job ", 0) == 0) {
+            inJob = std::atoi(line.c_str() + 5) == jobId;
+        } else if (inJob && line.rfind("HoldUntil ", 0) == 0) {
+            const time_t t = static_cast<time_t>(std::atoll(line.c_str() + 10));
+            tm u{};
+            gmtime_r(&t, &u);
+            char text[8];
+            std::snprintf(text, sizeof text, "%02d:%02d", u.tm_hour, u.tm_min);
+            return text;
+        }
+    }
+    return {};
+}
+
 TEST(JobPropertiesIntegration, AHeldJobsPriorityAndStartTimeChangeThroughTheDialog)
 {
     const std::string why = CTestCupsd::Unavailable();
@@ -119,6 +139,16 @@ TEST(JobPropertiesIntegration, AHeldJobsPriorityAndStartTimeChangeThroughTheDial
     // IPP has one hold: a start time on a job held by hand would print it
     // then. The job stays held until released.
     EXPECT_NE(attrs.find("indefinite"), std::string::npos) << attrs;
+    // 10:15 here is 09:15 universal: the scheduler's own record of the job
+    // (which a new hold time reaches without the job's attribute) never
+    // gets it.
+    std::string when;
+    for (int i = 0; i < 20 && when != "09:15"; ++i) {
+        when = HeldUntil(cupsd, jobId);
+        if (when != "09:15")
+            usleep(100 * 1000);
+    }
+    EXPECT_NE(when, "09:15");
     std::string out;
     cupsd.Run("lpstat -o held", &out);
     EXPECT_NE(out.find("held-" + std::to_string(jobId)), std::string::npos) << out;
