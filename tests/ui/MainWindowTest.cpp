@@ -525,6 +525,16 @@ TEST_F(MainWindowTest, TheKeyboardStartsInTheTreeAndATabGivesItToItsView)
         EXPECT_TRUE(c.page->isAncestorOf(QApplication::focusWidget()) || c.page->hasFocus());
     }
     EXPECT_TRUE(Enabled(f, ID_RENAME_FOLDER));
+
+    // Ctrl+Tab from inside a tab's view goes to the other tab and its view.
+    for (int tab : {1, 0}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(pane->Tabs()->currentIndex(), tab);
+        EXPECT_TRUE(pane->Tabs()->currentWidget()->isAncestorOf(QApplication::focusWidget()))
+            << tab;
+    }
 }
 
 TEST_F(MainWindowTest, AltEnterOpensTheSelectedJobsPropertiesInTheJobList)
