@@ -4,12 +4,17 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEnterEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyleOptionMenuItem>
 #include <QtTest>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "resources/Images.h"
 #include "ui/controls/ListCtrlEx.h"
@@ -21,6 +26,54 @@
 #include "ui/controls/TrackingIconButton.h"
 
 namespace {
+
+// Numbered rows whose whole list is replaced in one change of layout, the
+// way a live list takes a batch of rows that come and go.
+class CRelayoutModel : public QAbstractTableModel
+{
+public:
+    explicit CRelayoutModel(std::vector<int> rows) : m_rows(std::move(rows)) {}
+    int rowCount(const QModelIndex& p = {}) const override
+    {
+        return p.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole || !i.isValid())
+            return {};
+        return m_rows[static_cast<size_t>(i.row())];
+    }
+    void Relayout(std::vector<int> rows)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        for (const QModelIndex& i : before) {
+            const auto it =
+                std::find(rows.begin(), rows.end(), m_rows[static_cast<size_t>(i.row())]);
+            after << (it == rows.end() ? QModelIndex()
+                                       : index(static_cast<int>(it - rows.begin()), i.column()));
+        }
+        m_rows = std::move(rows);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    std::vector<int> m_rows;
+};
+
+class CPaintCounter : public QObject
+{
+public:
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        n += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 QString ShotPath(const QString& sName)
 {
@@ -365,8 +418,97 @@ private slots:
         CListCtrlEx list;
         QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
-        QVERIFY(!list.rootIsDecorated());
+        QVERIFY(list.verticalHeader()->isHidden());
+        QVERIFY(list.header()->sectionsMovable());
         QVERIFY(list.GetSelectedRows().isEmpty());
+
+        QStandardItemModel model(5, 3);
+        const QIcon icon = images::JobImage(images::IMG_JOB);
+        for (int r = 0; r < 5; ++r)
+            model.setItem(r, 0, new QStandardItem(icon, QStringLiteral("row %1").arg(r)));
+        list.setModel(&model);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        // Every row one height, tall enough for a small icon and a line.
+        const int h = list.visualRect(model.index(0, 0)).height();
+        QVERIFY(h >= list.style()->pixelMetric(QStyle::PM_SmallIconSize));
+        QVERIFY(h >= list.fontMetrics().height());
+        for (int r = 1; r < 5; ++r)
+            QCOMPARE(list.visualRect(model.index(r, 0)).top(), r * h);
+
+        // A click selects the whole row; a control-click adds one.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualRect(model.index(3, 1)).center());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list.visualRect(model.index(1, 2)).center());
+        QCOMPARE(list.GetSelectedRows(), (QList<int>{1, 3}));
+        QCOMPARE(list.selectionModel()->selectedIndexes().size(), 6);
+
+        // A row inserted above moves the selection and the rows below by one.
+        model.insertRow(0);
+        QCOMPARE(list.GetSelectedRows(), (QList<int>{2, 4}));
+        QCOMPARE(list.visualRect(model.index(5, 0)).top(), 5 * h);
+
+        // A column dragged elsewhere keeps its cells under its heading.
+        list.header()->moveSection(0, 2);
+        QCOMPARE(list.header()->logicalIndex(2), 0);
+        QVERIFY(list.visualRect(model.index(1, 0)).left() >
+                list.visualRect(model.index(1, 2)).left());
+    }
+
+    void listControlRepaintsOnlyWhenRowsOnScreenMove()
+    {
+        std::vector<int> rows;
+        for (int i = 0; i < 200; ++i)
+            rows.push_back(i * 10);
+        CRelayoutModel model(rows);
+        CListCtrlEx list;
+        list.setModel(&model);
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        CPaintCounter paints;
+        list.viewport()->installEventFilter(&paints);
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        settle();
+
+        const struct {
+            const char* what;
+            std::function<void(std::vector<int>&)> change;
+            bool bRepaint;
+        } cases[] = {
+            {"rows added and removed below the screen",
+             [](std::vector<int>& v) {
+                 v.erase(v.begin() + 150);
+                 v.insert(v.begin() + 100, 5001);
+                 v.push_back(5002);
+                 v.push_back(5003);
+             },
+             false},
+            {"a row added above the first on screen",
+             [](std::vector<int>& v) { v.insert(v.begin(), 5004); }, true},
+            {"a row on screen removed", [](std::vector<int>& v) { v.erase(v.begin() + 2); }, true},
+            {"two rows on screen swapped", [](std::vector<int>& v) { std::swap(v[1], v[3]); },
+             true},
+        };
+        for (const auto& c : cases) {
+            const int nRows = static_cast<int>(rows.size());
+            c.change(rows);
+            const int nMax = list.verticalScrollBar()->maximum();
+            paints.n = 0;
+            model.Relayout(rows);
+            settle();
+            QVERIFY2((paints.n > 0) == c.bRepaint, c.what);
+            // The scroll bar follows the row count either way.
+            QCOMPARE(list.verticalScrollBar()->maximum() - nMax,
+                     static_cast<int>(rows.size()) - nRows);
+            QCOMPARE(list.indexAt(QPoint(5, 2)).data().toInt(), rows.front());
+        }
     }
 };
 
