@@ -1,6 +1,7 @@
 // The job list's rows without a document: a queue filled by hand, jobs made
 // from records, the order, and the row index through many changes.
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <algorithm>
 #include <memory>
@@ -161,6 +162,63 @@ TEST(JobListModel, IncrementalAndFullSortsAgreeOverAStormOfChanges)
         expected.push_back(j->m_pi2.Size);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown, expected);
+}
+
+TEST(JobListModel, TheSelectionFollowsItsJobsThroughADrainThatAddsAndErases)
+{
+    jobtest::App();
+    CJobListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QItemSelectionModel selection(&model);
+    model.SetSortOrder(9, false); // by size
+    std::vector<std::unique_ptr<CJob>> jobs;
+    std::vector<CJob*> first;
+    for (DWORD i = 0; i < 8; ++i) {
+        jobs.push_back(MakeJob(i + 1, "P", 100 * (i + 1)));
+        first.push_back(jobs.back().get());
+    }
+    model.Append(first);
+    model.Sort();
+    CJob* pKept = first[5];
+    CJob* pGone = first[2];
+    auto select = [&](CJob* p) {
+        selection.select(model.index(model.RowOf(p), 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select(pKept);
+    select(pGone);
+    selection.setCurrentIndex(model.index(model.RowOf(pKept), 3), QItemSelectionModel::NoUpdate);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+
+    // A modification, then smaller jobs arriving ahead of the selected ones,
+    // a selected job erased and another one's size changed.
+    CChangeQueue<CJob> queue;
+    queue.Push(CObjectChange<CJob>(first[0], CHANGE_MODIFIED, 0, 0));
+    for (DWORD i = 0; i < 3; ++i) {
+        jobs.push_back(MakeJob(50 + i, "P", 10 + i));
+        queue.Push(CObjectChange<CJob>(jobs.back().get(), CHANGE_ADDED, 2, 0));
+    }
+    CObjectChange<CJob> erase(pGone, CHANGE_ERASED, 0, 0);
+    erase.m_pShare.reset(jobs[2].release());
+    queue.Push(erase);
+    first[7]->m_pi2.Size = 1;
+    queue.Push(CObjectChange<CJob>(first[7], CHANGE_MODIFIED, 0, 0));
+    erase = CObjectChange<CJob>();
+    model.Drain(queue);
+
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(layouts.count(), 1) << "one change of layout for the whole drain";
+    ASSERT_EQ(model.rowCount(), 10);
+    EXPECT_EQ(model.RowOf(pGone), -1);
+    for (int r = 1; r < model.rowCount(); ++r)
+        EXPECT_LE(model.JobAt(r - 1)->m_pi2.Size, model.JobAt(r)->m_pi2.Size) << r;
+    const QModelIndexList rows = selection.selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(model.JobAt(rows.front().row()), pKept);
+    EXPECT_EQ(model.JobAt(selection.currentIndex().row()), pKept);
+    EXPECT_EQ(selection.currentIndex().column(), 3);
 }
 
 TEST(JobListModel, OnlyModificationsOfRowsOnScreenAreSignalled)

@@ -24,20 +24,26 @@ const QStaticText& CJobItemDelegate::Layout(const QString& text, const QStyleOpt
 void CJobItemDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const QWidget* pWidget = opt.widget;
+    // A hidden column is drawn at width 0: nothing to read or draw.
+    if (option.rect.width() <= 0 || option.rect.height() <= 0)
+        return;
+    // The view's option has the state, palette and font already; this model
+    // gives only a text and, in the first column, an image, so those two are
+    // all that is asked of it (not every role, as initStyleOption would).
+    const QWidget* pWidget = option.widget;
     QStyle* pStyle = pWidget != nullptr ? pWidget->style() : QApplication::style();
 
-    // The background and selection as the style draws them, then our own
-    // image and text.
-    const QString text = opt.text;
-    const QIcon icon = opt.icon;
-    opt.text.clear();
-    opt.icon = QIcon();
-    opt.features &= ~QStyleOptionViewItem::HasDisplay;
-    opt.features &= ~QStyleOptionViewItem::HasDecoration;
-    pStyle->drawControl(QStyle::CE_ItemViewItem, &opt, pPainter, pWidget);
+    // The background and selection as the style draws them, without the
+    // item layout of a whole styled item, then our own image and text.
+    pStyle->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, pPainter, pWidget);
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = option.palette.color(
+            (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+            (option.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        pStyle->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, pPainter, pWidget);
+    }
 
     const int margin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pWidget) + 1;
     QRect r = option.rect.adjusted(margin, 0, -margin, 0);
@@ -53,16 +59,20 @@ void CJobItemDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& opt
             r.setLeft(target.right() + 1 + margin + 2);
         }
     }
-    if (text.isEmpty() || r.width() <= 0)
+    if (r.width() <= 0)
         return;
-    const QStaticText& laid = Layout(text, opt, r.width());
-    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                            : QPalette::Inactive;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return;
+    const QStaticText& laid = Layout(text, option, r.width());
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
     pPainter->save();
-    pPainter->setFont(opt.font);
-    pPainter->setPen(opt.palette.color(
-        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    pPainter->setFont(option.font);
+    pPainter->setPen(option.palette.color(group, (option.state & QStyle::State_Selected)
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
     pPainter->setClipRect(r, Qt::IntersectClip);
     const int y = r.top() + (r.height() - static_cast<int>(laid.size().height())) / 2;
     pPainter->drawStaticText(QPoint(r.left(), y), laid);

@@ -26,13 +26,6 @@ int CompareNumber(DWORD a, DWORD b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// The rows behind the persistent indexes (the selection, the current row),
-// so that they follow their jobs through a change of order.
-struct CKeptIndexes {
-    QModelIndexList before;
-    std::vector<std::pair<CJob*, int>> jobs;
-};
-
 } // namespace
 
 // Every log's lock, in the manager's order, for as long as a sort reads the
@@ -327,41 +320,56 @@ void CJobListModel::RemoveIfUnreadable(CJob* pJob)
 
 void CJobListModel::Drain(CChangeQueue<CJob>& queue)
 {
-    bool bAdded = false;
-    // Consecutive additions become one insertion.
-    std::vector<CJob*> pending;
-    auto flush = [&] {
-        if (!pending.empty()) {
-            Append(pending);
-            pending.clear();
-        }
-    };
     CObjectChange<CJob> rec;
+    // Modifications before the first addition or removal are signalled row
+    // by row.
     while (queue.Front(&rec)) {
+        if (rec.m_dwChange == CHANGE_ADDED || rec.m_dwChange == CHANGE_ERASED)
+            break;
+        if (rec.m_dwChange == CHANGE_MODIFIED)
+            NoteModified(rec.m_pItem, true);
+        queue.Pop(nullptr);
+    }
+    if (queue.IsEmpty())
+        return;
+    // The rest comes and goes as one change of layout. A list control
+    // re-reads its row count and repaints once for it, where a signal for
+    // each row that comes or goes costs it a pass over all its rows. Only
+    // rows change, so the column header is told to leave its sections be.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    CKeptIndexes kept = Keep(persistentIndexList());
+    bool bAdded = false;
+    std::vector<CJob*> modified;
+    while (queue.Front(&rec)) {
+        CJob* pJob = rec.m_pItem;
         switch (rec.m_dwChange) {
         case CHANGE_ADDED:
-            if (rec.m_pItem != nullptr) {
-                pending.push_back(rec.m_pItem);
+            if (pJob != nullptr && !m_rows.contains(pJob)) {
+                m_rows.push_back(pJob);
+                if (m_bSorted)
+                    m_unsorted.insert(pJob);
                 bAdded = true;
             }
             break;
-        case CHANGE_MODIFIED: {
-            flush();
-            const int row = RowOf(rec.m_pItem);
-            if (row >= 0) {
-                if (m_bSorted)
-                    m_unsorted.insert(rec.m_pItem);
-                if (row >= m_nFirstVisible && row <= m_nLastVisible)
-                    emit dataChanged(index(row, 0), index(row, kColumns - 1));
-            }
+        case CHANGE_MODIFIED:
+            // Signalled after the change of layout, when it is on screen.
+            NoteModified(pJob, false);
+            modified.push_back(pJob);
             break;
-        }
         case CHANGE_ERASED: {
-            flush();
-            // The row goes before the record: popping it may destroy the job.
-            const int row = RowOf(rec.m_pItem);
-            if (row >= 0)
-                RemoveRow(row);
+            // The row goes before the record: popping it may destroy the job,
+            // and a job made later may get its address.
+            const long row = m_rows.find(pJob);
+            if (row >= 0) {
+                emit JobLeaving(pJob);
+                m_rows.erase(static_cast<size_t>(row));
+                m_unsorted.erase(pJob);
+                m_unreadable.erase(pJob);
+                for (auto& k : kept.jobs)
+                    if (k.first == pJob)
+                        k.first = nullptr;
+                std::replace(modified.begin(), modified.end(), pJob, static_cast<CJob*>(nullptr));
+            }
             break;
         }
         default:
@@ -369,31 +377,71 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
         }
         queue.Pop(nullptr);
     }
-    flush();
-    if (bAdded && m_dwCriterion != 0)
-        SortAfterAdd();
+    if (bAdded && m_dwCriterion != 0) {
+        // A large share out of place costs less sorted whole.
+        if (!m_bSorted || m_unsorted.size() * 8 > m_rows.size())
+            SortRows();
+        else
+            MoveUnsorted();
+        ++m_nSorts;
+    }
+    Restore(kept);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // A list that kept its rows on screen through the change repaints only
+    // these.
+    for (CJob* p : modified) {
+        const int row = p != nullptr ? RowOf(p) : -1;
+        if (row >= m_nFirstVisible && row <= m_nLastVisible)
+            emit dataChanged(index(row, 0), index(row, kColumns - 1));
+    }
 }
 
-namespace {
+void CJobListModel::NoteModified(CJob* pJob, bool bSignal)
+{
+    const int row = RowOf(pJob);
+    if (row < 0)
+        return;
+    if (m_bSorted)
+        m_unsorted.insert(pJob);
+    if (bSignal && row >= m_nFirstVisible && row <= m_nLastVisible)
+        emit dataChanged(index(row, 0), index(row, kColumns - 1));
+}
 
-CKeptIndexes Keep(const QModelIndexList& list, const CJobListModel& model)
+CJobListModel::CKeptIndexes CJobListModel::Keep(const QModelIndexList& list) const
 {
     CKeptIndexes k;
     k.before = list;
     k.jobs.reserve(static_cast<size_t>(list.size()));
     for (const QModelIndex& i : list)
-        k.jobs.emplace_back(model.JobAt(i.row()), i.column());
+        k.jobs.emplace_back(JobAt(i.row()), i.column());
     return k;
 }
 
-} // namespace
+void CJobListModel::Restore(const CKeptIndexes& kept)
+{
+    QModelIndexList after;
+    after.reserve(kept.before.size());
+    for (const auto& [pJob, column] : kept.jobs) {
+        const int row = pJob != nullptr ? RowOf(pJob) : -1;
+        after.push_back(row >= 0 ? index(row, column) : QModelIndex());
+    }
+    changePersistentIndexList(kept.before, after);
+}
 
 void CJobListModel::Sort()
 {
     if (m_dwCriterion == 0)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const CKeptIndexes kept = Keep(persistentIndexList(), *this);
+    const CKeptIndexes kept = Keep(persistentIndexList());
+    SortRows();
+    Restore(kept);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    ++m_nSorts;
+}
+
+void CJobListModel::SortRows()
+{
     std::vector<CJob*> jobs = m_rows.all();
     {
         CAllLocks locks(m_pLogs);
@@ -420,26 +468,10 @@ void CJobListModel::Sort()
     m_rows.assign(jobs);
     m_bSorted = true;
     m_unsorted.clear();
-    QModelIndexList after;
-    after.reserve(kept.before.size());
-    for (const auto& [pJob, column] : kept.jobs) {
-        const int row = RowOf(pJob);
-        after.push_back(row >= 0 ? index(row, column) : QModelIndex());
-    }
-    changePersistentIndexList(kept.before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    ++m_nSorts;
 }
 
-void CJobListModel::SortAfterAdd()
+void CJobListModel::MoveUnsorted()
 {
-    // A large share out of place costs less sorted whole.
-    if (!m_bSorted || m_unsorted.size() * 8 > m_rows.size()) {
-        Sort();
-        return;
-    }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const CKeptIndexes kept = Keep(persistentIndexList(), *this);
     std::vector<CJob*> moving;
     moving.reserve(m_unsorted.size());
     {
@@ -463,15 +495,6 @@ void CJobListModel::SortAfterAdd()
             m_rows.insert(m_rows.upper_bound(p, less), p);
     }
     m_unsorted.clear();
-    QModelIndexList after;
-    after.reserve(kept.before.size());
-    for (const auto& [pJob, column] : kept.jobs) {
-        const int row = RowOf(pJob);
-        after.push_back(row >= 0 ? index(row, column) : QModelIndex());
-    }
-    changePersistentIndexList(kept.before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    ++m_nSorts;
 }
 
 size_t CJobListModel::RowHeapBytes() const

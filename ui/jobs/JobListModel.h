@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <climits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Shared/include/Job.h"
@@ -95,7 +96,9 @@ public:
     // Every job of every log, then a sort unless the criterion is 0.
     void Reload();
     // Front, act, Pop until the queue is empty; sorts once at the end when
-    // rows were added and the criterion is not 0.
+    // rows were added and the criterion is not 0. Modifications ahead of the
+    // first addition or removal are signalled row by row; from there on the
+    // drain is one change of layout (persistent indexes follow their jobs).
     void Drain(CChangeQueue<CJob>& queue);
     // A row appended without a record (tests, the reload's own path).
     void Append(const std::vector<CJob*>& jobs);
@@ -126,11 +129,22 @@ signals:
     void JobLeaving(CJob* pJob);
 
 private:
+    // The jobs behind the persistent indexes (the selection, the current
+    // row), so that they follow their jobs through a change of layout.
+    struct CKeptIndexes {
+        QModelIndexList before;
+        std::vector<std::pair<CJob*, int>> jobs;
+    };
+    CKeptIndexes Keep(const QModelIndexList& list) const;
+    void Restore(const CKeptIndexes& kept);
+
     void RemoveRow(int row);
     void RemoveIfUnreadable(CJob* pJob);
-    // The sort after a drain that added rows: only the new and modified
-    // rows move, when the rest is known to be in order.
-    void SortAfterAdd();
+    void NoteModified(CJob* pJob, bool bSignal);
+    // Both without signals. SortRows sorts every row; MoveUnsorted moves
+    // only the new and modified rows, when the rest is known to be in order.
+    void SortRows();
+    void MoveUnsorted();
 
     struct CAllLocks;
 
