@@ -4,7 +4,8 @@
 // repaint. A folder of 1 000 printers on four servers holds 100 000 jobs.
 // Measured: the reload on a filter change, a full sort, the GUI thread's
 // time per frame while the traffic generator makes about 10 000 job changes
-// a second, and the memory per row. Beside it, in the same run and on the
+// a second (with the list at its top, then scrolled to its middle), and the
+// memory per row. Beside it, in the same run and on the
 // same document, the plain list an administrator's quick tool would be:
 // rows in a vector, a job's row found by scanning, a full sort after every
 // drain that added rows.
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -541,13 +543,23 @@ int main(int argc, char** argv)
         const double model = static_cast<double>(HeapInUse() - before) / n;
         const double counted = static_cast<double>(alone->RowHeapBytes()) / n;
         alone.reset();
-        before = HeapInUse();
+        // The delayed layout and the paint after a reload.
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        };
+        // A list shown empty first, so that the window's own memory (its
+        // backing store, the caches of a paint) is not counted per row.
         auto second = std::make_unique<CJobListView>(nullptr);
         second->Model()->SetLogs(&doc->m_jobLogs);
-        second->Model()->Reload();
         second->resize(1000, 700);
         second->show();
         QCoreApplication::processEvents();
+        before = HeapInUse();
+        second->Model()->Reload();
+        settle();
         const double list = static_cast<double>(HeapInUse() - before) / n;
         second.reset();
         before = HeapInUse();
@@ -614,9 +626,16 @@ int main(int argc, char** argv)
                 nSeconds);
     StormResult mine = storm(true);
     std::printf("  (list rows at the end: %d)\n", model->rowCount());
+    // The same list scrolled to its middle: rows come and go above the
+    // screen all the time, so most drains move the rows on screen.
+    view->List()->verticalScrollBar()->setValue(model->rowCount() / 2);
+    QCoreApplication::processEvents();
+    StormResult middle = storm(true);
+    view->List()->verticalScrollBar()->setValue(0);
 
     if (argc > 5 && std::string(argv[5]) == "index-only") {
         Report("index", mine);
+        Report("mid-list", middle);
         for (const auto& [k, v] : g_byType)
             if (v.second > 20)
                 std::printf("    %s: %zu events, %.0f ms\n", k.c_str(), v.first, v.second);
@@ -630,6 +649,7 @@ int main(int argc, char** argv)
     scan.list.show();
     StormResult plain = storm(false);
     Report("index", mine);
+    Report("mid-list", middle);
     Report("scan", plain);
     std::printf("  (scan rows at the end: %zu)\n", scan.model.m_rows.size());
 
