@@ -15,6 +15,7 @@
 
 #include "Shared/include/Job.h"
 #include "platform/framework/Prompt.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
 #include "resources/Images.h"
@@ -39,26 +40,6 @@ QString IdName(int nID)
 {
     return QStringLiteral("c%1").arg(nID);
 }
-
-class CMaybeLock
-{
-public:
-    explicit CMaybeLock(CRITICAL_SECTION* pcs) : m_pcs(pcs)
-    {
-        if (m_pcs != nullptr)
-            EnterCriticalSection(m_pcs);
-    }
-    ~CMaybeLock()
-    {
-        if (m_pcs != nullptr)
-            LeaveCriticalSection(m_pcs);
-    }
-    CMaybeLock(const CMaybeLock&) = delete;
-    CMaybeLock& operator=(const CMaybeLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_pcs;
-};
 
 } // namespace
 

@@ -74,6 +74,27 @@ private:
     CRITICAL_SECTION& m_cs;
 };
 
+// The same for a critical section that may be absent (null holds nothing).
+class CMaybeLock
+{
+public:
+    explicit CMaybeLock(CRITICAL_SECTION* pcs) : m_pcs(pcs)
+    {
+        if (m_pcs != nullptr)
+            EnterCriticalSection(m_pcs);
+    }
+    ~CMaybeLock()
+    {
+        if (m_pcs != nullptr)
+            LeaveCriticalSection(m_pcs);
+    }
+    CMaybeLock(const CMaybeLock&) = delete;
+    CMaybeLock& operator=(const CMaybeLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_pcs;
+};
+
 // ---- time ----
 DWORD GetTickCount();
 void GetSystemTime(LPSYSTEMTIME lpSystemTime);

@@ -14,30 +14,10 @@
 
 #include "Shared/include/Job.h"
 #include "notify/ChangeQueue.h"
+#include "platform/win32/Kernel.h"
 #include "ui/jobs/JobRows.h"
 
 class CJobChangeLogMgr;
-
-// Holds a lock for a scope when there is one.
-class CMaybeLock
-{
-public:
-    explicit CMaybeLock(CRITICAL_SECTION* pcs) : m_pcs(pcs)
-    {
-        if (m_pcs != nullptr)
-            EnterCriticalSection(m_pcs);
-    }
-    ~CMaybeLock()
-    {
-        if (m_pcs != nullptr)
-            LeaveCriticalSection(m_pcs);
-    }
-    CMaybeLock(const CMaybeLock&) = delete;
-    CMaybeLock& operator=(const CMaybeLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_pcs;
-};
 
 class CJobListModel : public QAbstractTableModel
 {
