@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <random>
 #include <thread>
@@ -59,7 +60,8 @@ public:
         }
     };
     std::map<DWORD, Job> m_jobs;
-    std::size_t m_nApplied = 0;
+    // Read by the generator while the consumer applies.
+    std::atomic<std::size_t> m_nApplied{0};
 };
 
 TEST_F(DemoFixture, ConcurrentUseKeepsModelAndNotificationsInStep)
@@ -99,11 +101,19 @@ TEST_F(DemoFixture, ConcurrentUseKeepsModelAndNotificationsInStep)
             mirror.Apply(item);
     };
 
+    constexpr std::size_t kEnough = 1000;
     std::atomic<bool> stop{false};
     CDemoTraffic traffic(m_net);
     std::thread generator([&] {
+        // Traffic goes on until the consumer has applied enough of the
+        // watched printer's changes: how many one fixed run yields depends
+        // on how often a busy machine lets the consumer fall behind (a
+        // discarded block counts nothing). The deadline only guards a hang.
+        const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         std::mt19937_64 rng(5);
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0;
+             i < 20000 || (mirror.m_nApplied <= kEnough && std::chrono::steady_clock::now() < hang);
+             ++i)
             traffic.Step(rng);
     });
     std::thread controller([&] {
@@ -170,7 +180,7 @@ TEST_F(DemoFixture, ConcurrentUseKeepsModelAndNotificationsInStep)
     ASSERT_EQ(printer->EnumJobs(0, 0xFFFFFFFF, jobs), 0u);
     Mirror model;
     model.Reset(jobs);
-    EXPECT_GT(mirror.m_nApplied, 1000u); // the watched printer was busy
+    EXPECT_GT(mirror.m_nApplied, kEnough); // the watched printer was busy
     EXPECT_EQ(mirror.m_jobs.size(), model.m_jobs.size());
     EXPECT_TRUE(mirror.m_jobs == model.m_jobs);
     printer->UnwatchChanges(channel);
