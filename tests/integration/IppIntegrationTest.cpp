@@ -682,6 +682,16 @@ TEST_F(IppIntegration, AccessDeniedThenCredentialsGiveAWatchedPrinter)
 
 TEST_F(IppIntegration, BadPasswordIsRefused)
 {
+    // cupsd holds its answer to a refused password for PAM's failure delay,
+    // and libcups sends the password twice: about 4 s, too close to the
+    // fixture's request limit on a busy machine, where a cut request would
+    // read as a server gone away.
+    CIppOptions o;
+    o.dwPollMs = 100;
+    o.dwRequestMs = static_cast<DWORD>(std::chrono::milliseconds(kBound).count());
+    o.dwConnectMs = 2000;
+    o.dwRetryMs = 300;
+    m_backend = std::make_unique<CIppBackend>(g_cupsd->Server(), o);
     std::shared_ptr<CBackendPrinter> p;
     NetResourceData r;
     r.RemoteName = Remote("secret");
