@@ -307,9 +307,8 @@ void CJobListView::UpdateVisibleRows()
         return;
     }
     // Scrolling by items, the scroll bar holds the first row on screen and
-    // a page's worth of rows; asking the list itself would make it lay out
-    // all its rows now. A page more on either side covers a range that is
-    // a change behind.
+    // a page's worth of rows. A page more on either side covers a range
+    // that is a change behind.
     const QScrollBar* pBar = m_pList->verticalScrollBar();
     const int nPage = std::max(pBar->pageStep(), 1);
     m_pModel->SetVisibleRows(std::max(0, pBar->value() - nPage), pBar->value() + 2 * nPage + 1);
