@@ -65,6 +65,10 @@ private:
 
 void SkipGreyedMnemonics(QMenu* pMenu)
 {
-    if (pMenu != nullptr)
-        pMenu->installEventFilter(new CMnemonicFilter(pMenu));
+    // A menu shown again keeps its one filter.
+    static const char kMark[] = "presslet-skip-greyed-mnemonics";
+    if (pMenu == nullptr || pMenu->property(kMark).toBool())
+        return;
+    pMenu->setProperty(kMark, true);
+    pMenu->installEventFilter(new CMnemonicFilter(pMenu));
 }

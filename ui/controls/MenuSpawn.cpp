@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <functional>
 
+#include "platform/toolkit/MenuKeys.h"
 #include "resources/Images.h"
 #include "ui/controls/Emboss.h"
 
@@ -225,5 +227,16 @@ void CMenuSpawn::RemapMenu(QMenu* pMenu)
 QAction* CMenuSpawn::TrackPopupMenu(QMenu* pMenu, const QPoint& ptGlobal)
 {
     RemapMenu(pMenu);
-    return pMenu ? pMenu->exec(ptGlobal) : nullptr;
+    if (pMenu == nullptr)
+        return nullptr;
+    // A greyed item must not swallow the letter of an enabled one, in the
+    // popup and in its submenus alike.
+    std::function<void(QMenu*)> skip = [&skip](QMenu* m) {
+        SkipGreyedMnemonics(m);
+        for (QAction* a : m->actions())
+            if (a->menu() != nullptr)
+                skip(a->menu());
+    };
+    skip(pMenu);
+    return pMenu->exec(ptGlobal);
 }
