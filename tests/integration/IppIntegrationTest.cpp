@@ -1252,6 +1252,7 @@ TEST_F(IppIntegration, CredentialsForABareName)
     Watched w = WatchQueue(*m_backend, "watched");
     auto server = m_backend->DefaultServer();
     ASSERT_TRUE(Eventually([&] { return server->SubscriptionId() != 0; }));
+    w.jobs->Take();
     NetResourceData r;
     r.RemoteName = std::string("secret");
     ASSERT_EQ(m_backend->AddConnection(r, g_cupsd->AuthPassword().c_str(),
@@ -1261,6 +1262,11 @@ TEST_F(IppIntegration, CredentialsForABareName)
     // Get-Notifications now come from the new user: the subscription is
     // made again under that name, and changes still flow.
     EXPECT_TRUE(Eventually([&] { return server->SubscriptionsCreated() == 2; }));
+    // The new subscription starts with the mirror read anew and a refresh
+    // for every watcher. A job sent before that refresh may be in what it
+    // reads and never come as a change of its own, so the job waits for it.
+    Collected refresh;
+    EXPECT_TRUE(WaitFor(*w.jobs, refresh, [](const Collected& c) { return c.discarded; }));
     int id = g_cupsd->Submit("watched");
     Collected got;
     EXPECT_TRUE(WaitFor(*w.jobs, got, [&](const Collected& c) {
