@@ -216,17 +216,14 @@ bool CNamePage::validatePage()
     n.sComment = S(m_pDescription->text());
     n.sLocation = S(m_pLocation->text());
     n.bShared = m_pShared->isChecked();
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    std::string message;
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return admin->AddPrinter(n, message);
-    });
-    if (e != ERROR_SUCCESS) {
-        const std::string text = FailureText(e, message);
+    std::string text;
+    if (RunAdminRequest(
+            this,
+            [&](spooler::CSpoolerAdmin& admin, std::string& message) {
+                return admin.AddPrinter(n, message);
+            },
+            &text) != ERROR_SUCCESS) {
         m_pProblem->setText(Q(text));
-        ShowRefusal(this, text);
         return false;
     }
     m_pWizard->m_sNewName = name;
@@ -251,17 +248,12 @@ CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggeste
 
 bool CAddPrinterWizard::Load()
 {
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
     std::vector<spooler::DriverData> drivers;
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        if (DWORD r = admin->EnumDevices(m_devices))
-            return r;
-        return admin->EnumDrivers(drivers);
-    });
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, std::string()));
+    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string&) {
+            if (DWORD r = admin.EnumDevices(m_devices))
+                return r;
+            return admin.EnumDrivers(drivers);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     m_pDevicePage->Fill(m_devices);

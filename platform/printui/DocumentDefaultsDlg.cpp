@@ -29,14 +29,9 @@ CDocumentDefaultsDlg::CDocumentDefaultsDlg(QWidget* owner, const std::string& pr
 
 bool CDocumentDefaultsDlg::Load()
 {
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return admin->GetPrinterOptions(m_sPrinter, m_options);
-    });
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, std::string()));
+    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string&) {
+            return admin.GetPrinterOptions(m_sPrinter, m_options);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     delete layout();
@@ -111,15 +106,9 @@ bool CDocumentDefaultsDlg::Apply()
     const auto values = Changes();
     if (values.empty())
         return true;
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    std::string message;
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return admin->SetPrinterDefaults(m_sPrinter, values, message);
-    });
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, message));
+    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string& message) {
+            return admin.SetPrinterDefaults(m_sPrinter, values, message);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     for (std::size_t i = 0; i < m_options.size(); ++i)

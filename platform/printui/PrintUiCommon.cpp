@@ -83,6 +83,24 @@ void ShowRefusal(QWidget* owner, const std::string& text)
                          QString::fromLocal8Bit(text.c_str()));
 }
 
+DWORD RunAdminRequest(QWidget* owner,
+                      const std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)>& request,
+                      std::string* pText)
+{
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    std::string message;
+    DWORD e = RunWaiting(owner, [&]() -> DWORD {
+        return admin != nullptr ? request(*admin, message) : DWORD(ERROR_NOT_SUPPORTED);
+    });
+    if (e != ERROR_SUCCESS) {
+        const std::string text = FailureText(e, message);
+        if (pText != nullptr)
+            *pText = text;
+        ShowRefusal(owner, text);
+    }
+    return e;
+}
+
 std::string WithoutPassword(const std::string& uri)
 {
     const auto scheme = uri.find("://");

@@ -27,6 +27,13 @@ std::string FailureText(DWORD dwError, const std::string& sServerMessage);
 // Shows a refusal as a warning box over owner. Tests replace it.
 extern std::function<void(QWidget* owner, const std::string& text)> g_fnShowRefusal;
 void ShowRefusal(QWidget* owner, const std::string& text);
+// One request to the backend's administration interface, run through
+// RunWaiting. A failure is shown with the server's own words (or the
+// system's text), which also go to *pText when given; without an
+// administration interface the request fails with ERROR_NOT_SUPPORTED.
+DWORD RunAdminRequest(QWidget* owner,
+                      const std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)>& request,
+                      std::string* pText = nullptr);
 
 // A device address with the password of its user part left out:
 // "smb://user:pw@host/q" -> "smb://user@host/q".

@@ -266,15 +266,9 @@ bool CPrinterPropSheet::Apply()
     const spooler::PrinterAdminChange change = Changes();
     if (change.Empty())
         return true;
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    std::string message;
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return admin->SetPrinterAdmin(m_sPrinter, change, message);
-    });
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, message));
+    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string& message) {
+            return admin.SetPrinterAdmin(m_sPrinter, change, message);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     // What the server now holds, so that a second Apply sends nothing.

@@ -38,14 +38,9 @@ CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server) : 
 
 bool CServerPropSheet::Load()
 {
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return admin->GetServerSettings(m_loaded);
-    });
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, std::string()));
+    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string&) {
+            return admin.GetServerSettings(m_loaded);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     m_pShare->setChecked(m_loaded.bSharePrinters);
@@ -75,15 +70,9 @@ bool CServerPropSheet::Apply()
     // Unchanged settings are not sent: sending restarts the server.
     if (s == m_loaded)
         return true;
-    spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    std::string message;
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return admin->SetServerSettings(s, message);
-    });
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, message));
+    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string& message) {
+            return admin.SetServerSettings(s, message);
+        }) != ERROR_SUCCESS) {
         return false;
     }
     m_loaded = s;
