@@ -326,8 +326,7 @@ public:
         std::FILE* tty = std::fopen("/dev/tty", "r+");
         if (tty == nullptr)
             return false;
-        std::fprintf(tty, "Enter Network Password\nResource: %s\nUser name: ",
-                     VisibleText(request.sResource).c_str());
+        std::fprintf(tty, "%sUser name: ", TerminalPasswordHeading(request).c_str());
         std::fflush(tty);
         std::string user = ReadLine(tty);
         std::fprintf(tty, "Password: ");
@@ -374,6 +373,13 @@ std::string WhyNotOpened(const std::string& path)
 }
 
 } // namespace
+
+std::string TerminalPasswordHeading(const CPasswordRequest& request)
+{
+    std::string heading = request.bRefused ? "The password was not accepted.\n" : "";
+    heading += "Enter Network Password\nResource: " + VisibleText(request.sResource) + "\n";
+    return heading;
+}
 
 int RunMonitor(const MonitorOptions& options)
 {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "net/PasswordPrompt.h"
 #include "src/Monitor.h"
 #include "tests/app/DocTestSupport.h"
 
@@ -194,4 +195,16 @@ TEST_F(MonitorFixture, NewWorkspaceFollowsLocalPrintersAndEndsOnSigint)
     };
     sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier handler is back";
+}
+
+TEST(TerminalPassword, TheHeadingSaysWhenThePasswordBeforeWasRefused)
+{
+    CPasswordRequest first;
+    first.sResource = "\\\\VAULT\\Safe\x1b[2J";
+    EXPECT_EQ(TerminalPasswordHeading(first),
+              "Enter Network Password\nResource: \\\\VAULT\\Safe\\x1b[2J\n");
+    CPasswordRequest again = first;
+    again.bRefused = true;
+    EXPECT_EQ(TerminalPasswordHeading(again),
+              "The password was not accepted.\n" + TerminalPasswordHeading(first));
 }
