@@ -10,6 +10,21 @@ namespace presslet::spooler {
 CBackendPrinter::~CBackendPrinter() = default;
 CSpoolerBackend::~CSpoolerBackend() = default;
 
+NetResourceData ContainerResource(DWORD display, const std::string& remote,
+                                  const std::string& comment, const std::string& provider)
+{
+    NetResourceData r;
+    r.dwScope = RESOURCE_GLOBALNET;
+    r.dwType = RESOURCETYPE_ANY;
+    r.dwDisplayType = display;
+    r.dwUsage = RESOURCEUSAGE_CONTAINER;
+    r.RemoteName = remote;
+    if (!comment.empty())
+        r.Comment = comment;
+    r.Provider = provider;
+    return r;
+}
+
 namespace {
 
 // Readers take the pointer without a lock; the mutex only orders the writers.

@@ -38,6 +38,11 @@ struct NetResourceData {
     OptString LocalName, RemoteName, Comment, Provider;
 };
 
+// A browsable container of the global network (a network, domain or
+// server) of the given provider; an empty comment is left out.
+NetResourceData ContainerResource(DWORD display, const std::string& remote,
+                                  const std::string& comment, const std::string& provider);
+
 class CNotifyChannel;
 class CSpoolerAdmin;
 

@@ -796,19 +796,6 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
                                      std::vector<NetResourceData>& out)
 {
     out.clear();
-    auto container = [](DWORD display, const std::string& remote, const std::string& comment,
-                        const std::string& network) {
-        NetResourceData r;
-        r.dwScope = RESOURCE_GLOBALNET;
-        r.dwType = RESOURCETYPE_ANY;
-        r.dwDisplayType = display;
-        r.dwUsage = RESOURCEUSAGE_CONTAINER;
-        r.RemoteName = remote;
-        if (!comment.empty())
-            r.Comment = comment;
-        r.Provider = network;
-        return r;
-    };
     if (!parent) {
         // The scenario's network first, then any other a server names.
         std::vector<std::string> networks{m_sNetworkName};
@@ -817,7 +804,8 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
             if (std::find(networks.begin(), networks.end(), kv.second->sNetwork) == networks.end())
                 networks.push_back(kv.second->sNetwork);
         for (const auto& n : networks)
-            out.push_back(container(RESOURCEDISPLAYTYPE_NETWORK, n, "Simulated print network", n));
+            out.push_back(
+                ContainerResource(RESOURCEDISPLAYTYPE_NETWORK, n, "Simulated print network", n));
         return ERROR_SUCCESS;
     }
     const std::string remote = parent->RemoteName.value_or("");
@@ -831,7 +819,7 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
         if (domains.empty() && network != m_sNetworkName)
             return ERROR_BAD_NETPATH;
         for (const auto& d : domains)
-            out.push_back(container(RESOURCEDISPLAYTYPE_DOMAIN, d, std::string(), network));
+            out.push_back(ContainerResource(RESOURCEDISPLAYTYPE_DOMAIN, d, std::string(), network));
         return ERROR_SUCCESS;
     }
     if (remote.size() > 2 && remote[0] == '\\' && remote[1] == '\\') {
@@ -878,8 +866,8 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
         if (kv.second->sDomain != remote || (!network.empty() && kv.second->sNetwork != network))
             continue;
         known = true;
-        out.push_back(container(RESOURCEDISPLAYTYPE_SERVER, "\\\\" + kv.first, kv.second->sComment,
-                                kv.second->sNetwork));
+        out.push_back(ContainerResource(RESOURCEDISPLAYTYPE_SERVER, "\\\\" + kv.first,
+                                        kv.second->sComment, kv.second->sNetwork));
     }
     return known ? ERROR_SUCCESS : ERROR_BAD_NETPATH;
 }

@@ -72,16 +72,7 @@ std::string Key(const std::string& server)
 
 NetResourceData Container(DWORD display, const std::string& remote, const std::string& comment)
 {
-    NetResourceData r;
-    r.dwScope = RESOURCE_GLOBALNET;
-    r.dwType = RESOURCETYPE_ANY;
-    r.dwDisplayType = display;
-    r.dwUsage = RESOURCEUSAGE_CONTAINER;
-    r.RemoteName = remote;
-    if (!comment.empty())
-        r.Comment = comment;
-    r.Provider = std::string(kIppNetworkName);
-    return r;
+    return ContainerResource(display, remote, comment, kIppNetworkName);
 }
 
 NetResourceData ServerNode(const std::string& name, const std::string& comment)
