@@ -12,15 +12,13 @@
 #include <unistd.h>
 
 #include "tests/integration/TestCupsd.h"
+#include "tests/support/ProgramRun.h"
 
 using presslet::test::CTestCupsd;
 
 namespace {
 
-struct RunResult {
-    int code = -1;
-    std::string out, err;
-};
+using presslet::test::RunResult;
 
 RunResult Presslet(const QStringList& args)
 {
@@ -31,21 +29,9 @@ RunResult Presslet(const QStringList& args)
     (void)app;
     char tmpl[] = "/tmp/presslet-list-XXXXXX";
     const char* dir = mkdtemp(tmpl);
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PRESSLET_CONFIG_DIR", QString(dir ? dir : "/tmp") + "/config");
-    p.setProcessEnvironment(env);
-    p.start(PRESSLET_BIN, args);
-    RunResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return presslet::test::RunProgram(PRESSLET_BIN, args, env);
 }
 
 size_t Count(const std::string& text, const std::string& part)

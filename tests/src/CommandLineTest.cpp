@@ -16,13 +16,11 @@
 
 #include "src/TerminalText.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
-struct RunResult {
-    int code = -1;
-    std::string out, err;
-};
+using presslet::test::RunResult;
 
 class CommandLineTest : public ::testing::Test
 {
@@ -51,26 +49,14 @@ protected:
 
     RunResult Presslet(const std::vector<std::string>& args, const char* cupsServer = nullptr)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
         if (cupsServer != nullptr)
             env.insert("CUPS_SERVER", cupsServer);
-        p.setProcessEnvironment(env);
         QStringList list;
         for (const std::string& a : args)
             list << QString::fromStdString(a);
-        p.start(PRESSLET_BIN, list);
-        RunResult r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
+        return presslet::test::RunProgram(PRESSLET_BIN, list, env);
     }
 
     std::string Scenario(const char* name) const { return m_dir + "/" + name; }
