@@ -206,6 +206,8 @@ HRESULT CTolvDoc::DeleteGroup(const std::string& sName)
 
 HRESULT CTolvDoc::RenameGroup(const std::string& sOld, const std::string& sNew)
 {
+    if (sNew.empty())
+        return E_INVALIDARG;
     auto it = m_groups.find(sOld);
     if (it == m_groups.end())
         return E_FAIL;

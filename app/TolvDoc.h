@@ -46,6 +46,9 @@ public:
     // ---- folders ----
     HRESULT AddGroup(const std::string& sName, int nFlags, BOOL bNotify);
     HRESULT DeleteGroup(const std::string& sName);
+    // E_FAIL when sOld is no folder or sNew is another folder's name;
+    // E_INVALIDARG for an empty sNew (a folder without a name could never be
+    // chosen, and its section would be lost from the group file).
     HRESULT RenameGroup(const std::string& sOld, const std::string& sNew);
     BOOL IsGroupNameFree(const std::string& sName) const;
     HRESULT AddPrinterToGroup(const std::string& sGroup, const std::string& sPrinter, BOOL bNotify);

@@ -160,8 +160,19 @@ TEST_F(DocFixture, RenameRules)
     doc->AddPrinterToGroup("G", "B", FALSE);
     doc->SetModifiedFlag(FALSE);
 
-    EXPECT_EQ(doc->RenameGroup("F", "G"), E_FAIL);
-    EXPECT_EQ(doc->RenameGroup("Nope", "H"), E_FAIL);
+    struct Refused {
+        const char* from;
+        const char* to;
+        HRESULT hr;
+    } refused[] = {
+        {"F", "G", E_FAIL},      // another folder's name
+        {"Nope", "H", E_FAIL},   // no such folder
+        {"F", "", E_INVALIDARG}, // no name at all
+        {"Nope", "", E_INVALIDARG},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(doc->RenameGroup(r.from, r.to), r.hr) << r.from << " -> " << r.to;
+    EXPECT_EQ(doc->GetGroups().count(""), 0u);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(Names(doc->GetGroups(), "F"), std::set<std::string>{"A"});
     EXPECT_EQ(Names(doc->GetGroups(), "G"), std::set<std::string>{"B"});

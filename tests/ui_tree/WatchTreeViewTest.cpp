@@ -243,10 +243,16 @@ TEST_F(TreeFixture, RenamingAFolder)
     EXPECT_TRUE(tree.IsEditingLabel());
     EXPECT_EQ(view->m_sEditFolderName, "Lab");
 
-    // The name of another folder is refused: the label and the map stay.
-    EXPECT_FALSE(model.setData(i, QStringLiteral("Office")));
-    EXPECT_EQ(Cell(lab, 0), "Lab");
-    EXPECT_EQ(Folder("Lab"), lab);
+    // The name of another folder and no name at all are refused: the
+    // label and the map stay.
+    for (const QString& refused : {QStringLiteral("Office"), QString()}) {
+        EXPECT_FALSE(model.setData(i, refused)) << refused.toStdString();
+        EXPECT_EQ(Cell(lab, 0), "Lab");
+        EXPECT_EQ(Folder("Lab"), lab);
+        EXPECT_EQ(doc->m_groups.count("Lab"), 1u);
+        EXPECT_EQ(doc->m_groups.count(""), 0u);
+        EXPECT_EQ(Folder(""), nullptr);
+    }
     EXPECT_TRUE(model.setData(i, QStringLiteral("Lab"))) << "the same name is accepted";
 
     EXPECT_TRUE(model.setData(i, QStringLiteral("Workshop")));
