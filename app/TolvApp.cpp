@@ -102,8 +102,13 @@ BOOL CTolvApp::InitInstance()
         }
     }
     m_bCloseDocumentOnExit = m_bRememberDocument;
-    if (!ProcessShellCommand(info))
+    if (!ProcessShellCommand(info)) {
+        // The document that failed never closed, so nothing else would say
+        // that the workspace it named is gone.
+        if (m_bRememberDocument)
+            WriteProfileString("Settings", "LastDoc", "");
         return FALSE;
+    }
     if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().empty())
         AddToRecentFileList(doc->GetPathName());
     return TRUE;
@@ -192,16 +197,14 @@ BOOL CTolvApp::OpenWorkspace(const std::string& sPath)
 
 void CTolvApp::OnFileSave()
 {
-    CDocument* doc = GetDocument();
-    if (doc != nullptr && doc->DoFileSave())
-        AddToRecentFileList(doc->GetPathName());
+    if (CDocument* doc = GetDocument())
+        doc->DoFileSave();
 }
 
 void CTolvApp::OnFileSaveAs()
 {
-    CDocument* doc = GetDocument();
-    if (doc != nullptr && doc->DoSave(std::string()))
-        AddToRecentFileList(doc->GetPathName());
+    if (CDocument* doc = GetDocument())
+        doc->DoSave(std::string());
 }
 
 void CTolvApp::OnOpenRecentFile(int i)

@@ -29,7 +29,8 @@ public:
     // "LastDoc" when m_bRememberDocument, else a new workspace. FALSE when
     // that document could not be made; the program then ends.
     // ExitInstance (the base's) closes the document, which writes "LastDoc"
-    // when m_bRememberDocument.
+    // when m_bRememberDocument. A start that fails to open its file empties
+    // "LastDoc", so that the next start begins with a new workspace.
     BOOL InitInstance() override;
 
     // Set before InitInstance by whoever starts the program.
@@ -53,7 +54,7 @@ public:
 
     // The last opened workspace files, newest first (at most 4).
     std::vector<std::string> GetRecentFiles() const;
-    void AddToRecentFileList(const std::string& sPath);
+    void AddToRecentFileList(const std::string& sPath) override;
 
     // The commands.
     void OnAppAbout();

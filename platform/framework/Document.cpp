@@ -6,6 +6,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
+#include "platform/framework/WinApp.h"
 
 CDocument::CDocument() = default;
 
@@ -100,12 +101,40 @@ BOOL CDocument::AcceptFileContents(const std::string& /*data*/)
     return TRUE;
 }
 
+namespace {
+
+// Why a file could not be opened, in a line of its own under its name.
+const char* OpenFailureReason(DWORD dwReadError)
+{
+    switch (dwReadError) {
+    case ERROR_SUCCESS:
+        return "The file is not in a format this program reads.";
+    case ERROR_FILE_NOT_FOUND:
+        return "The file does not exist.";
+    case ERROR_ACCESS_DENIED:
+        return "The file may not be read.";
+    case ERROR_INVALID_DATA:
+        return "It is not a regular file, or it is too large.";
+    default:
+        return "The file could not be read.";
+    }
+}
+
+} // namespace
+
 BOOL CDocument::OnOpenDocument(const char* lpszPathName)
 {
     std::string data;
-    if (lpszPathName == nullptr || presslet::framework::ReadWholeFile(lpszPathName, data) != 0 ||
-        !AcceptFileContents(data)) {
-        AfxMessageBox("Failed to open document.", MB_OK | MB_ICONEXCLAMATION);
+    const DWORD dwRead = lpszPathName == nullptr
+                             ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND)
+                             : presslet::framework::ReadWholeFile(lpszPathName, data);
+    if (dwRead != 0 || !AcceptFileContents(data)) {
+        // The file is named: a start that opens a remembered workspace
+        // says which one is gone.
+        AfxMessageBox("Failed to open document.\n" +
+                          std::string(lpszPathName != nullptr ? lpszPathName : "") + "\n" +
+                          OpenFailureReason(dwRead),
+                      MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     DeleteContents();
@@ -174,8 +203,13 @@ BOOL CDocument::DoSave(const std::string& path, BOOL bReplace)
     }
     if (!OnSaveDocument(target.c_str()))
         return FALSE;
-    if (bReplace)
+    if (bReplace) {
         SetPathName(target);
+        // Whichever command or question led here, the file is now one the
+        // user may want to open again.
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(target);
+    }
     return TRUE;
 }
 

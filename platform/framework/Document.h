@@ -55,8 +55,8 @@ public:
     virtual BOOL OnNewDocument();
     // Reads the file whole, asks AcceptFileContents, then DeleteContents and
     // Serialize from it, and clears the modified flag. A file that cannot be
-    // read, or is refused, is reported with "Failed to open document." and
-    // leaves the document as it was.
+    // read, or is refused, is reported with "Failed to open document.", the
+    // file's name and the reason, and leaves the document as it was.
     virtual BOOL OnOpenDocument(const char* lpszPathName);
     // Serializes into memory and replaces the file only once the new one is
     // complete on disk. A failure is reported with "Failed to save
@@ -69,7 +69,8 @@ public:
     virtual void Serialize(CArchive& ar);
 
     // Saves to path, or asks for a path when it is empty (Save As). On success
-    // with bReplace the document takes the new path.
+    // with bReplace the document takes the new path and the application
+    // lists it among its recent files.
     virtual BOOL DoSave(const std::string& path, BOOL bReplace = TRUE);
     // File Save: DoSave with the current path.
     BOOL DoFileSave();

@@ -39,6 +39,8 @@ public:
     // there is no template or the document could not be made.
     BOOL ProcessShellCommand(const CCommandLineInfo& info);
     CDocument* GetDocument() const;
+    // A document file just opened or saved; the base keeps no list.
+    virtual void AddToRecentFileList(const std::string& /*sPath*/) {}
 
     // The profile then lives under HKEY_CURRENT_USER
     // "Software\<lpszRegistryKey>\<application name>".

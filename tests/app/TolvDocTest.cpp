@@ -58,7 +58,9 @@ TEST_F(DocFixture, NotAGroupFileIsRefusedAndTheWorkspaceStays)
         Spit(dir + "/bad.ini", bad);
         EXPECT_FALSE(doc->OpenDocumentFile(dir + "/bad.ini"));
     }
-    EXPECT_EQ(prompt.messages.back(), "Failed to open document.");
+    EXPECT_EQ(prompt.messages.back(), "Failed to open document.\n" + dir +
+                                          "/bad.ini\nThe file is not in a format this program "
+                                          "reads.");
     EXPECT_EQ(Names(doc->GetGroups(), "Keep"), std::set<std::string>{"A"});
     EXPECT_TRUE(doc->FindPrinter("A")->IsValid());
     EXPECT_EQ(doc->GetPathName(), dir + "/w.ini");

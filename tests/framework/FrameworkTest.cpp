@@ -431,8 +431,15 @@ TEST(DocumentFiles, RefusedOrMissingFileLeavesTheDocumentAsItWas)
     EXPECT_FALSE(doc.OnOpenDocument(dir.c_str())) << "a folder is not a file";
     EXPECT_EQ(doc.m_lines, std::vector<std::string>{"keep"});
     EXPECT_TRUE(doc.IsModified());
-    ASSERT_EQ(prompt.m_messages.size(), 3u);
-    EXPECT_EQ(prompt.m_messages[0], "Failed to open document.");
+    // Each message names the file and says why.
+    const std::vector<std::string> said = {
+        "Failed to open document.\n" + dir +
+            "/bad.txt\nThe file is not in a format this "
+            "program reads.",
+        "Failed to open document.\n" + dir + "/missing.txt\nThe file does not exist.",
+        "Failed to open document.\n" + dir + "\nIt is not a regular file, or it is too large.",
+    };
+    EXPECT_EQ(prompt.m_messages, said);
 
     Spit(dir + "/good.txt", "ok\r\nline\r\n");
     prompt.m_answer = IDCANCEL;

@@ -127,12 +127,48 @@ TEST_F(StartupFixture, TheEndRecordsTheWorkspaceOnlyWhenTheStartReadIt)
 
 TEST_F(StartupFixture, AWorkspaceThatCannotBeOpenedFailsTheStartAndLeavesNothing)
 {
-    BOOL bOk = TRUE;
-    auto app = Start(dir + "/missing.ini", true, &bOk);
-    EXPECT_FALSE(bOk);
-    EXPECT_EQ(app->GetDocument(), nullptr);
-    EXPECT_EQ(AfxGetMainWnd(), nullptr) << "the frame went with the document";
-    ASSERT_FALSE(prompt.messages.empty());
+    const std::string missing = dir + "/moved-away.ini";
+    struct Case {
+        const char* what;
+        std::string sLastDoc;
+        std::string sFile;
+        bool bRemember;
+        std::string sLastDocAfter;
+    } cases[] = {
+        {"LastDoc names a file that is gone", missing, "", true, ""},
+        {"the command line names a file that is gone", "before", missing, true, ""},
+        {"the monitor leaves LastDoc alone", "before", missing, false, "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastDoc(c.sLastDoc);
+        prompt.messages.clear();
+        BOOL bOk = TRUE;
+        auto app = Start(c.sFile, c.bRemember, &bOk);
+        EXPECT_FALSE(bOk);
+        EXPECT_EQ(app->GetDocument(), nullptr);
+        EXPECT_EQ(AfxGetMainWnd(), nullptr) << "the frame went with the document";
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0],
+                  "Failed to open document.\n" + missing + "\nThe file does not exist.");
+        app->ExitInstance();
+        app.reset();
+        EXPECT_EQ(LastDoc(), c.sLastDocAfter);
+
+        // The start after a failed one is not stopped by the same file.
+        if (c.sLastDocAfter.empty()) {
+            bOk = FALSE;
+            auto next = Start("", true, &bOk);
+            ASSERT_TRUE(bOk);
+            CTolvDoc* pDoc = Doc(*next);
+            ASSERT_NE(pDoc, nullptr);
+            EXPECT_TRUE(WaitFor([&] { return pFrame->view.Count(HINT_DOCUMENT_LOADED) == 1; }));
+            EXPECT_EQ(pDoc->GetGroups().count("Local Printers"), 1u);
+            EXPECT_EQ(pDoc->GetPathName(), "");
+            pDoc->SetModifiedFlag(FALSE);
+            next->ExitInstance();
+        }
+    }
 }
 
 TEST_F(StartupFixture, LaterOpeningsReuseTheDocumentAndItsFrame)

@@ -468,6 +468,35 @@ TEST_F(MainWindowTest, RecentFilesAndSaving)
     EXPECT_EQ(profile.GetProfileString("Settings", "LastDoc", ""), b);
 }
 
+TEST_F(MainWindowTest, AWorkspaceSavedOnItsWayOutIsARecentFileAtOnce)
+{
+    const std::string other = WriteGroups("other.ini", "Other");
+    // The new workspace is saved under a name asked for when the window
+    // closes, or when another workspace replaces it.
+    for (bool bClose : {true, false}) {
+        SCOPED_TRACE(bClose ? "the window closes" : "another workspace is opened");
+        SetUp();
+        const std::string saved = dir + (bClose ? "/closing.ini" : "/replaced.ini");
+        prompt.savePath = saved;
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(Doc()->GetPathName().empty());
+        Doc()->AddGroup("Kept", 0, FALSE);
+        if (bClose)
+            EXPECT_TRUE(Frame()->close());
+        else
+            ASSERT_TRUE(app->OpenWorkspace(other));
+        ASSERT_NE(Slurp(saved).find("Kept]"), std::string::npos);
+        const std::vector<std::string> recent = app->GetRecentFiles();
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent.front(), bClose ? saved : other);
+        if (!bClose) {
+            ASSERT_GE(recent.size(), 2u);
+            EXPECT_EQ(recent[1], saved);
+        }
+        TearDown();
+    }
+}
+
 TEST_F(MainWindowTest, PostedUpdatesReachTheViewsOnTheGuiThread)
 {
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
