@@ -2,6 +2,8 @@
 // record helpers.
 #include <gtest/gtest.h>
 
+#include <cups/ipp.h>
+
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppRecords.h"
@@ -159,6 +161,42 @@ TEST(IppStatusMap, PrioritiesRoundTrip)
     EXPECT_EQ(CIppStatusMap::PriorityToIpp(120), 99);
     for (DWORD p = MIN_PRIORITY; p <= MAX_PRIORITY; ++p)
         EXPECT_EQ(CIppStatusMap::PriorityFromIpp(CIppStatusMap::PriorityToIpp(p)), p);
+}
+
+TEST(IppStatusMap, OneMeaningForEveryStatus)
+{
+    const struct {
+        int status;
+        DWORD error;
+    } cases[] = {
+        {IPP_STATUS_OK, ERROR_SUCCESS},
+        {IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED, ERROR_SUCCESS},
+        {IPP_STATUS_OK_EVENTS_COMPLETE, ERROR_SUCCESS},
+        // Every refusal of who we are, the account statuses included.
+        {IPP_STATUS_ERROR_FORBIDDEN, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_NOT_AUTHENTICATED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_NOT_AUTHORIZED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_INFO_NEEDED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_CLOSED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_LIMIT_REACHED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_CUPS_ACCOUNT_AUTHORIZATION_FAILED, ERROR_ACCESS_DENIED},
+        {IPP_STATUS_ERROR_NOT_FOUND, ERROR_INVALID_PRINTER_NAME},
+        {IPP_STATUS_ERROR_NOT_POSSIBLE, ERROR_INVALID_PRINTER_STATE},
+        {IPP_STATUS_ERROR_GONE, ERROR_INVALID_PARAMETER},
+        {IPP_STATUS_ERROR_NOT_FETCHABLE, ERROR_INVALID_PARAMETER},
+        {IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
+        {IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, ERROR_NOT_SUPPORTED},
+        {IPP_STATUS_ERROR_BAD_REQUEST, ERROR_INVALID_PARAMETER},
+        {IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED, ERROR_INVALID_PARAMETER},
+        {IPP_STATUS_ERROR_INTERNAL, RPC_S_CALL_FAILED},
+        {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, RPC_S_CALL_FAILED},
+        {IPP_STATUS_ERROR_DEVICE, RPC_S_CALL_FAILED},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CIppStatusMap::Error(c.status), c.error) << std::hex << c.status;
+    EXPECT_TRUE(CIppStatusMap::IsTransportStatus(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE));
+    EXPECT_FALSE(CIppStatusMap::IsTransportStatus(IPP_STATUS_ERROR_NOT_FOUND));
 }
 
 TEST(IppRecords, Helpers)

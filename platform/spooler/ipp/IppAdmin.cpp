@@ -18,6 +18,7 @@
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppRecords.h"
 #include "platform/spooler/ipp/IppServer.h"
+#include "platform/spooler/ipp/IppStatusMap.h"
 #include "platform/win32/SpoolerAdmin.h"
 
 namespace presslet::spooler::ipp {
@@ -570,15 +571,10 @@ private:
             const int st = cupsLastError();
             if (message)
                 *message = cupsLastErrorString() ? cupsLastErrorString() : "";
-            if (st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || st == IPP_STATUS_ERROR_INTERNAL ||
-                st == IPP_STATUS_ERROR_TIMEOUT)
+            if (CIppStatusMap::IsTransportStatus(st))
                 return RPC_S_SERVER_UNAVAILABLE;
-            if (st == IPP_STATUS_ERROR_FORBIDDEN || st == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
-                st == IPP_STATUS_ERROR_NOT_AUTHENTICATED)
-                return ERROR_ACCESS_DENIED;
-            if (st == IPP_STATUS_ERROR_NOT_FOUND)
-                return ERROR_INVALID_PRINTER_NAME;
-            return ERROR_INVALID_PARAMETER;
+            const DWORD e = CIppStatusMap::Error(st);
+            return e != ERROR_SUCCESS ? e : DWORD(RPC_S_CALL_FAILED);
         }
         // Sends request (and frees it). On a refusal message gets the
         // server's own words.

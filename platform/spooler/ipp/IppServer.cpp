@@ -28,21 +28,6 @@ struct CIppServer::Task {
     std::condition_variable cv;
 };
 
-namespace {
-
-bool IsAccessStatus(int st)
-{
-    return st == IPP_STATUS_ERROR_FORBIDDEN || st == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
-           st == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
-           st == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED ||
-           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_INFO_NEEDED ||
-           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_CLOSED ||
-           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_LIMIT_REACHED ||
-           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_AUTHORIZATION_FAILED;
-}
-
-} // namespace
-
 CIppServer::CIppServer(const std::string& host, int port, bool bDefault, const CIppOptions& options)
     : m_options(options), m_bDefault(bDefault), m_sHost(host), m_nPort(port)
 {
@@ -428,9 +413,7 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
                             : cupsDoRequest(m_http, request.release(), resource.c_str()));
         }
         int st = cupsLastError();
-        bool transport =
-            !resp && (st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
-                      st == IPP_STATUS_ERROR_INTERNAL || st == IPP_STATUS_ERROR_TIMEOUT);
+        bool transport = !resp && CIppStatusMap::IsTransportStatus(st);
         if (transport) {
             Disconnect();
             if (attempt == 0 && spare && Clock::now() < m_tDeadline) {
@@ -442,25 +425,9 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         }
         if (ippStatus)
             *ippStatus = st;
-        if (st <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-            if (response)
-                *response = std::move(resp);
-            return ERROR_SUCCESS;
-        }
-        if (IsAccessStatus(st))
-            return ERROR_ACCESS_DENIED;
-        if (st == IPP_STATUS_ERROR_NOT_FOUND)
-            return ERROR_INVALID_PRINTER_NAME;
-        if (st == IPP_STATUS_ERROR_NOT_POSSIBLE)
-            return ERROR_INVALID_PRINTER_STATE;
-        if (st == IPP_STATUS_ERROR_NOT_FETCHABLE || st == IPP_STATUS_ERROR_GONE)
-            return ERROR_INVALID_PARAMETER;
-        if (st == IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED ||
-            st == IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES)
-            return ERROR_NOT_SUPPORTED;
-        if (st >= 0x0400 && st < 0x0500)
-            return ERROR_INVALID_PARAMETER;
-        return RPC_S_CALL_FAILED;
+        if (st <= IPP_STATUS_OK_EVENTS_COMPLETE && response)
+            *response = std::move(resp);
+        return CIppStatusMap::Error(st);
     }
     return RPC_S_SERVER_UNAVAILABLE;
 }

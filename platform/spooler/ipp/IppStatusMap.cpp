@@ -1,5 +1,7 @@
 #include "platform/spooler/ipp/IppStatusMap.h"
 
+#include <cups/ipp.h>
+
 #include <cstring>
 
 #include "platform/win32/WinSpool.h"
@@ -182,6 +184,43 @@ int CIppStatusMap::PriorityToIpp(DWORD priority)
     if (priority > MAX_PRIORITY)
         return static_cast<int>(MAX_PRIORITY);
     return static_cast<int>(priority);
+}
+
+bool CIppStatusMap::IsAccessStatus(int st)
+{
+    return st == IPP_STATUS_ERROR_FORBIDDEN || st == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
+           st == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
+           st == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED ||
+           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_INFO_NEEDED ||
+           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_CLOSED ||
+           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_LIMIT_REACHED ||
+           st == IPP_STATUS_ERROR_CUPS_ACCOUNT_AUTHORIZATION_FAILED;
+}
+
+bool CIppStatusMap::IsTransportStatus(int st)
+{
+    return st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || st == IPP_STATUS_ERROR_INTERNAL ||
+           st == IPP_STATUS_ERROR_TIMEOUT;
+}
+
+DWORD CIppStatusMap::Error(int st)
+{
+    if (st <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        return ERROR_SUCCESS;
+    if (IsAccessStatus(st))
+        return ERROR_ACCESS_DENIED;
+    if (st == IPP_STATUS_ERROR_NOT_FOUND)
+        return ERROR_INVALID_PRINTER_NAME;
+    if (st == IPP_STATUS_ERROR_NOT_POSSIBLE)
+        return ERROR_INVALID_PRINTER_STATE;
+    if (st == IPP_STATUS_ERROR_NOT_FETCHABLE || st == IPP_STATUS_ERROR_GONE)
+        return ERROR_INVALID_PARAMETER;
+    if (st == IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED ||
+        st == IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES)
+        return ERROR_NOT_SUPPORTED;
+    if (st >= 0x0400 && st < 0x0500)
+        return ERROR_INVALID_PARAMETER;
+    return RPC_S_CALL_FAILED;
 }
 
 } // namespace presslet::spooler::ipp

@@ -1,5 +1,5 @@
-// How IPP states and state reasons become the spooler's status bits, and how
-// the two priority ranges meet.
+// How IPP states and state reasons become the spooler's status bits, how
+// the two priority ranges meet, and what an IPP status means to a caller.
 #pragma once
 
 #include <string>
@@ -30,6 +30,16 @@ public:
     // stays the same.
     static DWORD PriorityFromIpp(int ippPriority);
     static int PriorityToIpp(DWORD priority);
+
+    // The one meaning of an answered request's status, for every request to
+    // every server: a Win32 error number (ERROR_SUCCESS for the successful
+    // statuses).
+    static DWORD Error(int ippStatus);
+    // The server refused the identity the request came with (or asked for
+    // one): new credentials may let it through.
+    static bool IsAccessStatus(int ippStatus);
+    // What libcups reports when a request got no answer at all.
+    static bool IsTransportStatus(int ippStatus);
 };
 
 } // namespace presslet::spooler::ipp
