@@ -1,6 +1,6 @@
-// Administration of the default CUPS server. Each call opens its own
-// connection on the calling thread, within the backend's time limits, and
-// never asks for a password on a terminal.
+// Administration of the default CUPS server. Every call is an exchange of
+// the server object: its connection, time limits and credentials, and never
+// a password asked on a terminal.
 #include <cups/adminutil.h>
 #include <cups/cups.h>
 
@@ -15,25 +15,15 @@
 #include <unistd.h>
 
 #include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppMessage.h"
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppRecords.h"
 #include "platform/spooler/ipp/IppServer.h"
-#include "platform/spooler/ipp/IppStatusMap.h"
 #include "platform/win32/SpoolerAdmin.h"
 
 namespace presslet::spooler::ipp {
 
 namespace {
-
-int Abandon(http_t*, void*)
-{
-    return 0;
-}
-
-const char* NoPassword(const char*, http_t*, const char*, const char*, void*)
-{
-    return nullptr;
-}
 
 // Job defaults the pages offer, with people's names for their values.
 struct Template {
@@ -184,19 +174,17 @@ public:
                                             "job-sheets-supported",
                                             "requesting-user-name-allowed",
                                             "requesting-user-name-denied"};
-        CConnection c(m_backend);
-        ipp_t* resp = nullptr;
-        std::string msg;
-        DWORD e = c.Send(PrinterRequest(c, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, names,
-                                        sizeof names / sizeof *names),
-                         "/", &resp, msg);
+        CIppMessage resp;
+        DWORD e = Server().Exchange([&](CExchange& x) {
+            return x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, names,
+                                         sizeof names / sizeof *names),
+                          "/", &resp);
+        });
         if (e)
             return e;
-        auto groups = CIppRecords::Groups(resp, IPP_TAG_PRINTER);
-        if (groups.empty()) {
-            ippDelete(resp);
+        auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER);
+        if (groups.empty())
             return ERROR_INVALID_PRINTER_NAME;
-        }
         const CIppRecords& g = groups.front();
         out = PrinterAdminData();
         out.sMakeModel = g.String("printer-make-and-model");
@@ -221,7 +209,6 @@ public:
             out.access = AccessMode::AllButListed;
             out.users = denied;
         }
-        ippDelete(resp);
         return ERROR_SUCCESS;
     }
 
@@ -229,59 +216,62 @@ public:
                           std::string& sMessage) override
     {
         sMessage.clear();
-        CConnection c(m_backend);
-        ipp_t* req = PrinterRequest(c, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
-        bool any = false;
-        auto text = [&](const char* name, ipp_tag_t tag, const std::optional<std::string>& v) {
-            if (v) {
-                ippAddString(req, IPP_TAG_PRINTER, tag, name, nullptr, v->c_str());
+        return Server().Exchange([&](CExchange& x) -> DWORD {
+            CIppMessage req =
+                PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
+            bool any = false;
+            auto text = [&](const char* name, ipp_tag_t tag, const std::optional<std::string>& v) {
+                if (v) {
+                    ippAddString(req.get(), IPP_TAG_PRINTER, tag, name, nullptr, v->c_str());
+                    any = true;
+                }
+            };
+            text("printer-info", IPP_TAG_TEXT, ch.Comment);
+            text("printer-location", IPP_TAG_TEXT, ch.Location);
+            text("printer-error-policy", IPP_TAG_NAME, ch.ErrorPolicy);
+            text("printer-op-policy", IPP_TAG_NAME, ch.OpPolicy);
+            if (ch.Shared) {
+                ippAddBoolean(req.get(), IPP_TAG_PRINTER, "printer-is-shared", *ch.Shared ? 1 : 0);
                 any = true;
             }
-        };
-        text("printer-info", IPP_TAG_TEXT, ch.Comment);
-        text("printer-location", IPP_TAG_TEXT, ch.Location);
-        text("printer-error-policy", IPP_TAG_NAME, ch.ErrorPolicy);
-        text("printer-op-policy", IPP_TAG_NAME, ch.OpPolicy);
-        if (ch.Shared) {
-            ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-shared", *ch.Shared ? 1 : 0);
-            any = true;
-        }
-        if (ch.BannerStart || ch.BannerEnd) {
-            const char* sheets[] = {ch.BannerStart ? ch.BannerStart->c_str() : "none",
-                                    ch.BannerEnd ? ch.BannerEnd->c_str() : "none"};
-            ippAddStrings(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "job-sheets-default", 2, nullptr,
-                          sheets);
-            any = true;
-        }
-        if (ch.Access) {
-            const auto& [mode, users] = *ch.Access;
-            std::vector<const char*> list;
-            for (const std::string& u : users)
-                list.push_back(u.c_str());
-            if (mode == AccessMode::Everyone || list.empty()) {
-                ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "requesting-user-name-allowed",
-                             nullptr, "all");
-            } else {
-                ippAddStrings(req, IPP_TAG_PRINTER, IPP_TAG_NAME,
-                              mode == AccessMode::OnlyListed ? "requesting-user-name-allowed"
-                                                             : "requesting-user-name-denied",
-                              static_cast<int>(list.size()), nullptr, list.data());
+            if (ch.BannerStart || ch.BannerEnd) {
+                const char* sheets[] = {ch.BannerStart ? ch.BannerStart->c_str() : "none",
+                                        ch.BannerEnd ? ch.BannerEnd->c_str() : "none"};
+                ippAddStrings(req.get(), IPP_TAG_PRINTER, IPP_TAG_NAME, "job-sheets-default", 2,
+                              nullptr, sheets);
+                any = true;
             }
-            any = true;
-        }
-        if (any) {
-            if (DWORD e = c.Send(req, "/admin/", nullptr, sMessage))
-                return e;
-        } else {
-            ippDelete(req);
-        }
-        if (ch.Accepting) {
-            ipp_op_t op = *ch.Accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS;
-            if (DWORD e = c.Send(PrinterRequest(c, op, printer, nullptr, 0), "/admin/", nullptr,
-                                 sMessage))
-                return e;
-        }
-        return ERROR_SUCCESS;
+            if (ch.Access) {
+                const auto& [mode, users] = *ch.Access;
+                std::vector<const char*> list;
+                for (const std::string& u : users)
+                    list.push_back(u.c_str());
+                if (mode == AccessMode::Everyone || list.empty()) {
+                    ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_NAME,
+                                 "requesting-user-name-allowed", nullptr, "all");
+                } else {
+                    ippAddStrings(req.get(), IPP_TAG_PRINTER, IPP_TAG_NAME,
+                                  mode == AccessMode::OnlyListed ? "requesting-user-name-allowed"
+                                                                 : "requesting-user-name-denied",
+                                  static_cast<int>(list.size()), nullptr, list.data());
+                }
+                any = true;
+            }
+            if (any) {
+                if (DWORD e = x.Send(std::move(req), "/admin/")) {
+                    sMessage = x.Message();
+                    return e;
+                }
+            }
+            if (ch.Accepting) {
+                ipp_op_t op = *ch.Accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS;
+                if (DWORD e = x.Send(PrinterRequest(x, op, printer, nullptr, 0), "/admin/")) {
+                    sMessage = x.Message();
+                    return e;
+                }
+            }
+            return ERROR_SUCCESS;
+        });
     }
 
     DWORD GetPrinterOptions(const std::string& printer, std::vector<PrinterOption>& out) override
@@ -295,19 +285,25 @@ public:
         std::vector<const char*> names;
         for (const std::string& w : wanted)
             names.push_back(w.c_str());
-        CConnection c(m_backend);
-        ipp_t* resp = nullptr;
-        std::string msg;
-        DWORD e = c.Send(PrinterRequest(c, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, names.data(),
-                                        static_cast<int>(names.size())),
-                         "/", &resp, msg);
+        CIppMessage resp;
+        std::vector<PrinterOption> driver;
+        DWORD e = Server().Exchange([&](CExchange& x) -> DWORD {
+            if (DWORD r = x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
+                                                names.data(), static_cast<int>(names.size())),
+                                 "/", &resp))
+                return r;
+            // The driver's own options, when the printer has a description.
+            driver = DriverOptions(x, printer);
+            return ERROR_SUCCESS;
+        });
         if (e)
             return e;
         for (const Template& t : kTemplates) {
             const std::string kw = t.keyword;
             ipp_attribute_t* sup =
-                ippFindAttribute(resp, (kw + "-supported").c_str(), IPP_TAG_ZERO);
-            ipp_attribute_t* def = ippFindAttribute(resp, (kw + "-default").c_str(), IPP_TAG_ZERO);
+                ippFindAttribute(resp.get(), (kw + "-supported").c_str(), IPP_TAG_ZERO);
+            ipp_attribute_t* def =
+                ippFindAttribute(resp.get(), (kw + "-default").c_str(), IPP_TAG_ZERO);
             if (!sup || ippGetValueTag(sup) == IPP_TAG_NOVALUE)
                 continue;
             PrinterOption o;
@@ -340,9 +336,6 @@ public:
             if (o.bRange || !o.choices.empty())
                 out.push_back(o);
         }
-        ippDelete(resp);
-        // The driver's own options, when the printer has a description.
-        std::vector<PrinterOption> driver = DriverOptions(c, printer);
         out.insert(out.end(), driver.begin(), driver.end());
         return ERROR_SUCCESS;
     }
@@ -354,45 +347,185 @@ public:
         sMessage.clear();
         if (values.empty())
             return ERROR_SUCCESS;
-        CConnection c(m_backend);
-        ipp_t* req = PrinterRequest(c, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
-        for (const auto& [keyword, value] : values) {
-            std::string name = keyword + "-default";
-            bool number = keyword == "copies" || keyword == "number-up";
-            bool enumeration = keyword == "print-quality" || keyword == "orientation-requested";
-            if (number || enumeration) {
-                char* end = nullptr;
-                long n = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || n < 0 || n > 0x7fffffff) {
-                    ippDelete(req);
-                    sMessage = "Not a number: " + value;
-                    return ERROR_INVALID_PARAMETER;
+        return Server().Exchange([&](CExchange& x) -> DWORD {
+            CIppMessage req =
+                PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
+            for (const auto& [keyword, value] : values) {
+                std::string name = keyword + "-default";
+                bool number = keyword == "copies" || keyword == "number-up";
+                bool enumeration = keyword == "print-quality" || keyword == "orientation-requested";
+                if (number || enumeration) {
+                    char* end = nullptr;
+                    long n = std::strtol(value.c_str(), &end, 10);
+                    if (value.empty() || *end != '\0' || n < 0 || n > 0x7fffffff) {
+                        sMessage = "Not a number: " + value;
+                        return ERROR_INVALID_PARAMETER;
+                    }
+                    ippAddInteger(req.get(), IPP_TAG_PRINTER,
+                                  enumeration ? IPP_TAG_ENUM : IPP_TAG_INTEGER, name.c_str(),
+                                  static_cast<int>(n));
+                } else {
+                    ippAddString(req.get(), IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name.c_str(), nullptr,
+                                 value.c_str());
                 }
-                ippAddInteger(req, IPP_TAG_PRINTER, enumeration ? IPP_TAG_ENUM : IPP_TAG_INTEGER,
-                              name.c_str(), static_cast<int>(n));
-            } else {
-                ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name.c_str(), nullptr,
-                             value.c_str());
             }
-        }
-        // A printer with a driver description takes its defaults from it, so
-        // the description is sent along with its defaults rewritten.
-        std::string ppd = RewrittenPpd(c, printer, values);
-        DWORD e = c.Send(req, "/admin/", nullptr, sMessage, ppd.empty() ? nullptr : ppd.c_str());
-        if (!ppd.empty())
-            unlink(ppd.c_str());
-        return e;
+            // A printer with a driver description takes its defaults from it,
+            // so the description is sent along with its defaults rewritten.
+            std::string ppd = RewrittenPpd(x, printer, values);
+            DWORD e =
+                x.Send(std::move(req), "/admin/", nullptr, ppd.empty() ? nullptr : ppd.c_str());
+            if (!ppd.empty())
+                unlink(ppd.c_str());
+            if (e)
+                sMessage = x.Message();
+            return e;
+        });
     }
 
     DWORD GetServerSettings(ServerSettings& out) override
     {
-        CConnection c(m_backend);
-        if (!c.Open())
-            return RPC_S_SERVER_UNAVAILABLE;
+        return Server().Exchange([&](CExchange& x) { return ReadSettings(x, out); });
+    }
+
+    DWORD SetServerSettings(const ServerSettings& s, std::string& sMessage) override
+    {
+        sMessage.clear();
+        return Server().Exchange([&](CExchange& x) -> DWORD {
+            int n = 0;
+            cups_option_t* opts = nullptr;
+            auto put = [&](const char* key, bool on) {
+                n = cupsAddOption(key, on ? "1" : "0", n, &opts);
+            };
+            put(CUPS_SERVER_SHARE_PRINTERS, s.bSharePrinters);
+            put(CUPS_SERVER_REMOTE_ANY, s.bRemoteAny);
+            put(CUPS_SERVER_REMOTE_ADMIN, s.bRemoteAdmin);
+            put(CUPS_SERVER_USER_CANCEL_ANY, s.bUserCancelAny);
+            // The history directive is written only when it changes, so that a
+            // time limit set by hand survives other changes.
+            ServerSettings current;
+            if (ReadSettings(x, current) == ERROR_SUCCESS && current.bJobHistory != s.bJobHistory)
+                n = cupsAddOption("PreserveJobHistory", s.bJobHistory ? "Yes" : "No", n, &opts);
+            put(CUPS_SERVER_DEBUG_LOGGING, s.bDebugLogging);
+            // The server rewrites its configuration and restarts; the pollers
+            // see it go and come back like any restart.
+            DWORD e = x.OnConnection(
+                [&](http_t* http) { return cupsAdminSetServerSettings(http, n, opts) != 0; });
+            cupsFreeOptions(n, opts);
+            if (e)
+                sMessage = x.Message();
+            return e;
+        });
+    }
+
+    DWORD EnumDevices(std::vector<DeviceData>& out) override
+    {
+        out.clear();
+        CIppMessage resp;
+        // Backends that look for devices get a few seconds.
+        DWORD e = Server().Exchange(
+            [&](CExchange& x) {
+                CIppMessage req = x.NewRequest(IPP_OP_CUPS_GET_DEVICES, std::string());
+                ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "timeout", 4);
+                return x.Send(std::move(req), "/", &resp);
+            },
+            kSlowRequestMs);
+        if (e)
+            return e;
+        for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER)) {
+            DeviceData d;
+            d.sUri = CIppRecords::WithoutPassword(g.String("device-uri"));
+            d.sInfo = g.String("device-info");
+            d.sMakeModel = g.String("device-make-and-model");
+            d.bNetwork = g.String("device-class") == "network";
+            d.bIpp = d.sUri.compare(0, 6, "ipp://") == 0 || d.sUri.compare(0, 7, "ipps://") == 0 ||
+                     (d.sUri.compare(0, 8, "dnssd://") == 0 &&
+                      d.sUri.find("._ipp") != std::string::npos);
+            // A bare scheme ("ipp", "socket") is a kind of device, not one.
+            if (d.sUri.find(':') != std::string::npos)
+                out.push_back(d);
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD EnumDrivers(std::vector<DriverData>& out) override
+    {
+        out.clear();
+        CIppMessage resp;
+        DWORD e = Server().Exchange(
+            [&](CExchange& x) {
+                CIppMessage req = x.NewRequest(IPP_OP_CUPS_GET_PPDS, std::string());
+                const char* names[] = {"ppd-name", "ppd-make-and-model"};
+                AddRequested(req.get(), names, 2);
+                return x.Send(std::move(req), "/", &resp);
+            },
+            kSlowRequestMs);
+        if (e)
+            return e;
+        for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER))
+            out.push_back({g.String("ppd-name"), g.String("ppd-make-and-model")});
+        std::sort(out.begin(), out.end(), [](const DriverData& a, const DriverData& b) {
+            return a.sMakeModel < b.sMakeModel;
+        });
+        return ERROR_SUCCESS;
+    }
+
+    DWORD CheckPrinterName(const std::string& name) override
+    {
+        return CIppName::IsValidQueue(name) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
+    }
+
+    DWORD AddPrinter(const NewPrinterData& n, std::string& sMessage) override
+    {
+        sMessage.clear();
+        if (DWORD e = CheckPrinterName(n.sName))
+            return e;
+        return Server().Exchange([&](CExchange& x) -> DWORD {
+            // An existing queue is never changed by an add.
+            static const char* const probe[] = {"printer-name"};
+            DWORD e =
+                x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, n.sName, probe, 1), "/");
+            if (e == ERROR_SUCCESS)
+                return ERROR_PRINTER_ALREADY_EXISTS;
+            if (e != ERROR_INVALID_PRINTER_NAME) {
+                sMessage = x.Message();
+                return e;
+            }
+            CIppMessage req =
+                PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, n.sName, nullptr, 0);
+            ipp_t* r = req.get();
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, n.sDevice.c_str());
+            if (!n.sDriver.empty())
+                ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr,
+                             n.sDriver.c_str());
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                         n.sComment.c_str());
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                         n.sLocation.c_str());
+            ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-shared", n.bShared ? 1 : 0);
+            ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+            ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+            e = x.Send(std::move(req), "/admin/");
+            if (e)
+                sMessage = x.Message();
+            return e;
+        });
+    }
+
+private:
+    using CExchange = CIppServer::CExchange;
+
+    // Looking for devices and listing drivers take their time on the server.
+    static constexpr DWORD kSlowRequestMs = 20000;
+
+    CIppServer& Server() { return *m_backend.DefaultServer(); }
+
+    static DWORD ReadSettings(CExchange& x, ServerSettings& out)
+    {
         int n = 0;
         cups_option_t* opts = nullptr;
-        if (!cupsAdminGetServerSettings(c.http, &n, &opts))
-            return c.Failure(nullptr);
+        if (DWORD e = x.OnConnection(
+                [&](http_t* http) { return cupsAdminGetServerSettings(http, &n, &opts) != 0; }))
+            return e;
         auto flag = [&](const char* key) {
             const char* v = cupsGetOption(key, n, opts);
             return v && std::atoi(v) != 0;
@@ -412,226 +545,27 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD SetServerSettings(const ServerSettings& s, std::string& sMessage) override
+    static CIppMessage PrinterRequest(CExchange& x, ipp_op_t op, const std::string& queue,
+                                      const char* const* names, int count)
     {
-        sMessage.clear();
-        CConnection c(m_backend);
-        if (!c.Open())
-            return RPC_S_SERVER_UNAVAILABLE;
-        int n = 0;
-        cups_option_t* opts = nullptr;
-        auto put = [&](const char* key, bool on) {
-            n = cupsAddOption(key, on ? "1" : "0", n, &opts);
-        };
-        put(CUPS_SERVER_SHARE_PRINTERS, s.bSharePrinters);
-        put(CUPS_SERVER_REMOTE_ANY, s.bRemoteAny);
-        put(CUPS_SERVER_REMOTE_ADMIN, s.bRemoteAdmin);
-        put(CUPS_SERVER_USER_CANCEL_ANY, s.bUserCancelAny);
-        // The history directive is written only when it changes, so that a
-        // time limit set by hand survives other changes.
-        ServerSettings current;
-        if (GetServerSettings(current) == ERROR_SUCCESS && current.bJobHistory != s.bJobHistory)
-            n = cupsAddOption("PreserveJobHistory", s.bJobHistory ? "Yes" : "No", n, &opts);
-        put(CUPS_SERVER_DEBUG_LOGGING, s.bDebugLogging);
-        // The server rewrites its configuration and restarts; the pollers
-        // see it go and come back like any restart.
-        int ok = cupsAdminSetServerSettings(c.http, n, opts);
-        cupsFreeOptions(n, opts);
-        if (!ok)
-            return c.Failure(&sMessage);
-        return ERROR_SUCCESS;
-    }
-
-    DWORD EnumDevices(std::vector<DeviceData>& out) override
-    {
-        out.clear();
-        CConnection c(m_backend, 20000);
-        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_DEVICES);
-        // Backends that look for devices get a few seconds.
-        ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "timeout", 4);
-        ipp_t* resp = nullptr;
-        std::string msg;
-        if (DWORD e = c.Send(req, "/", &resp, msg))
-            return e;
-        for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER)) {
-            DeviceData d;
-            d.sUri = CIppRecords::WithoutPassword(g.String("device-uri"));
-            d.sInfo = g.String("device-info");
-            d.sMakeModel = g.String("device-make-and-model");
-            d.bNetwork = g.String("device-class") == "network";
-            d.bIpp = d.sUri.compare(0, 6, "ipp://") == 0 || d.sUri.compare(0, 7, "ipps://") == 0 ||
-                     (d.sUri.compare(0, 8, "dnssd://") == 0 &&
-                      d.sUri.find("._ipp") != std::string::npos);
-            // A bare scheme ("ipp", "socket") is a kind of device, not one.
-            if (d.sUri.find(':') != std::string::npos)
-                out.push_back(d);
-        }
-        ippDelete(resp);
-        return ERROR_SUCCESS;
-    }
-
-    DWORD EnumDrivers(std::vector<DriverData>& out) override
-    {
-        out.clear();
-        CConnection c(m_backend, 20000);
-        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PPDS);
-        const char* names[] = {"ppd-name", "ppd-make-and-model"};
-        ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
-                      names);
-        ipp_t* resp = nullptr;
-        std::string msg;
-        if (DWORD e = c.Send(req, "/", &resp, msg))
-            return e;
-        for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER))
-            out.push_back({g.String("ppd-name"), g.String("ppd-make-and-model")});
-        ippDelete(resp);
-        std::sort(out.begin(), out.end(), [](const DriverData& a, const DriverData& b) {
-            return a.sMakeModel < b.sMakeModel;
-        });
-        return ERROR_SUCCESS;
-    }
-
-    DWORD CheckPrinterName(const std::string& name) override
-    {
-        return CIppName::IsValidQueue(name) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
-    }
-
-    DWORD AddPrinter(const NewPrinterData& n, std::string& sMessage) override
-    {
-        sMessage.clear();
-        if (DWORD e = CheckPrinterName(n.sName))
-            return e;
-        CConnection c(m_backend);
-        // An existing queue is never changed by an add.
-        static const char* const probe[] = {"printer-name"};
-        ipp_t* resp = nullptr;
-        std::string ignored;
-        DWORD e = c.Send(PrinterRequest(c, IPP_OP_GET_PRINTER_ATTRIBUTES, n.sName, probe, 1), "/",
-                         &resp, ignored);
-        if (resp)
-            ippDelete(resp);
-        if (e == ERROR_SUCCESS)
-            return ERROR_PRINTER_ALREADY_EXISTS;
-        if (e != ERROR_INVALID_PRINTER_NAME)
-            return e;
-        ipp_t* req = PrinterRequest(c, IPP_OP_CUPS_ADD_MODIFY_PRINTER, n.sName, nullptr, 0);
-        ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, n.sDevice.c_str());
-        if (!n.sDriver.empty())
-            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr,
-                         n.sDriver.c_str());
-        ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
-                     n.sComment.c_str());
-        ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
-                     n.sLocation.c_str());
-        ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-shared", n.bShared ? 1 : 0);
-        ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-        ippAddInteger(req, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-        return c.Send(req, "/admin/", nullptr, sMessage);
-    }
-
-private:
-    // One connection to the default server, closed at the end of the call.
-    struct CConnection {
-        CConnection(CIppBackend& backend, DWORD requestMs = 0)
-        {
-            const CIppOptions& o = backend.Options();
-            connectMs = static_cast<int>(o.dwConnectMs);
-            timeoutSeconds = (requestMs ? requestMs : o.dwRequestMs) / 1000.0;
-            CIppBackend::SplitServer(backend.DefaultServer()->Address(), host, port);
-            if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-                host = host.substr(1, host.size() - 2);
-            cupsSetPasswordCB2(&NoPassword, nullptr);
-        }
-        ~CConnection()
-        {
-            if (http)
-                httpClose(http);
-        }
-        bool Open()
-        {
-            if (http)
-                return true;
-            http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC,
-                                HTTP_ENCRYPTION_IF_REQUESTED, 1, connectMs, nullptr);
-            if (http)
-                httpSetTimeout(http, timeoutSeconds, &Abandon, nullptr);
-            return http != nullptr;
-        }
-        std::string PrinterUri(const std::string& queue) const
-        {
-            const bool local = !host.empty() && host[0] == '/';
-            std::string h = local ? "localhost" : host;
-            if (h.find(':') != std::string::npos)
-                h = "[" + h + "]";
-            return "ipp://" + h + ":" + std::to_string(port > 0 ? port : 631) + "/printers/" +
-                   CIppName::Encode(queue);
-        }
-        DWORD Failure(std::string* message) const
-        {
-            const int st = cupsLastError();
-            if (message)
-                *message = cupsLastErrorString() ? cupsLastErrorString() : "";
-            if (CIppStatusMap::IsTransportStatus(st))
-                return RPC_S_SERVER_UNAVAILABLE;
-            const DWORD e = CIppStatusMap::Error(st);
-            return e != ERROR_SUCCESS ? e : DWORD(RPC_S_CALL_FAILED);
-        }
-        // Sends request (and frees it). On a refusal message gets the
-        // server's own words.
-        DWORD Send(ipp_t* request, const char* resource, ipp_t** response, std::string& message,
-                   const char* file = nullptr)
-        {
-            if (response)
-                *response = nullptr;
-            if (!Open()) {
-                ippDelete(request);
-                return RPC_S_SERVER_UNAVAILABLE;
-            }
-            ipp_t* resp = file ? cupsDoFileRequest(http, request, resource, file)
-                               : cupsDoRequest(http, request, resource);
-            if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-                if (response)
-                    *response = resp;
-                else
-                    ippDelete(resp);
-                return ERROR_SUCCESS;
-            }
-            if (resp)
-                ippDelete(resp);
-            return Failure(&message);
-        }
-
-        std::string host;
-        int port = 0;
-        int connectMs = 3000;
-        double timeoutSeconds = 8;
-        http_t* http = nullptr;
-    };
-
-    static ipp_t* PrinterRequest(const CConnection& c, ipp_op_t op, const std::string& queue,
-                                 const char* const* names, int count)
-    {
-        ipp_t* req = ippNewRequest(op);
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     c.PrinterUri(queue).c_str());
-        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
+        CIppMessage req = x.NewRequest(op, queue);
         if (names && count > 0)
-            ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
-                          nullptr, names);
+            AddRequested(req.get(), names, count);
         return req;
     }
 
     // The printer's driver description in a temporary file, or an empty
     // path when it has none.
-    static std::string FetchPpd(CConnection& c, const std::string& queue)
+    static std::string FetchPpd(CExchange& x, const std::string& queue)
     {
         char path[] = "/tmp/presslet-admin-ppd-XXXXXX";
         int fd = mkstemp(path);
         if (fd < 0)
             return std::string();
-        bool ok = c.Open() && cupsGetFd(c.http, (CIppName::PrinterResource(queue) + ".ppd").c_str(),
-                                        fd) == HTTP_STATUS_OK;
+        const std::string resource = CIppName::PrinterResource(queue) + ".ppd";
+        bool ok = x.OnConnection([&](http_t* http) {
+            return cupsGetFd(http, resource.c_str(), fd) == HTTP_STATUS_OK;
+        }) == ERROR_SUCCESS;
         close(fd);
         if (!ok) {
             unlink(path);
@@ -642,7 +576,7 @@ private:
 
     // The description with its "*DefaultNAME:" lines set to the new values;
     // the job defaults map onto the description's own options.
-    static std::string RewrittenPpd(CConnection& c, const std::string& queue,
+    static std::string RewrittenPpd(CExchange& x, const std::string& queue,
                                     const std::vector<std::pair<std::string, std::string>>& values)
     {
         std::map<std::string, std::string> defaults;
@@ -662,7 +596,7 @@ private:
         }
         if (defaults.empty())
             return std::string();
-        std::string path = FetchPpd(c, queue);
+        std::string path = FetchPpd(x, queue);
         if (path.empty())
             return std::string();
         std::ifstream in(path);
@@ -682,9 +616,9 @@ private:
         return path;
     }
 
-    static std::vector<PrinterOption> DriverOptions(CConnection& c, const std::string& queue)
+    static std::vector<PrinterOption> DriverOptions(CExchange& x, const std::string& queue)
     {
-        const std::string path = FetchPpd(c, queue);
+        const std::string path = FetchPpd(x, queue);
         if (path.empty())
             return {};
         std::ifstream in(path);

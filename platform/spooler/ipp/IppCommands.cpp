@@ -12,8 +12,6 @@
 
 namespace presslet::spooler::ipp {
 
-using Clock = std::chrono::steady_clock;
-
 DWORD CIppServer::PrinterCommand(const std::string& queue, DWORD command)
 {
     ipp_op_t op;
@@ -184,12 +182,9 @@ DWORD CIppServer::AddPrinterCopy(const PrinterData& info)
         bool havePpd = false;
         if (fd >= 0) {
             std::string resource = CIppName::PrinterResource(source) + ".ppd";
-            m_nAuthTries = 0;
-            m_tDeadline = Clock::now() + std::chrono::milliseconds(m_options.dwRequestMs);
-            if (Connect()) {
-                COnWire wire(*this);
-                havePpd = cupsGetFd(m_http, resource.c_str(), fd) == HTTP_STATUS_OK;
-            }
+            havePpd = OnConnection([&](http_t* http) {
+                          return cupsGetFd(http, resource.c_str(), fd) == HTTP_STATUS_OK;
+                      }) == ERROR_SUCCESS;
             close(fd);
         }
         req = NewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);

@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 struct CIppServer::Task {
     std::function<DWORD()> fn;
+    DWORD requestMs = 0;
     bool started = false;
     bool done = false;
     bool abandoned = false;
@@ -114,17 +115,19 @@ std::string CIppServer::StatusNote() const
 // ---------------------------------------------------------------------------
 // Thread and calls
 
-std::chrono::milliseconds CIppServer::CallLimit() const
+std::chrono::milliseconds CIppServer::CallLimit(DWORD requestMs) const
 {
     // A request may wait for one in progress (a connection attempt and a
     // request), then take as long itself.
-    return std::chrono::milliseconds(2 * (m_options.dwConnectMs + m_options.dwRequestMs) + 1000);
+    const DWORD request = requestMs != 0 ? requestMs : m_options.dwRequestMs;
+    return std::chrono::milliseconds(2 * (m_options.dwConnectMs + request) + 1000);
 }
 
-DWORD CIppServer::Call(std::function<DWORD()> fn)
+DWORD CIppServer::Call(std::function<DWORD()> fn, DWORD requestMs)
 {
     auto task = std::make_shared<Task>();
     task->fn = std::move(fn);
+    task->requestMs = requestMs;
     std::unique_lock<std::mutex> lock(m_mutex);
     // A server seen dead is tried again by its own thread only, with a
     // back-off; callers in between learn it at once.
@@ -132,7 +135,7 @@ DWORD CIppServer::Call(std::function<DWORD()> fn)
         return RPC_S_SERVER_UNAVAILABLE;
     m_tasks.push_back(task);
     m_cv.notify_all();
-    if (!task->cv.wait_for(lock, CallLimit(), [&] { return task->done; })) {
+    if (!task->cv.wait_for(lock, CallLimit(requestMs), [&] { return task->done; })) {
         if (!task->started) {
             task->abandoned = true;
             return RPC_S_SERVER_UNAVAILABLE;
@@ -195,10 +198,12 @@ void CIppServer::ThreadMain()
             continue;
         }
         if (task) {
-            m_tTaskDeadline = Clock::now() + CallLimit();
+            m_tTaskDeadline = Clock::now() + CallLimit(task->requestMs);
+            m_dwTaskRequestMs = task->requestMs;
             m_bInTask = true;
             DWORD r = task->fn();
             m_bInTask = false;
+            m_dwTaskRequestMs = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
             task->result = r;
             task->done = true;
@@ -373,6 +378,14 @@ CIppMessage CIppServer::NewRequest(ipp_op_t op, const std::string& queue)
     return req;
 }
 
+void CIppServer::StartDeadline()
+{
+    const DWORD ms = m_dwTaskRequestMs != 0 ? m_dwTaskRequestMs : m_options.dwRequestMs;
+    auto limit = Clock::now() + std::chrono::milliseconds(ms);
+    // A caller's task never runs past its own limit.
+    m_tDeadline = m_bInTask ? std::min(limit, m_tTaskDeadline) : limit;
+}
+
 DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIppMessage* response,
                           int* ippStatus, const char* file)
 {
@@ -385,9 +398,7 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         if (m_bDown)
             return RPC_S_SERVER_UNAVAILABLE;
     }
-    auto limit = Clock::now() + std::chrono::milliseconds(m_options.dwRequestMs);
-    // A caller's task never runs past its own limit.
-    m_tDeadline = m_bInTask ? std::min(limit, m_tTaskDeadline) : limit;
+    StartDeadline();
     // A connection kept open from before may have been closed by the server;
     // such a request is sent once more on a new connection.
     CIppMessage spare;
@@ -425,11 +436,91 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         }
         if (ippStatus)
             *ippStatus = st;
-        if (st <= IPP_STATUS_OK_EVENTS_COMPLETE && response)
-            *response = std::move(resp);
-        return CIppStatusMap::Error(st);
+        const DWORD e = CIppStatusMap::Error(st);
+        if (e == ERROR_SUCCESS) {
+            if (response)
+                *response = std::move(resp);
+        } else {
+            const char* words = cupsLastErrorString();
+            m_sLastMessage = words ? words : "";
+        }
+        return e;
     }
     return RPC_S_SERVER_UNAVAILABLE;
+}
+
+DWORD CIppServer::OnConnection(const std::function<bool(http_t*)>& fn)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bDown)
+            return RPC_S_SERVER_UNAVAILABLE;
+    }
+    StartDeadline();
+    // As with a request: a connection kept from before may have been closed
+    // by the server, and the call is made once more on a new one.
+    const bool kept = m_http != nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (Clock::now() >= m_tDeadline || !Connect()) {
+            Disconnect();
+            NoteDown();
+            return RPC_S_SERVER_UNAVAILABLE;
+        }
+        m_nAuthTries = 0;
+        ++m_nRequests;
+        bool ok;
+        {
+            COnWire wire(*this);
+            ok = fn(m_http);
+        }
+        if (ok)
+            return ERROR_SUCCESS;
+        const int st = cupsLastError();
+        if (CIppStatusMap::IsTransportStatus(st)) {
+            Disconnect();
+            if (attempt == 0 && kept && Clock::now() < m_tDeadline)
+                continue;
+            NoteDown();
+            return RPC_S_SERVER_UNAVAILABLE;
+        }
+        const char* words = cupsLastErrorString();
+        m_sLastMessage = words ? words : "";
+        const DWORD e = CIppStatusMap::Error(st);
+        return e != ERROR_SUCCESS ? e : DWORD(RPC_S_CALL_FAILED);
+    }
+    return RPC_S_SERVER_UNAVAILABLE;
+}
+
+DWORD CIppServer::Exchange(const std::function<DWORD(CExchange&)>& fn, DWORD requestMs)
+{
+    return Call(
+        [&] {
+            CExchange x(*this);
+            return fn(x);
+        },
+        requestMs);
+}
+
+CIppMessage CIppServer::CExchange::NewRequest(ipp_op_t op, const std::string& queue)
+{
+    return m_s.NewRequest(op, queue);
+}
+
+DWORD CIppServer::CExchange::Send(CIppMessage request, const std::string& resource,
+                                  CIppMessage* response, const char* file)
+{
+    m_s.m_sLastMessage.clear();
+    const DWORD e = m_s.Request(std::move(request), resource, response, nullptr, file);
+    m_sMessage = e != ERROR_SUCCESS ? m_s.m_sLastMessage : std::string();
+    return e;
+}
+
+DWORD CIppServer::CExchange::OnConnection(const std::function<bool(http_t*)>& fn)
+{
+    m_s.m_sLastMessage.clear();
+    const DWORD e = m_s.OnConnection(fn);
+    m_sMessage = e != ERROR_SUCCESS ? m_s.m_sLastMessage : std::string();
+    return e;
 }
 
 DWORD CIppServer::AddCredentials(const std::string& user, const std::string& password,

@@ -78,6 +78,33 @@ public:
     // Makes queue the per-user default destination (default server only).
     DWORD SetDefaultDestination(const std::string& queue);
 
+    // Requests of the administration pages take the same road as the
+    // spooler's own: fn runs on the server's thread and sends through the
+    // exchange, with this server's connection, time limit, watchdog and
+    // credentials. requestMs: the limit of each request (0: the usual one).
+    class CExchange
+    {
+    public:
+        // A request for queue (empty: the server), from the current user.
+        CIppMessage NewRequest(ipp_op_t op, const std::string& queue);
+        // Sends request; *response is set on success only.
+        DWORD Send(CIppMessage request, const std::string& resource,
+                   CIppMessage* response = nullptr, const char* file = nullptr);
+        // For libcups calls that work on a connection themselves: fn gets
+        // the connection and says whether it succeeded; a failure is read
+        // from libcups's last error.
+        DWORD OnConnection(const std::function<bool(http_t*)>& fn);
+        // The server's own words for the last refusal (may be empty).
+        const std::string& Message() const { return m_sMessage; }
+
+    private:
+        friend class CIppServer;
+        explicit CExchange(CIppServer& s) : m_s(s) {}
+        CIppServer& m_s;
+        std::string m_sMessage;
+    };
+    DWORD Exchange(const std::function<DWORD(CExchange&)>& fn, DWORD requestMs = 0);
+
     // Change notifications: the channel gets the changes of queue (and its
     // jobs) until removed. The first watch subscribes, the last one gone
     // cancels the subscription.
@@ -126,9 +153,10 @@ private:
     };
 
     // Runs fn on the thread; RPC_S_SERVER_UNAVAILABLE when the server is
-    // down or the call did not finish in time.
-    DWORD Call(std::function<DWORD()> fn);
-    std::chrono::milliseconds CallLimit() const;
+    // down or the call did not finish in time. requestMs: the limit of each
+    // of its requests (0: the usual one).
+    DWORD Call(std::function<DWORD()> fn, DWORD requestMs = 0);
+    std::chrono::milliseconds CallLimit(DWORD requestMs = 0) const;
     // Queues fn on the thread without waiting.
     void Post(std::function<void()> fn);
     void ThreadMain();
@@ -138,9 +166,14 @@ private:
     void Disconnect();
     void NoteDown();
     void ProbeWhileDown();
-    // Sends request; *response is set on success only.
+    // Sends request; *response is set on success only, m_sLastMessage on a
+    // refusal.
     DWORD Request(CIppMessage request, const std::string& resource, CIppMessage* response,
                   int* ippStatus = nullptr, const char* file = nullptr);
+    // A libcups call on the connection, under the same deadline and watchdog.
+    DWORD OnConnection(const std::function<bool(http_t*)>& fn);
+    // The deadline of the next request, within the task's own.
+    void StartDeadline();
     CIppMessage NewRequest(ipp_op_t op, const std::string& queue);
     std::string PrinterUri(const std::string& queue) const;
 
@@ -264,6 +297,8 @@ private:
     std::string m_sUser, m_sPassword;
     int m_nAuthTries = 0;
     std::string m_sLastDenied;
+    std::string m_sLastMessage;  // the server's words for the last refusal
+    DWORD m_dwTaskRequestMs = 0; // the running task's limit per request (0: the usual)
     std::chrono::steady_clock::time_point m_tDeadline; // of the request on the wire
     bool m_bInTask = false;
     std::chrono::steady_clock::time_point m_tTaskDeadline;
