@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -248,43 +247,25 @@ void CIppBackend::OnBroadcast(UINT msg, WPARAM, LPARAM lParam, void* self)
 
 bool CIppBackend::DefaultServerAnswers(const std::string& server, DWORD timeoutMs)
 {
-    // On a thread of its own: libcups keeps the server name, the last error
-    // and the password callback per thread, and this check must neither
-    // change the caller's nor ever prompt for a password.
-    bool answers = false;
-    std::thread probe([&] {
-        cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*,
-                              void*) -> const char* { return nullptr; },
-                           nullptr);
-        std::string host;
-        int port = 0;
-        std::string s = server.empty() ? std::string(cupsServer()) : server;
-        if (!SplitServer(s, host, port))
-            return;
-        if (host[0] != '/' && port == 0)
-            port = server.empty() ? ippPort() : 631;
-        std::string connectHost = host;
-        if (connectHost.size() > 2 && connectHost.front() == '[')
-            connectHost = connectHost.substr(1, connectHost.size() - 2);
-        http_t* http =
-            httpConnect2(connectHost.c_str(), port, nullptr, AF_UNSPEC,
-                         HTTP_ENCRYPTION_IF_REQUESTED, 1, static_cast<int>(timeoutMs), nullptr);
-        if (!http)
-            return;
-        httpSetTimeout(
-            http, timeoutMs / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
-        ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-        ipp_t* resp = cupsDoRequest(http, req, "/");
-        ipp_status_t st = cupsLastError();
-        if (resp)
-            ippDelete(resp);
-        httpClose(http);
-        // Any IPP answer, "no default printer" included, means a server is
-        // there.
-        answers = resp != nullptr || (st >= 0x0400 && st < 0x0500);
+    // A server object of its own: its thread keeps libcups's per-thread
+    // state away from the caller's, and it never asks for a password.
+    std::string host;
+    int port = 0;
+    std::string s = server.empty() ? std::string(cupsServer()) : server;
+    if (!SplitServer(s, host, port))
+        return false;
+    if (host[0] != '/' && port == 0)
+        port = server.empty() ? ippPort() : 631;
+    CIppOptions options;
+    options.dwConnectMs = timeoutMs;
+    options.dwRequestMs = timeoutMs;
+    CIppServer probe(host, port, true, options);
+    const DWORD e = probe.Exchange([](CIppServer::CExchange& x) {
+        return x.Send(x.NewRequest(IPP_OP_CUPS_GET_DEFAULT, std::string()), "/");
     });
-    probe.join();
-    return answers;
+    // Any IPP answer, "no default printer" included, means a server is
+    // there.
+    return e != RPC_S_SERVER_UNAVAILABLE;
 }
 
 } // namespace presslet::spooler::ipp
