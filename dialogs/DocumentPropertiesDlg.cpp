@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <functional>
 
 #include "Shared/include/Job.h"
 #include "platform/framework/Prompt.h"
@@ -39,6 +41,47 @@ QString Unsigned(DWORD v)
 QString IdName(int nID)
 {
     return QStringLiteral("c%1").arg(nID);
+}
+
+// The slider's own range runs from 0 to 100; a job's priority from 1 to 99.
+int ClampPriority(int v)
+{
+    return v >= 100 ? 99 : (v <= 0 ? 1 : v);
+}
+
+// A slider that reports every release of the mouse: a click in the groove
+// moves the handle too, but Qt's sliderReleased only follows a drag.
+class CPrioritySlider : public QSlider
+{
+public:
+    CPrioritySlider(std::function<void()> onRelease, QWidget* parent)
+        : QSlider(Qt::Horizontal, parent), m_fnRelease(std::move(onRelease))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QSlider::mouseReleaseEvent(e);
+        m_fnRelease();
+    }
+
+private:
+    std::function<void()> m_fnRelease;
+};
+
+std::string RefusalText(DWORD dwError)
+{
+    std::string text = "The document's properties were not changed.";
+    char reason[512] = "";
+    if (dwError != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, reason,
+                                       sizeof reason, nullptr) > 0) {
+        std::string r = reason;
+        while (!r.empty() && (r.back() == '\n' || r.back() == '\r'))
+            r.pop_back();
+        text += "\n" + r;
+    }
+    return text;
 }
 
 } // namespace
@@ -101,7 +144,7 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
 
     auto* pPriorityBox = new QGroupBox(this);
     auto* pPriorityGrid = new QGridLayout(pPriorityBox);
-    m_pPriority = new QSlider(Qt::Horizontal, this);
+    m_pPriority = new CPrioritySlider([this] { OnPriorityReleased(); }, this);
     m_pPriority->setObjectName(IdName(1132));
     m_pPriority->setRange(0, 100);
     m_pPriority->setTickPosition(QSlider::TicksBelow);
@@ -143,8 +186,6 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     pTop->addWidget(pButtons);
     connect(pButtons, &QDialogButtonBox::accepted, this, &CDocumentPropertiesDlg::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_pPriority, &QSlider::sliderReleased, this,
-            &CDocumentPropertiesDlg::OnPriorityReleased);
     connect(m_pNoRestriction, &QRadioButton::toggled, this,
             &CDocumentPropertiesDlg::OnScheduleChanged);
     connect(m_pOnlyFrom, &QRadioButton::toggled, this, &CDocumentPropertiesDlg::OnScheduleChanged);
@@ -245,11 +286,7 @@ void CDocumentPropertiesDlg::ShowMembers()
 
 void CDocumentPropertiesDlg::OnPriorityReleased()
 {
-    int v = m_pPriority->value();
-    if (v >= 100)
-        v = 99;
-    else if (v <= 0)
-        v = 1;
+    const int v = ClampPriority(m_pPriority->value());
     m_nPriority = v;
     m_pPriority->setValue(v);
     m_pCurrentPriority->setText(Unsigned(static_cast<DWORD>(v)));
@@ -275,7 +312,8 @@ bool CDocumentPropertiesDlg::ReadControls()
     }
     m_nPosition = position;
     m_sNotifyName = m_pNotify->text().toLocal8Bit().toStdString();
-    m_nPriority = m_pPriority->value();
+    // The keyboard reaches the slider's ends without a release.
+    m_nPriority = ClampPriority(m_pPriority->value());
     m_startTime = m_pStart->time();
     m_untilTime = m_pUntil->time();
     m_nSchedule = m_pNoRestriction->isChecked() ? 0 : 1;
@@ -293,7 +331,12 @@ void CDocumentPropertiesDlg::accept()
     // The record written is the spooler's present one with our four changes,
     // read into a job of our own: the listed job belongs to its log.
     CJob fresh(m_pJob->m_printer, m_pJob->m_dwJobId);
-    if (fresh.m_hrGetJob == 0) {
+    if (fresh.m_hrGetJob != 0) {
+        // Nothing was written; the dialog stays with what was typed.
+        AfxMessageBox(RefusalText(GetLastError()), MB_ICONEXCLAMATION);
+        return;
+    }
+    {
         using namespace presslet::spooler;
         JOB_INFO_2 info = fresh.m_pi2;
         std::string notify = m_sNotifyName;
@@ -315,9 +358,13 @@ void CDocumentPropertiesDlg::accept()
                 info.UntilTime = 0;
             }
         }
-        // A refusal is not reported: the job keeps its old values.
-        SetJobA(m_pJob->m_printer.m_hPrinter, m_pJob->m_dwJobId, 2, reinterpret_cast<LPBYTE>(&info),
-                0);
+        // A refusal is said, and the dialog stays open with the user's
+        // values, to be mended or cancelled.
+        if (!SetJobA(m_pJob->m_printer.m_hPrinter, m_pJob->m_dwJobId, 2,
+                     reinterpret_cast<LPBYTE>(&info), 0)) {
+            AfxMessageBox(RefusalText(GetLastError()), MB_ICONEXCLAMATION);
+            return;
+        }
     }
     QDialog::accept();
 }

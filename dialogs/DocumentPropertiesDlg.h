@@ -39,10 +39,13 @@ public:
     // The control with a dialog id (1124 to 1146), for tests.
     QWidget* Control(int nID) const;
 
-    // OK: reads the controls, writes the job, closes. A position that is not
-    // a whole number keeps the dialog open and writes nothing.
+    // OK: reads the controls (the priority clamped as on a release), writes
+    // the job, closes. A position that is not a whole number keeps the
+    // dialog open and writes nothing; an update the spooler refuses is said
+    // and keeps the dialog open too.
     void accept() override;
-    // The slider let go: 100 or more becomes 99, 0 or less becomes 1.
+    // Any mouse release on the slider (a drag or a click in its groove):
+    // 100 or more becomes 99, 0 or less becomes 1.
     void OnPriorityReleased();
     void OnScheduleChanged();
 

@@ -1,10 +1,15 @@
 // The job properties dialog over jobs of the demo network: what it shows,
 // the time window in the process's zone, the priority clamp, and what OK
 // and Cancel write.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 #include <QTimeEdit>
 #include <cstdlib>
 
@@ -42,6 +47,22 @@ private:
     bool m_bHad = false;
     std::string m_sOld;
 };
+
+// Where a part of a slider is drawn, in its own coordinates.
+QRect SliderPart(const QSlider& slider, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&slider);
+    opt.orientation = slider.orientation();
+    opt.minimum = slider.minimum();
+    opt.maximum = slider.maximum();
+    opt.sliderPosition = slider.sliderPosition();
+    opt.sliderValue = slider.value();
+    opt.tickPosition = slider.tickPosition();
+    opt.tickInterval = slider.tickInterval();
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &opt, part, &slider);
+}
 
 class Dialog : public JobDocFixture
 {
@@ -186,35 +207,95 @@ TEST_F(Dialog, NoWindowOpensWithoutRestrictionAndWritesZeroes)
     EXPECT_EQ(j.UntilTime, 0u);
 }
 
-TEST_F(Dialog, TheSliderClampsOnReleaseAndARefusedUpdateStillCloses)
+TEST_F(Dialog, TheSliderClampsOnEveryRelease)
 {
     CJob* pJob = Job("budget.xls");
     ASSERT_NE(pJob, nullptr);
     CDocumentPropertiesDlg dlg(*pJob);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     auto* current = qobject_cast<QLabel*>(dlg.Control(1131));
     EXPECT_EQ(current->text(), QStringLiteral("7"));
-    struct {
-        int dragged;
+    // The handle dragged past either end.
+    QSlider* slider = dlg.m_pPriority;
+    const QRect groove = SliderPart(*slider, QStyle::SC_SliderGroove);
+    const struct {
+        int x;
         int shown;
-    } ends[] = {{100, 99}, {0, 1}, {42, 42}};
-    for (const auto& e : ends) {
-        dlg.m_pPriority->setSliderDown(true);
-        dlg.m_pPriority->setValue(e.dragged);
-        dlg.m_pPriority->setSliderDown(false); // the release
-        EXPECT_EQ(dlg.m_pPriority->value(), e.shown);
-        EXPECT_EQ(current->text(), QString::number(e.shown));
+    } drags[] = {{groove.right() + 20, 99}, {groove.left() - 20, 1}};
+    for (const auto& d : drags) {
+        const QPoint handle = SliderPart(*slider, QStyle::SC_SliderHandle).center();
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, handle);
+        ASSERT_TRUE(slider->isSliderDown());
+        QMouseEvent move(QEvent::MouseMove, QPointF(d.x, handle.y()),
+                         slider->mapToGlobal(QPointF(d.x, handle.y())), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(d.x, handle.y()));
+        EXPECT_FALSE(slider->isSliderDown());
+        EXPECT_EQ(slider->value(), d.shown);
+        EXPECT_EQ(current->text(), QString::number(d.shown));
     }
 
-    // The keyboard reaches 100 without the clamp: the spooler refuses the
-    // update, the dialog closes all the same and the job keeps its values.
-    dlg.m_pPriority->setValue(100);
-    dlg.m_pNotify->setText(QStringLiteral("never written"));
+    // Clicks in the groove move the handle a page at a time (the middle
+    // button to the place clicked), without a drag; each one is clamped
+    // when the button comes up.
+    const QPoint right(groove.right() - 1, groove.center().y());
+    const QPoint left(groove.left() + 1, groove.center().y());
+    const struct {
+        Qt::MouseButton button;
+        QPoint at;
+        int clicks;
+        int end;
+    } grooves[] = {{Qt::LeftButton, right, 12, 99},
+                   {Qt::LeftButton, left, 12, 1},
+                   {Qt::MiddleButton, right, 1, 99},
+                   {Qt::MiddleButton, left, 1, 1}};
+    for (const auto& g : grooves) {
+        for (int i = 0; i < g.clicks; ++i) {
+            QTest::mouseClick(slider, g.button, Qt::NoModifier, g.at);
+            EXPECT_GE(slider->value(), 1);
+            EXPECT_LE(slider->value(), 99);
+            EXPECT_EQ(current->text(), QString::number(slider->value()));
+        }
+        EXPECT_EQ(slider->value(), g.end);
+    }
+}
+
+TEST_F(Dialog, OkClampsThePriorityAndARefusedUpdateIsSaidAndKeepsTheDialog)
+{
+    CJob* pJob = Job("budget.xls");
+    ASSERT_NE(pJob, nullptr);
+    CDocumentPropertiesDlg dlg(*pJob);
+    dlg.show();
+    // The keyboard reaches the slider's end without a release.
+    dlg.m_pPriority->setFocus();
+    QTest::keyClick(dlg.m_pPriority, Qt::Key_End);
+    ASSERT_EQ(dlg.m_pPriority->value(), 100);
+    dlg.m_pNotify->setText(QStringLiteral("written"));
+
+    // A place beyond the end of the queue is refused by the spooler: the
+    // user hears of it and keeps every value typed.
+    dlg.m_pPosition->setText(QStringLiteral("99"));
     dlg.accept();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    const JobData j = NetJob("A", "budget.xls");
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].rfind("The document's properties were not changed.", 0), 0u)
+        << prompt.messages[0];
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_pNotify->text(), QStringLiteral("written"));
+    JobData j = NetJob("A", "budget.xls");
     EXPECT_EQ(j.Priority, 7u);
     EXPECT_EQ(j.NotifyName.value_or(""), "Bob");
-    EXPECT_TRUE(prompt.messages.empty()) << "a refusal is not reported";
+
+    dlg.m_pPosition->setText(QStringLiteral("1"));
+    dlg.accept();
+    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+    j = NetJob("A", "budget.xls");
+    EXPECT_EQ(j.Priority, 99u);
+    EXPECT_EQ(j.NotifyName.value_or(""), "written");
+    EXPECT_EQ(j.Position, 1u);
 }
 
 TEST_F(Dialog, APositionThatIsNotAWholeNumberKeepsTheDialogOpen)
