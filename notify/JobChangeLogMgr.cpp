@@ -39,6 +39,10 @@ HRESULT CJobChangeLogMgr::AddChangeLog(const std::string& sPrinterName)
 HRESULT CJobChangeLogMgr::clear()
 {
     DebugLog("CJobChangeLogMgr::clear()");
+    // A copy: a listener may remove itself.
+    const auto listeners = m_clearListeners;
+    for (const auto& entry : listeners)
+        entry.second();
     // Once this returns no handler runs.
     m_waitMgr.RemoveAllWaitableHandles();
     m_waitMgr.StopWaiting();
@@ -53,4 +57,21 @@ CJobChangeLog* CJobChangeLogMgr::FindChangeLog(const std::string& sPrinterName)
 {
     const auto it = m_mapLogs.find(sPrinterName);
     return it != m_mapLogs.end() ? it->second : nullptr;
+}
+
+int CJobChangeLogMgr::AddClearListener(std::function<void()> fnListener)
+{
+    const int n = m_nNextListener++;
+    m_clearListeners.emplace_back(n, std::move(fnListener));
+    return n;
+}
+
+void CJobChangeLogMgr::RemoveClearListener(int nListener)
+{
+    for (auto it = m_clearListeners.begin(); it != m_clearListeners.end(); ++it) {
+        if (it->first == nListener) {
+            m_clearListeners.erase(it);
+            return;
+        }
+    }
 }

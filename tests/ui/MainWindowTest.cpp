@@ -295,6 +295,45 @@ TEST_F(MainWindowTest, DeleteKeyDeletesJobsInTheListAndAsksInTheTree)
     EXPECT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 0; }));
 }
 
+// A click on a job and Delete leave its rows to be painted; another printer
+// chosen before the next paint frees the old jobs. No paint may reach them
+// (the sanitizer build reports one that does).
+TEST_F(MainWindowTest, AnotherPrinterRightAfterADeleteDrawsNoFreedJob)
+{
+    const std::string file = dir + "/w.ini";
+    Spit(file, "[Office]\r\nB\r\nC\r\n");
+    ASSERT_TRUE(Start(file));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    struct Step {
+        const char* from;
+        BOOL bFromFolder;
+        int nFromRows;
+        const char* to;
+        BOOL bToFolder;
+        int nToRows;
+    } steps[] = {{"Office", TRUE, 2, "C", FALSE, 0}, {"B", FALSE, 1, "Office", TRUE, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.to);
+        CListCtrlEx* list = jobs->List();
+        tree->SelectItemByName(s.from, s.bFromFolder);
+        ASSERT_TRUE(WaitFor([&]() { return list->model()->rowCount() == s.nFromRows; }));
+        QApplication::processEvents();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::keyClick(list, Qt::Key_Delete);
+        // Nothing is handled between the Delete and the other choice.
+        tree->SelectItemByName(s.to, s.bToFolder);
+        EXPECT_EQ(View()->TitleLabel()->GetWindowText().toStdString(), s.to);
+        ASSERT_TRUE(WaitFor([&]() { return list->model()->rowCount() == s.nToRows; }));
+        Frame()->grab();
+    }
+}
+
 TEST_F(MainWindowTest, RecreatedTreeKeepsItsSortAndSelectsTheFilter)
 {
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));

@@ -440,6 +440,21 @@ TEST_F(JobList, ANewFilterReloadsTheList)
     EXPECT_EQ(Documents().front(), "aaa first");
 }
 
+// Emptying the logs destroys their jobs: the rows let go of them first, so
+// that nothing can draw a row of a destroyed job.
+TEST_F(JobList, EmptiedLogsTakeTheRowsAwayFirst)
+{
+    size_t nJobsAtReset = 0;
+    QObject context;
+    QObject::connect(Model(), &QAbstractItemModel::modelAboutToBeReset, &context, [&] {
+        for (auto& entry : doc->m_jobLogs.m_mapLogs)
+            nJobsAtReset += entry.second->GetCount();
+    });
+    doc->m_jobLogs.clear();
+    EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_EQ(nJobsAtReset, 7u);
+}
+
 TEST_F(JobList, PropertiesPausesTheJobForTheDialogAndResumesItAfter)
 {
     Select({"Memo.doc", "b-two"});

@@ -10,7 +10,10 @@ CStaticEx::CStaticEx(QWidget* pParent) : QWidget(pParent)
 void CStaticEx::SetWindowText(const QString& sText)
 {
     m_sText = sText;
-    repaint();
+    // Never painted on the spot: the caller may be in the middle of a
+    // document update, and a paint now would draw every other dirty widget
+    // of the window too, with what they show half changed.
+    update();
 }
 
 void CStaticEx::MakeFont()

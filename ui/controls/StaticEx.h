@@ -11,7 +11,7 @@ class CStaticEx : public QWidget
 public:
     explicit CStaticEx(QWidget* pParent = nullptr);
 
-    // Repaints at once.
+    // Shown at the next paint.
     void SetWindowText(const QString& sText);
     QString GetWindowText() const { return m_sText; }
 

@@ -52,7 +52,31 @@ struct CJobListModel::CAllLocks {
 
 CJobListModel::CJobListModel(QObject* pParent) : QAbstractTableModel(pParent) {}
 
-CJobListModel::~CJobListModel() = default;
+CJobListModel::~CJobListModel()
+{
+    SetLogs(nullptr);
+}
+
+void CJobListModel::SetLogs(CJobChangeLogMgr* pLogs)
+{
+    if (m_pLogs != nullptr && m_nClearListener != 0)
+        m_pLogs->RemoveClearListener(m_nClearListener);
+    m_nClearListener = 0;
+    m_pLogs = pLogs;
+    if (m_pLogs != nullptr)
+        m_nClearListener = m_pLogs->AddClearListener([this] { Forget(); });
+}
+
+void CJobListModel::Forget()
+{
+    m_unreadable.clear();
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    m_unsorted.clear();
+    endResetModel();
+}
 
 void CJobListModel::SetImages(const std::vector<QIcon>& images, int nSize, qreal dPixelRatio)
 {

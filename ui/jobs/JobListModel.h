@@ -46,8 +46,11 @@ public:
     ~CJobListModel() override;
 
     // The logs whose locks guard the jobs' information, and that a reload
-    // reads. May stay null for jobs that no other thread touches.
-    void SetLogs(CJobChangeLogMgr* pLogs) { m_pLogs = pLogs; }
+    // reads. May stay null for jobs that no other thread touches. The rows
+    // are forgotten whenever the logs are about to be emptied.
+    void SetLogs(CJobChangeLogMgr* pLogs);
+    // Drops every row (the jobs behind them are about to go).
+    void Forget();
     // The three row images, by image index, drawn once at the size and
     // pixel ratio the list shows them at.
     void SetImages(const std::vector<QIcon>& images, int nSize, qreal dPixelRatio);
@@ -130,6 +133,7 @@ private:
 
     CJobRows m_rows;
     CJobChangeLogMgr* m_pLogs = nullptr;
+    int m_nClearListener = 0;
     std::vector<QPixmap> m_images;
     int m_nFirstVisible = 0;
     int m_nLastVisible = INT_MAX;
