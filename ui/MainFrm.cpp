@@ -18,6 +18,7 @@
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
 #include "ui/controls/SplashWnd.h"
+#include "ui/jobs/JobListView.h"
 
 using namespace mainmenu;
 
@@ -156,11 +157,18 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 
 UINT CMainFrame::MapAccelerator(UINT nID) const
 {
-    // Alt+Enter is the properties of what the active pane shows: with the
-    // job list active, the selected job's, as its menu item says.
-    if (nID == ID_PRINTER_PROPERTIES && m_pMainView != nullptr &&
-        GetActiveView() == dynamic_cast<CView*>(m_pMainView->JobList()))
+    const bool bJobsActive =
+        m_pMainView != nullptr && GetActiveView() == dynamic_cast<CView*>(m_pMainView->JobList());
+    if (!bJobsActive)
+        return nID;
+    // With the job list active, Alt+Enter is the selected job's properties,
+    // as its menu item says, and the Delete key deletes the selected jobs;
+    // the menu items numbered as the key are the tree's folder commands
+    // and stay greyed there.
+    if (nID == ID_PRINTER_PROPERTIES)
         return ID_JOB_PROPERTIES;
+    if (nID == ID_DELETE)
+        return ID_DOCUMENT_DELETE_KEY;
     return nID;
 }
 

@@ -245,7 +245,9 @@ TEST_F(MainWindowTest, CommandsFollowTheActiveView)
     for (UINT id : {ID_JOB_PAUSE, ID_JOB_RESUME, ID_JOB_RESTART, ID_JOB_DELETE, ID_JOB_PROPERTIES})
         EXPECT_FALSE(Enabled(f, id)) << id;
     f->SetActiveView(jobs);
-    for (UINT id : {ID_RENAME_FOLDER, ID_ADD_PRINTER_TO_FOLDER, ID_SHOW_SERVER_NAMES,
+    // "Delete Folder" and "Remove Printer From Folder" too: with the job
+    // list active they are no way to delete jobs.
+    for (UINT id : {ID_RENAME_FOLDER, ID_DELETE, ID_ADD_PRINTER_TO_FOLDER, ID_SHOW_SERVER_NAMES,
                     ID_CUSTOMIZE_COLORS, 32880u})
         EXPECT_FALSE(Enabled(f, id)) << id;
 
@@ -280,11 +282,31 @@ TEST_F(MainWindowTest, DeleteKeyDeletesJobsInTheListAndAsksInTheTree)
     net->Jobs("B", left);
     EXPECT_EQ(left.size(), 2u);
 
-    // The job list deletes the selected jobs without a question.
+    // The folder menu's "Delete Folder" is no command of the job list:
+    // the selected jobs stay.
     Activate();
     jobs->List()->setFocus();
     ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == jobs; }));
     jobs->List()->selectAll();
+    EXPECT_FALSE(Frame()->RunCommand(ID_DELETE));
+    QMenu* folders = Frame()->MenuBarPopup(2);
+    ASSERT_NE(folders, nullptr);
+    emit folders->aboutToShow();
+    int nFolderItems = 0;
+    for (QAction* a : folders->actions()) {
+        if (a->text() == "&Delete Folder" || a->text().startsWith("&Remove Printer From Folder")) {
+            ++nFolderItems;
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
+    }
+    EXPECT_EQ(nFolderItems, 2);
+    QApplication::processEvents();
+    left.clear();
+    net->Jobs("B", left);
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(questions.size(), 1u);
+
+    // The key deletes the selected jobs without a question.
     QTest::keyClick(Frame(), Qt::Key_Delete);
     EXPECT_EQ(questions.size(), 1u);
     ASSERT_TRUE(WaitFor([&]() {

@@ -25,7 +25,10 @@ constexpr UINT ID_DOCUMENT_DELETE = 32772;
 constexpr UINT ID_DOCUMENT_RESUME = 32775;
 constexpr UINT ID_DOCUMENT_RESTART = 32777;
 constexpr UINT ID_DOCUMENT_PROPERTIES = 32778;
-constexpr UINT ID_DOCUMENT_DELETE_KEY = 32843;
+// The Delete key while the job list is active: the frame turns the key into
+// this number, which no menu item carries, so that the folder commands that
+// share the key's number (32843) never reach the jobs.
+constexpr UINT ID_DOCUMENT_DELETE_KEY = 32904;
 constexpr UINT ID_SORT_UNSORTED = 32886; // + criterion, up to 32895
 constexpr UINT ID_SORT_LAST = 32895;
 constexpr UINT IDR_JOB_CONTEXT_MENU = 132;
