@@ -8,7 +8,11 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -278,6 +282,72 @@ TEST_F(JobList, APauseRefusedBySpoolerIsReportedAndTheLoopGoesOn)
     EXPECT_EQ(prompt.messages[0].rfind("Error Pausing Job, ErrNbr: ", 0), 0u) << prompt.messages[0];
     EXPECT_TRUE(NetPaused("A", "Memo.doc"));
     (void)gone;
+}
+
+TEST_F(JobList, PauseDoesWhatItsCheckOfferedWhenTheJobsChangedSince)
+{
+    // Each case: the rows selected, whether the command's check was shown
+    // for them, a change made on the server after that, and the paused
+    // state each job ends in.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> jobs; // printer, document
+        bool bShown;
+        std::string changed; // document whose pause bit flips on the server
+        std::vector<bool> paused;
+        size_t nMessages;
+    } cases[] = {
+        // Shown for other rows only: the command only pauses.
+        {"not shown", {{"B", "b-one"}}, false, "", {true}, 1},
+        // Shown as running, paused meanwhile: Pause never resumes it.
+        {"paused meanwhile", {{"A", "Memo.doc"}}, true, "Memo.doc", {true}, 1},
+        // Shown all paused, one resumed meanwhile: the command resumes, as
+        // offered, and pauses nothing.
+        {"resumed meanwhile",
+         {{"A", "budget.xls"}, {"B", "b-one"}},
+         true,
+         "budget.xls",
+         {false, false},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (const auto& j : c.jobs)
+            names.push_back(j.second);
+        if (!c.bShown) {
+            ASSERT_NO_FATAL_FAILURE(Select({"Quarterly report.pdf"}));
+            CCmdUI other(ID_DOCUMENT_PAUSE);
+            view->OnCmdMsg(ID_DOCUMENT_PAUSE, &other);
+        }
+        ASSERT_NO_FATAL_FAILURE(Select(names));
+        if (c.bShown) {
+            CCmdUI ui(ID_DOCUMENT_PAUSE);
+            view->OnCmdMsg(ID_DOCUMENT_PAUSE, &ui);
+        }
+        if (!c.changed.empty()) {
+            CJob* pJob = JobOf(c.changed);
+            ASSERT_NE(pJob, nullptr);
+            const std::string printer = pJob->m_pi2.pPrinterName;
+            const bool bWas = NetPaused(printer, c.changed);
+            const DWORD id = NetJob(printer, c.changed).JobId;
+            ASSERT_EQ(net->SetJobStatus(printer, id, bWas ? 0 : JOB_STATUS_PAUSED,
+                                        bWas ? JOB_STATUS_PAUSED : 0),
+                      0u);
+            // The job object has it; the screen may not yet.
+            ASSERT_TRUE(WaitFor([&] {
+                CMaybeLock lock(Model()->LockOf(*pJob));
+                return ((pJob->m_pi2.Status & JOB_STATUS_PAUSED) != 0) != bWas;
+            }));
+        }
+        prompt.messages.clear();
+        view->OnCmdMsg(ID_DOCUMENT_PAUSE, nullptr);
+        for (size_t i = 0; i < c.jobs.size(); ++i)
+            EXPECT_EQ(NetPaused(c.jobs[i].first, c.jobs[i].second), c.paused[i])
+                << c.jobs[i].second;
+        EXPECT_EQ(prompt.messages.size(), c.nMessages);
+        Settle();
+    }
 }
 
 TEST_F(JobList, CommandsReachTheSelectedJobs)
@@ -565,3 +635,163 @@ TEST_F(JobList, ABrokenSavedOrderIsNotApplied)
 }
 
 } // namespace
+
+// ---- what the screen shows ----
+
+// Forty jobs on A, enough to scroll; the list is on screen.
+class JobListOnScreen : public JobDocFixture
+{
+protected:
+    CScenario Scenario() override
+    {
+        CScenario sc;
+        CScenario::Server local;
+        local.bLocal = true;
+        local.printers = {doctest::MakePrinter("A", 40), doctest::MakePrinter("B")};
+        sc.m_servers = {local};
+        return sc;
+    }
+    void SetUp() override
+    {
+        JobDocFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        view = std::make_unique<CJobListView>(doc.get());
+        ASSERT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, TRUE), S_OK);
+        ASSERT_EQ(view->Model()->rowCount(), 40);
+        view->OnCmdMsg(ID_SORT_UNSORTED + 3, nullptr); // by job number
+    }
+    void TearDown() override
+    {
+        view.reset();
+        JobDocFixture::TearDown();
+    }
+
+    void ShowAt(int width, int height)
+    {
+        view->resize(width, height);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QCoreApplication::processEvents();
+    }
+
+    // The row at the bottom edge of the list.
+    int LastRowOnScreen() const
+    {
+        const QWidget* vp = view->List()->viewport();
+        return view->List()->indexAt(QPoint(1, vp->height() - 1)).row();
+    }
+
+    // The pixels the window holds for a row, against the row as it would be
+    // painted now.
+    bool RowOnScreenIsCurrent(int row) const
+    {
+        QWidget* vp = view->List()->viewport();
+        const QRect cell = view->List()->visualRect(view->Model()->index(row, 0));
+        const QRect r = QRect(0, cell.top(), vp->width(), cell.height()).intersected(vp->rect());
+        if (r.isEmpty())
+            return false;
+        const QPoint at = vp->mapTo(view->window(), r.topLeft());
+        const QImage shown =
+            view->screen()
+                ->grabWindow(view->window()->winId(), at.x(), at.y(), r.width(), r.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = vp->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        return !shown.isNull() && shown == fresh;
+    }
+
+    std::unique_ptr<CJobListView> view;
+};
+
+TEST_F(JobListOnScreen, AModifiedRowAtTheBottomIsRedrawnWhateverTheSizeAndScroll)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"grown", [&] { view->resize(700, 420); }},
+        {"scrolled",
+         [&] {
+             view->List()->verticalScrollBar()->setValue(17);
+             QCoreApplication::processEvents();
+             view->resize(700, 300);
+         }},
+        {"grown while hidden",
+         [&] {
+             view->hide();
+             QCoreApplication::processEvents();
+             view->resize(700, 360);
+             view->show();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(ShowAt(700, 110));
+        view->List()->verticalScrollBar()->setValue(0);
+        c.arrange();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        int row = -1;
+        ASSERT_TRUE(WaitFor([&] {
+            row = LastRowOnScreen();
+            return row > 3 && RowOnScreenIsCurrent(row);
+        })) << "the row is on screen before it changes";
+
+        CJob* pJob = view->Model()->JobAt(row);
+        const DWORD id = pJob->m_pi2.JobId;
+        const bool bPaused = (pJob->m_pi2.Status & JOB_STATUS_PAUSED) != 0;
+        ASSERT_EQ(net->SetJobStatus("A", id, bPaused ? 0 : JOB_STATUS_PAUSED,
+                                    bPaused ? JOB_STATUS_PAUSED : 0),
+                  0u);
+        ASSERT_TRUE(WaitFor([&] {
+            CCritSecLock lock(doc->m_jobLogs.FindChangeLog("A")->m_cs);
+            return ((pJob->m_pi2.Status & JOB_STATUS_PAUSED) != 0) != bPaused;
+        }));
+        ASSERT_EQ(view->Model()->RowOf(pJob), row);
+        EXPECT_TRUE(WaitFor([&] { return doc->m_jobQueue.IsEmpty() && RowOnScreenIsCurrent(row); }))
+            << "row " << row << " still shows the job as it was";
+        view->hide();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(JobListOnScreen, AModifiedRowIsRedrawnWhenTheSameDrainAddsARowElsewhere)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowAt(700, 300));
+    int row = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        row = LastRowOnScreen();
+        return row > 3 && RowOnScreenIsCurrent(row);
+    }));
+    CJob* pJob = view->Model()->JobAt(row);
+    CJobChangeLog* pLog = doc->m_jobLogs.FindChangeLog("A");
+    ASSERT_NE(pLog, nullptr);
+    // A job of a printer that sorts after A: its row goes below the screen.
+    CJob added(std::string("Z"), CJob::kNoJob);
+    JOB_INFO_2 info{};
+    info.JobId = 1;
+    info.pPrinterName = const_cast<char*>("Z");
+    info.pDocument = const_cast<char*>("added");
+    added.InitFrom(info);
+    added.m_hrGetJob = 0;
+
+    DWORD before = 0;
+    {
+        CCritSecLock lock(pLog->m_cs);
+        before = pJob->m_pi2.Status;
+        pJob->m_pi2.Status ^= JOB_STATUS_PAUSED;
+    }
+    CChangeQueue<CJob> queue;
+    queue.Push(CObjectChange<CJob>(&added, CHANGE_ADDED, 0, 0));
+    queue.Push(CObjectChange<CJob>(pJob, CHANGE_MODIFIED, 0, 0));
+    view->OnUpdate(nullptr, HINT_JOB_QUEUE, &queue);
+    const bool bCurrent = WaitFor([&] { return queue.IsEmpty() && RowOnScreenIsCurrent(row); });
+    EXPECT_EQ(view->Model()->RowOf(&added), 40);
+    EXPECT_EQ(view->Model()->RowOf(pJob), row);
+    EXPECT_TRUE(bCurrent) << "row " << row << " still shows the job as it was";
+    {
+        CCritSecLock lock(pLog->m_cs);
+        pJob->m_pi2.Status = before;
+    }
+    view.reset();
+}

@@ -241,7 +241,8 @@ TEST(JobListModel, OnlyModificationsOfRowsOnScreenAreSignalled)
     };
     modify(15);
     EXPECT_EQ(spy.count(), 1) << "every row counts until the list says what it shows";
-    model.SetVisibleRows(2, 6);
+    std::pair<int, int> onScreen{2, 6};
+    model.SetRowsOnScreen([&] { return onScreen; });
     modify(15);
     modify(1);
     EXPECT_EQ(spy.count(), 1);
@@ -250,6 +251,13 @@ TEST(JobListModel, OnlyModificationsOfRowsOnScreenAreSignalled)
     ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy.at(2).at(0).value<QModelIndex>().row(), 6);
     EXPECT_EQ(spy.at(2).at(1).value<QModelIndex>().column(), CJobListModel::kColumns - 1);
+    // The list scrolled: the rows on screen are asked for again, not kept.
+    onScreen = {10, 16};
+    modify(6);
+    EXPECT_EQ(spy.count(), 3);
+    modify(15);
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.at(3).at(0).value<QModelIndex>().row(), 15);
 }
 
 TEST(JobListModel, ComparisonTable)

@@ -111,6 +111,23 @@ void CListCtrlEx::doItemsLayout()
         verticalHeader()->setUpdatesEnabled(true);
 }
 
+void CListCtrlEx::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    // With a layout due, the base class leaves the repaint to that layout,
+    // and a layout that keeps the rows in place repaints nothing: the rows
+    // are repainted here.
+    if (!m_bLayoutInPlace || !isVisible() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    const int top = rowViewportPosition(topLeft.row());
+    const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+    const QRect rows =
+        QRect(0, top, viewport()->width(), bottom - top).intersected(viewport()->rect());
+    if (!rows.isEmpty())
+        viewport()->update(rows);
+}
+
 void CListCtrlEx::changeEvent(QEvent* pEvent)
 {
     if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {

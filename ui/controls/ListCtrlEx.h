@@ -33,6 +33,8 @@ public:
 
 protected:
     void changeEvent(QEvent* pEvent) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     // One line of text beside a small icon, as an item is drawn.

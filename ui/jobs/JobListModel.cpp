@@ -85,12 +85,6 @@ void CJobListModel::SetImages(const std::vector<QIcon>& images, int nSize, qreal
         m_images.push_back(icon.pixmap(QSize(nSize, nSize), dPixelRatio));
 }
 
-void CJobListModel::SetVisibleRows(int nFirst, int nLast)
-{
-    m_nFirstVisible = nFirst;
-    m_nLastVisible = nLast;
-}
-
 QModelIndex CJobListModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (parent.isValid() || row < 0 || column < 0 || column >= kColumns ||
@@ -413,11 +407,9 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     // A list that kept its rows on screen through the change repaints only
     // these.
-    for (CJob* p : modified) {
-        const int row = p != nullptr ? RowOf(p) : -1;
-        if (row >= m_nFirstVisible && row <= m_nLastVisible)
-            emit dataChanged(index(row, 0), index(row, kColumns - 1));
-    }
+    for (CJob* p : modified)
+        if (p != nullptr)
+            SignalIfOnScreen(RowOf(p));
 }
 
 void CJobListModel::NoteModified(CJob* pJob, bool bSignal)
@@ -427,8 +419,20 @@ void CJobListModel::NoteModified(CJob* pJob, bool bSignal)
         return;
     if (m_bSorted)
         m_unsorted.insert(pJob);
-    if (bSignal && row >= m_nFirstVisible && row <= m_nLastVisible)
-        emit dataChanged(index(row, 0), index(row, kColumns - 1));
+    if (bSignal)
+        SignalIfOnScreen(row);
+}
+
+void CJobListModel::SignalIfOnScreen(int row)
+{
+    if (row < 0)
+        return;
+    if (m_fnRowsOnScreen) {
+        const auto [first, last] = m_fnRowsOnScreen();
+        if (row < first || row > last)
+            return;
+    }
+    emit dataChanged(index(row, 0), index(row, kColumns - 1));
 }
 
 CJobListModel::CKeptIndexes CJobListModel::Keep(const QModelIndexList& list) const

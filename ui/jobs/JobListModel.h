@@ -7,7 +7,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QPixmap>
-#include <climits>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -55,10 +55,14 @@ public:
     // pixel ratio the list shows them at.
     void SetImages(const std::vector<QIcon>& images, int nSize, qreal dPixelRatio);
 
-    // The rows the list shows now. A modification of a row outside them is
-    // not signalled: nothing of it is on screen, and the row shows the job
-    // as it is when it scrolls in. Every row counts until this is called.
-    void SetVisibleRows(int nFirst, int nLast);
+    // Asked, each time a modification is signalled, for the first and last
+    // row the list shows at that moment. A modification of a row outside
+    // them is not signalled: nothing of it is on screen, and the row shows
+    // the job as it is when it scrolls in. Without it every row counts.
+    void SetRowsOnScreen(std::function<std::pair<int, int>()> fnRows)
+    {
+        m_fnRowsOnScreen = std::move(fnRows);
+    }
 
     // The list control asks these for every row each time it lays out: no
     // row ever has children, and an index needs no further checks.
@@ -124,6 +128,8 @@ private:
     void RemoveRow(int row);
     void RemoveIfUnreadable(CJob* pJob);
     void NoteModified(CJob* pJob, bool bSignal);
+    // Signals a change of every cell of the row when the row is on screen.
+    void SignalIfOnScreen(int row);
     // Both without signals. SortRows sorts every row; MoveUnsorted moves
     // only the new and modified rows, when the rest is known to be in order.
     void SortRows();
@@ -135,8 +141,7 @@ private:
     CJobChangeLogMgr* m_pLogs = nullptr;
     int m_nClearListener = 0;
     std::vector<QPixmap> m_images;
-    int m_nFirstVisible = 0;
-    int m_nLastVisible = INT_MAX;
+    std::function<std::pair<int, int>()> m_fnRowsOnScreen;
     DWORD m_dwCriterion = 4;
     bool m_bReverse = false;
     // The rows are in the order of the criterion, except those listed here

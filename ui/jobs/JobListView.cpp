@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -128,6 +127,10 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     connect(pHeader, &QHeaderView::sectionClicked, this, &CJobListView::OnHeaderClicked);
     connect(m_pList, &QWidget::customContextMenuRequested, this, &CJobListView::ShowContextMenu);
     connect(m_pModel, &CJobListModel::JobLeaving, this, [this](CJob* pJob) {
+        // A job made later may get the address of one that went.
+        if (std::find(m_pauseCheckJobs.begin(), m_pauseCheckJobs.end(), pJob) !=
+            m_pauseCheckJobs.end())
+            ForgetPauseCheck();
         if (pJob != nullptr && pJob == m_pDialogJob) {
             m_bDialogJobGone = true;
             if (m_fnCloseDialog)
@@ -135,6 +138,7 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
         }
     });
     connect(m_pModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        ForgetPauseCheck();
         // A reload follows the destruction of every job of the old filter.
         if (m_pDialogJob != nullptr) {
             m_bDialogJobGone = true;
@@ -146,11 +150,9 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     m_pDrainTimer->setSingleShot(true);
     connect(m_pDrainTimer, &QTimer::timeout, this, &CJobListView::DrainNow);
     m_pList->installEventFilter(this);
-    m_pList->viewport()->installEventFilter(this);
-    // The model signals modifications of the rows on screen only.
-    auto visible = [this] { UpdateVisibleRows(); };
-    connect(m_pList->verticalScrollBar(), &QScrollBar::valueChanged, this, visible);
-    connect(m_pList->verticalScrollBar(), &QScrollBar::rangeChanged, this, visible);
+    // The model signals modifications of the rows on screen only, asking
+    // which those are when it signals.
+    m_pModel->SetRowsOnScreen([this] { return RowsOnScreen(); });
 
     OnCommand(
         ID_DOCUMENT_PAUSE, [this] { OnPause(); }, [this](CCmdUI* ui) { OnUpdatePause(ui); });
@@ -300,26 +302,22 @@ void CJobListView::DrainNow()
     m_pModel->Drain(*m_pPendingQueue);
 }
 
-void CJobListView::UpdateVisibleRows()
+std::pair<int, int> CJobListView::RowsOnScreen() const
 {
-    if (!m_pList->isVisible()) {
-        m_pModel->SetVisibleRows(0, -1);
-        return;
-    }
-    // Scrolling by items, the scroll bar holds the first row on screen and
-    // a page's worth of rows. A page more on either side covers a range
-    // that is a change behind.
-    const QScrollBar* pBar = m_pList->verticalScrollBar();
-    const int nPage = std::max(pBar->pageStep(), 1);
-    m_pModel->SetVisibleRows(std::max(0, pBar->value() - nPage), pBar->value() + 2 * nPage + 1);
+    const QWidget* pViewport = m_pList->viewport();
+    if (!m_pList->isVisible() || pViewport->height() <= 0)
+        return {0, -1}; // showing it again paints every row
+    const int nRows = m_pModel->rowCount();
+    const int first = m_pList->rowAt(0);
+    if (first < 0)
+        return {0, -1};
+    // Room below the last row: every row from the first one on shows.
+    const int last = m_pList->rowAt(pViewport->height() - 1);
+    return {first, last >= 0 ? last : nRows - 1};
 }
 
 bool CJobListView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == m_pList->viewport() &&
-        (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show ||
-         pEvent->type() == QEvent::Hide))
-        UpdateVisibleRows();
     if (pWatched == m_pList && pEvent->type() == QEvent::FocusIn) {
         if (CFrameWnd* pFrame = AfxGetMainWnd())
             pFrame->SetActiveView(this);
@@ -360,18 +358,26 @@ bool CJobListView::IsPaused(const CJob& job) const
 void CJobListView::OnPause()
 {
     const std::vector<CJob*> jobs = SelectedJobs();
-    size_t nPaused = 0;
-    for (CJob* p : jobs)
-        nPaused += IsPaused(*p) ? 1 : 0;
-    if (nPaused == jobs.size()) {
+    if (jobs.empty())
+        return;
+    // The command does what its check offered when it was last shown for
+    // these rows: resume when it showed them all paused, else pause. The
+    // jobs may have changed on the server since, and the screen may not
+    // have caught up; deciding from their state now could do the opposite
+    // of what the user saw, so a job is never moved the other way.
+    std::vector<CJob*> sorted = jobs;
+    std::sort(sorted.begin(), sorted.end());
+    if (m_nPauseCheckShown == 1 && sorted == m_pauseCheckJobs) {
         for (CJob* p : jobs)
             if (IsPaused(*p))
                 p->Resume();
         return;
     }
+    size_t nPausing = 0;
     for (CJob* p : jobs) {
         if (IsPaused(*p))
             continue;
+        ++nPausing;
         if (!p->Pause()) {
             char text[64];
             std::snprintf(text, sizeof text, "Error Pausing Job, ErrNbr: %d",
@@ -379,6 +385,8 @@ void CJobListView::OnPause()
             AfxMessageBox(text);
         }
     }
+    if (nPausing == 0)
+        AfxMessageBox("The selected jobs are paused already. Choose Pause again to resume them.");
 }
 
 void CJobListView::OnUpdatePause(CCmdUI* pCmdUI)
@@ -387,6 +395,7 @@ void CJobListView::OnUpdatePause(CCmdUI* pCmdUI)
     if (jobs.empty()) {
         pCmdUI->Enable(FALSE);
         pCmdUI->SetCheck(0);
+        ForgetPauseCheck();
         return;
     }
     pCmdUI->Enable(TRUE);
@@ -399,10 +408,11 @@ void CJobListView::OnUpdatePause(CCmdUI* pCmdUI)
         if (p->m_pi2.Status & JOB_STATUS_PAUSED)
             ++c.nPaused;
     }
-    if (c.nPaused == 0)
-        pCmdUI->SetCheck(0);
-    else
-        pCmdUI->SetCheck(c.nPaused == c.nValid ? 1 : 2);
+    const int nCheck = c.nPaused == 0 ? 0 : (c.nPaused == c.nValid ? 1 : 2);
+    pCmdUI->SetCheck(nCheck);
+    m_nPauseCheckShown = nCheck;
+    m_pauseCheckJobs = jobs;
+    std::sort(m_pauseCheckJobs.begin(), m_pauseCheckJobs.end());
 }
 
 void CJobListView::OnResume()

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/framework/View.h"
@@ -96,7 +97,8 @@ private:
     void OnProperties();
 
     void DrainNow();
-    void UpdateVisibleRows();
+    // The first and last row on screen now; (0, -1) when none is.
+    std::pair<int, int> RowsOnScreen() const;
 
     CTolvDoc* m_pDoc;
     // Drains come at most once a frame: under a storm of changes the list
@@ -116,6 +118,15 @@ private:
     CJob* m_pDialogJob = nullptr;
     bool m_bDialogJobGone = false;
     std::function<void()> m_fnCloseDialog;
+    // The check the Pause command showed last, and the jobs (by address,
+    // sorted) it was shown for; -1 when none stands.
+    int m_nPauseCheckShown = -1;
+    std::vector<CJob*> m_pauseCheckJobs;
+    void ForgetPauseCheck()
+    {
+        m_nPauseCheckShown = -1;
+        m_pauseCheckJobs.clear();
+    }
 
     // One direction for every job list of the process.
     static bool s_bReverseSort;
