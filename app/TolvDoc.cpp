@@ -394,6 +394,22 @@ HRESULT CTolvDoc::SetCurrentPrinterFilter(const std::string& sFilterName, BOOL b
         return S_FALSE;
     DebugLog("CTolvDoc::SetCurrentPrinterFilter - sFilterName: %s, bIsGroup=%d",
              sFilterName.c_str(), bIsGroup);
+    ApplyFilter(sFilterName, bIsGroup);
+    TolvStoreFilterSetting(m_sFilterName, bIsGroup);
+    return S_OK;
+}
+
+void CTolvDoc::ResetFilter()
+{
+    if (m_nFilterType == FILTER_NONE && m_sFilterName.empty() && m_jobLogs.m_mapLogs.empty())
+        return;
+    // The stored filter stays: the tree selects it again when the next
+    // workspace lists it.
+    ApplyFilter(std::string(), FALSE);
+}
+
+void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
+{
     if (sFilterName.empty())
         m_nFilterType = FILTER_NONE;
     else
@@ -428,8 +444,6 @@ HRESULT CTolvDoc::SetCurrentPrinterFilter(const std::string& sFilterName, BOOL b
 
     std::string sName = m_sFilterName;
     UpdateAllViews(nullptr, HINT_FILTER_CHANGED, &sName);
-    TolvStoreFilterSetting(m_sFilterName, bIsGroup);
-    return S_OK;
 }
 
 // ---- new, open, save, close ----
@@ -463,6 +477,8 @@ BOOL CTolvDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
+    // Nothing of the workspace before is shown any more.
+    ResetFilter();
     UpdateAllViews(nullptr, HINT_CONTENTS_RESET);
     m_bLoading = TRUE;
     m_hDefaultFolderThread =
@@ -534,6 +550,7 @@ void CTolvDoc::Serialize(CArchive& ar)
         return;
     }
 
+    ResetFilter();
     UpdateAllViews(nullptr, HINT_CONTENTS_RESET);
     DebugLog("CTolvDoc::Serialize - Reading group/printer file");
     m_bLoading = TRUE;

@@ -135,6 +135,11 @@ private:
     // deleted.
     void PostHint(LPARAM lHint, void* pObject);
     void PostFolderHint(CFilterChangedHint* pHint);
+    // Empties the job logs, makes the logs of the new filter and tells the
+    // views; stores nothing.
+    void ApplyFilter(const std::string& sFilterName, BOOL bIsGroup);
+    // No filter, as a workspace begins; the stored filter is kept.
+    void ResetFilter();
     // The open-and-refresh sequence, then WatchPrinter. Skips a printer that
     // another thread is opening right now, or that is valid already.
     void OpenAndWatch(CPrinter* pPrinter);

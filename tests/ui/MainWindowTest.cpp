@@ -356,6 +356,78 @@ TEST_F(MainWindowTest, AnotherPrinterRightAfterADeleteDrawsNoFreedJob)
     }
 }
 
+// Another workspace brings its own filter: the one chosen last when it lists
+// it, else what its tree shows selected, or none; never the filter and jobs
+// of the workspace before.
+TEST_F(MainWindowTest, AnOpenedWorkspaceShowsItsOwnFilterAndJobs)
+{
+    struct Case {
+        const char* chosen;
+        BOOL bChosenFolder;
+        const char* next;   // the workspace opened after, or null for File New
+        const char* filter; // null: not the one chosen
+        int nRows;
+    } cases[] = {
+        {"Office", TRUE, "[Other]\r\nC\r\n", nullptr, 0},
+        {"B", FALSE, "[Other]\r\nA\r\n", nullptr, 0},
+        {"B", FALSE, "[Other]\r\nA\r\nB\r\n", "B", 2},
+        {"Office", TRUE, "[Office]\r\nC\r\n", "Office", 0},
+        {"Office", TRUE, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::string(c.chosen) + " then " + (c.next ? c.next : "a new workspace"));
+        const std::string first = dir + "/first.ini";
+        Spit(first, "[Office]\r\nB\r\n");
+        ASSERT_TRUE(Start(first));
+        Activate();
+        ASSERT_TRUE(WaitForInit());
+        auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+        auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+        ASSERT_TRUE(tree && jobs);
+        tree->SelectItemByName(c.chosen, c.bChosenFolder);
+        ASSERT_TRUE(WaitFor([&]() { return jobs->Model()->rowCount() == 2; }));
+
+        if (c.next != nullptr) {
+            const std::string next = dir + "/next.ini";
+            Spit(next, c.next);
+            ASSERT_TRUE(app->OpenWorkspace(next));
+        } else {
+            ASSERT_TRUE(Frame()->RunCommand(ID_FILE_NEW));
+            Doc()->WaitForDefaultFolder();
+        }
+        // The opening is over once every printer was tried and the posted
+        // updates of that are handled.
+        ASSERT_TRUE(WaitFor([&]() { return !Doc()->GetGroups().empty(); }));
+        QApplication::processEvents();
+        ASSERT_TRUE(WaitForInit());
+        QApplication::processEvents();
+
+        BOOL bGroup = FALSE;
+        const std::string filter = Doc()->GetCurrentFilter(&bGroup);
+        if (c.filter != nullptr)
+            EXPECT_EQ(filter, c.filter);
+        else
+            EXPECT_NE(filter, c.chosen);
+        EXPECT_EQ(tree->GetItemName(tree->GetSelectedItem()), filter);
+        EXPECT_EQ(View()->TitleLabel()->GetWindowText().toStdString(), filter);
+        if (c.nRows == 0)
+            EXPECT_EQ(jobs->Model()->rowCount(), 0);
+        else
+            EXPECT_TRUE(WaitFor([&]() { return jobs->Model()->rowCount() == c.nRows; }));
+        const auto folder = Doc()->GetGroups().find(filter);
+        for (int r = 0; r < jobs->Model()->rowCount(); ++r) {
+            CJob* pJob = jobs->Model()->JobAt(r);
+            ASSERT_NE(pJob, nullptr);
+            const std::string printer = pJob->m_printer.GetPrinterName();
+            EXPECT_TRUE(bGroup ? folder != Doc()->GetGroups().end() && folder->second.count(printer)
+                               : printer == filter)
+                << printer;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(MainWindowTest, RecreatedTreeKeepsItsSortAndSelectsTheFilter)
 {
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
