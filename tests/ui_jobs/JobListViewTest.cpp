@@ -236,6 +236,52 @@ TEST_F(JobList, HeaderClicksSortReverseTheKeyColumnAndDataTypeOnlyClearsTheFlag)
     EXPECT_EQ(Documents(), before);
 }
 
+TEST_F(JobList, TheSortArrowShowsTheOrderTheRowsAreIn)
+{
+    auto text = [](const char* a, const char* b) {
+        return strcasecmp(a != nullptr ? a : "", b != nullptr ? b : "");
+    };
+    auto number = [](DWORD a, DWORD b) { return a < b ? -1 : (a > b ? 1 : 0); };
+    // A column, and how two of its cells compare by what they show.
+    struct Case {
+        int column;
+        std::function<int(const CJob&, const CJob&)> compare;
+    } cases[] = {
+        {CJobListModel::COL_STATUS,
+         [&](const CJob& a, const CJob& b) {
+             return text(a.GetStatusText().c_str(), b.GetStatusText().c_str());
+         }},
+        {CJobListModel::COL_SIZE,
+         [&](const CJob& a, const CJob& b) { return number(a.m_pi2.Size, b.m_pi2.Size); }},
+        {CJobListModel::COL_DOCUMENT,
+         [&](const CJob& a, const CJob& b) { return text(a.m_pi2.pDocument, b.m_pi2.pDocument); }},
+        {CJobListModel::COL_PAGES,
+         [&](const CJob& a, const CJob& b) {
+             return number(a.m_pi2.TotalPages, b.m_pi2.TotalPages);
+         }},
+    };
+    QHeaderView* h = view->List()->header();
+    for (const Case& c : cases) {
+        // The first click sorts on the column, the second turns it round.
+        for (int click = 0; click < 2; ++click) {
+            view->OnHeaderClicked(c.column);
+            SCOPED_TRACE(testing::Message()
+                         << "column " << c.column << " reversed " << CJobListView::ReverseSort());
+            ASSERT_TRUE(h->isSortIndicatorShown());
+            ASSERT_EQ(h->sortIndicatorSection(), c.column);
+            const int sign = h->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : -1;
+            bool bStrict = false;
+            for (int r = 0; r + 1 < Model()->rowCount(); ++r) {
+                const int n = c.compare(*Model()->JobAt(r), *Model()->JobAt(r + 1)) * sign;
+                EXPECT_LE(n, 0) << "rows " << r << " and " << r + 1;
+                bStrict = bStrict || n < 0;
+            }
+            EXPECT_TRUE(bStrict) << "the rows differ in this column";
+        }
+    }
+    CJobListView::SetReverseSort(false);
+}
+
 TEST_F(JobList, PauseOnThreeWithOnePausedPausesTheOthersThenResumesAll)
 {
     const std::vector<std::string> three = {"Quarterly report.pdf", "budget.xls", "Memo.doc"};

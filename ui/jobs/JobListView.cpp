@@ -511,9 +511,11 @@ void CJobListView::UpdateSortIndicator()
         if (kHeaderCriteria[i] >= 0 && static_cast<DWORD>(kHeaderCriteria[i]) == m_dwSortCriteria)
             column = i;
     pHeader->setSortIndicatorShown(column >= 0);
+    // The arrow shows the order the rows are in: status sorts downward
+    // unless reversed, every other criterion upward.
+    const bool bDescending = (m_dwSortCriteria == 5) != s_bReverseSort;
     if (column >= 0)
-        pHeader->setSortIndicator(column,
-                                  s_bReverseSort ? Qt::DescendingOrder : Qt::AscendingOrder);
+        pHeader->setSortIndicator(column, bDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
