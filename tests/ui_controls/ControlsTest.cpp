@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyleOptionMenuItem>
 #include <QtTest>
@@ -350,7 +353,8 @@ private slots:
         CSplashWnd::EnableSplashScreen(true);
         QWidget main;
         main.show();
-        QVERIFY(CSplashWnd::ShowSplashScreen(&main));
+        // Long enough that it cannot close by itself on a loaded machine.
+        QVERIFY(CSplashWnd::ShowSplashScreen(&main, 600000));
         if (how == 0)
             QTest::keyClick(&main, Qt::Key_A);
         else if (how == 1)
@@ -358,6 +362,95 @@ private slots:
         else
             CSplashWnd::HideSplashScreen();
         QCOMPARE(CSplashWnd::Current(), nullptr);
+        CSplashWnd::EnableSplashScreen(false);
+    }
+
+    // The input that closes the splash is not also taken by the window under
+    // it: no click, no key, no shortcut. The next input is the window's.
+    void splashSwallowsTheInputThatClosesIt_data()
+    {
+        // What the same input does once the splash has gone: clicks of the
+        // button, shortcuts fired, text typed.
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("shortcuts");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("click on a button") << 0 << 1 << 0 << QString();
+        QTest::newRow("key with a shortcut") << 2 << 0 << 1 << QString();
+        QTest::newRow("key typed into a field") << 3 << 0 << 0 << QStringLiteral("x");
+        QTest::newRow("held key that repeats") << 4 << 0 << 0 << QStringLiteral("xxx");
+    }
+    void splashSwallowsTheInputThatClosesIt()
+    {
+        QFETCH(int, how);
+        QFETCH(int, clicks);
+        QFETCH(int, shortcuts);
+        QFETCH(QString, typed);
+        QWidget main;
+        auto* button = new QPushButton(QStringLiteral("Act"), &main);
+        button->setGeometry(0, 0, 200, 40);
+        auto* field = new QLineEdit(&main);
+        field->setGeometry(0, 50, 200, 30);
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Delete), &main);
+        int nClicked = 0;
+        int nShortcuts = 0;
+        connect(button, &QPushButton::clicked, &main, [&] { ++nClicked; });
+        connect(shortcut, &QShortcut::activated, &main, [&] { ++nShortcuts; });
+        main.resize(220, 100);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        field->setFocus();
+
+        auto input = [&] {
+            switch (how) {
+            case 0:
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            case 2:
+                // The button has the focus: a field would take Delete
+                // itself.
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Delete);
+                field->setFocus();
+                break;
+            case 3:
+                QTest::keyClick(field, Qt::Key_X);
+                break;
+            default:
+                QTest::keyPress(field, Qt::Key_X);
+                for (int i = 0; i < 2; ++i) {
+                    for (QEvent::Type t : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                        QKeyEvent repeat(t, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), true);
+                        QApplication::sendEvent(field, &repeat);
+                    }
+                }
+                QTest::keyRelease(field, Qt::Key_X);
+                break;
+            }
+        };
+        CSplashWnd::EnableSplashScreen(true);
+        QVERIFY(CSplashWnd::ShowSplashScreen(&main, 600000));
+        QPointer<CSplashWnd> splash = CSplashWnd::Current();
+        // The window keeps the keyboard while the picture shows, as on a
+        // desktop, so that its shortcuts could fire.
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        input();
+        QCOMPARE(CSplashWnd::Current(), nullptr);
+        QVERIFY(splash.isNull() || !splash->isVisible());
+        QCOMPARE(nClicked, 0);
+        QCOMPARE(nShortcuts, 0);
+        QCOMPARE(field->text(), QString());
+        QTRY_VERIFY(splash.isNull());
+
+        // Once closed, the same input acts as it always does.
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        input();
+        QCOMPARE(nClicked, clicks);
+        QCOMPARE(nShortcuts, shortcuts);
+        QCOMPARE(field->text(), typed);
         CSplashWnd::EnableSplashScreen(false);
     }
 
