@@ -363,20 +363,20 @@ void CTolvDoc::OpenAndWatch(CPrinter* pPrinter)
     }
     // Still watched, only its last refresh failed: its notification lives
     // on the open handle, so refresh over that handle instead of reopening.
-    if (m_printerLog.Contains(pPrinter) && pPrinter->m_hPrinter != nullptr) {
+    if (m_printerLog.Contains(pPrinter) && pPrinter->GetHandle() != nullptr) {
         pPrinter->GetPrinter();
         EndOpening(sName);
         return;
     }
-    if (pPrinter->m_hPrinter != nullptr)
+    if (pPrinter->GetHandle() != nullptr)
         pPrinter->Close();
     bool bOpen = pPrinter->Open(nullptr) && pPrinter->GetPrinter() == S_OK;
-    if (!bOpen && m_bIsNT && pPrinter->m_dwLastError == ERROR_ACCESS_DENIED) {
+    if (!bOpen && m_bIsNT && pPrinter->GetLastOpenError() == ERROR_ACCESS_DENIED) {
         std::vector<char> resource(sName.begin(), sName.end());
         resource.push_back('\0');
         StripLastPathComponent(resource.data(), nullptr, 0);
         if (TolvConnect(resource.data()) == 0) {
-            if (pPrinter->m_hPrinter != nullptr)
+            if (pPrinter->GetHandle() != nullptr)
                 pPrinter->Close();
             bOpen = pPrinter->Open(nullptr) && pPrinter->GetPrinter() == S_OK;
         }

@@ -107,52 +107,90 @@ CPrinter& CPrinter::operator=(const CPrinter& other)
 
 BOOL CPrinter::Open(PRINTER_DEFAULTSA* pDefaults)
 {
-    if (m_bBorrowedHandle && m_hPrinter != nullptr)
-        return TRUE;
-    m_bBorrowedHandle = FALSE;
-    m_hPrinter = nullptr;
+    {
+        CCritSecLock lock(m_cs);
+        if (m_bBorrowedHandle && m_hPrinter != nullptr)
+            return TRUE;
+        m_bBorrowedHandle = FALSE;
+        m_hPrinter = nullptr;
+    }
     PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (pDefaults == nullptr)
         pDefaults = &defaults;
-    const BOOL bOpened = OpenPrinterA(const_cast<LPSTR>(m_sName.c_str()), &m_hPrinter, pDefaults);
+    // The spooler may take seconds to answer: it is asked without the lock,
+    // which the tree takes to draw the printer.
+    HANDLE hPrinter = nullptr;
+    const BOOL bOpened = OpenPrinterA(const_cast<LPSTR>(m_sName.c_str()), &hPrinter, pDefaults);
+    const DWORD dwError = bOpened ? 0 : GetLastError();
+    CCritSecLock lock(m_cs);
     if (bOpened) {
+        m_hPrinter = hPrinter;
         m_hrStatus = S_OK;
     } else {
         m_hPrinter = nullptr;
         m_hrStatus = E_FAIL;
-        m_dwLastError = GetLastError();
+        m_dwLastError = dwError;
+        SetLastError(dwError);
     }
     return bOpened;
 }
 
 BOOL CPrinter::Close()
 {
-    if (m_bBorrowedHandle)
-        return TRUE;
-    if (m_hPrinter == nullptr)
-        return FALSE;
-    const BOOL bClosed = ClosePrinter(m_hPrinter);
-    m_hPrinter = nullptr;
-    return bClosed;
+    HANDLE hPrinter = nullptr;
+    {
+        CCritSecLock lock(m_cs);
+        if (m_bBorrowedHandle)
+            return TRUE;
+        if (m_hPrinter == nullptr)
+            return FALSE;
+        hPrinter = m_hPrinter;
+        m_hPrinter = nullptr;
+    }
+    return ClosePrinter(hPrinter);
 }
 
 HRESULT CPrinter::GetPrinter()
 {
-    CCritSecLock lock(m_cs);
-    m_hrStatus = E_FAIL;
-    DWORD cbNeeded = 0;
-    GetPrinterA(m_hPrinter, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0) {
-        m_dwLastError = GetLastError();
-        DebugLogSysError(m_dwLastError, "CPrinter::GetPrinter - Failed first call to GetPrinter");
-        return m_hrStatus;
+    // Both calls run without the lock, so that a slow answer never holds up
+    // a reader; the result replaces the cache in one step under it.
+    HANDLE hPrinter = nullptr;
+    DWORD dwNotifiedBefore = 0;
+    {
+        CCritSecLock lock(m_cs);
+        hPrinter = m_hPrinter;
+        dwNotifiedBefore = m_dwNotified;
     }
-    std::unique_ptr<BYTE[]> buffer(new BYTE[cbNeeded]);
-    if (!GetPrinterA(m_hPrinter, 2, buffer.get(), cbNeeded, &cbNeeded)) {
-        m_dwLastError = GetLastError();
-        DebugLogSysError(m_dwLastError, "CPrinter::GetPrinter - Failed second call to GetPrinter");
+    bool bFailed = true;
+    DWORD dwError = 0;
+    DWORD cbNeeded = 0;
+    std::unique_ptr<BYTE[]> buffer;
+    GetPrinterA(hPrinter, 2, nullptr, 0, &cbNeeded);
+    if (cbNeeded == 0) {
+        dwError = GetLastError();
+        DebugLogSysError(dwError, "CPrinter::GetPrinter - Failed first call to GetPrinter");
     } else {
+        buffer.reset(new BYTE[cbNeeded]);
+        if (GetPrinterA(hPrinter, 2, buffer.get(), cbNeeded, &cbNeeded)) {
+            bFailed = false;
+        } else {
+            dwError = GetLastError();
+            DebugLogSysError(dwError, "CPrinter::GetPrinter - Failed second call to GetPrinter");
+        }
+    }
+    CCritSecLock lock(m_cs);
+    if (bFailed) {
+        m_dwLastError = dwError;
+        m_hrStatus = E_FAIL;
+    } else {
+        // A notification applied while the spooler answered is newer than
+        // the answer: its status and job count stay.
+        const DWORD dwStatus = m_pi2.Status, cJobs = m_pi2.cJobs;
         CopyInfo(*reinterpret_cast<const PRINTER_INFO_2*>(buffer.get()));
+        if (m_dwNotified != dwNotifiedBefore) {
+            m_pi2.Status = dwStatus;
+            m_pi2.cJobs = cJobs;
+        }
         m_hrStatus = S_OK;
     }
     return m_hrStatus;
@@ -160,7 +198,38 @@ HRESULT CPrinter::GetPrinter()
 
 void CPrinter::InitFrom(const PRINTER_INFO_2& info)
 {
+    CCritSecLock lock(m_cs);
     CopyInfo(info);
+}
+
+DWORD CPrinter::GetStatus() const
+{
+    CCritSecLock lock(m_cs);
+    return m_pi2.Status;
+}
+
+DWORD CPrinter::GetAttributes() const
+{
+    CCritSecLock lock(m_cs);
+    return m_pi2.Attributes;
+}
+
+bool CPrinter::IsValid() const
+{
+    CCritSecLock lock(m_cs);
+    return m_hrStatus == S_OK;
+}
+
+HANDLE CPrinter::GetHandle() const
+{
+    CCritSecLock lock(m_cs);
+    return m_hPrinter;
+}
+
+DWORD CPrinter::GetLastOpenError() const
+{
+    CCritSecLock lock(m_cs);
+    return m_dwLastError;
 }
 
 void CPrinter::CopyInfo(const PRINTER_INFO_2& info)
@@ -187,6 +256,7 @@ void CPrinter::FreeStrings()
 
 std::string CPrinter::GetStatusText() const
 {
+    CCritSecLock lock(m_cs);
     if (m_hrStatus == E_FAIL)
         return "<Unable to connect>";
     if (m_hrStatus == E_PENDING)
@@ -201,21 +271,22 @@ std::string CPrinter::GetStatusText() const
 
 BOOL CPrinter::Pause()
 {
-    return SetPrinterA(m_hPrinter, 0, nullptr, PRINTER_CONTROL_PAUSE);
+    return SetPrinterA(GetHandle(), 0, nullptr, PRINTER_CONTROL_PAUSE);
 }
 
 BOOL CPrinter::Resume()
 {
-    return SetPrinterA(m_hPrinter, 0, nullptr, PRINTER_CONTROL_RESUME);
+    return SetPrinterA(GetHandle(), 0, nullptr, PRINTER_CONTROL_RESUME);
 }
 
 BOOL CPrinter::Purge()
 {
-    return SetPrinterA(m_hPrinter, 0, nullptr, PRINTER_CONTROL_PURGE);
+    return SetPrinterA(GetHandle(), 0, nullptr, PRINTER_CONTROL_PURGE);
 }
 
 bool CPrinter::IsRemote()
 {
+    CCritSecLock lock(m_cs);
     if (m_pi2.pServerName == nullptr)
         return false;
     if (m_nIsRemote != -1)
@@ -238,16 +309,19 @@ bool CPrinter::IsRemote()
 
 int CPrinter::SetAsDefault()
 {
-    if (m_hPrinter == nullptr || m_hrStatus != S_OK)
-        return 0;
-    if (m_pi2.Attributes & PRINTER_ATTRIBUTE_DEFAULT)
-        return 1;
-    if (m_pi2.pServerName != nullptr && IsRemote())
-        return 0;
-
-    // Before the first read the spooler's name is not known; the open name
-    // is the same for a printer of this computer.
-    const std::string printerName = m_pi2.pPrinterName != nullptr ? m_pi2.pPrinterName : m_sName;
+    std::string printerName;
+    {
+        CCritSecLock lock(m_cs);
+        if (m_hPrinter == nullptr || m_hrStatus != S_OK)
+            return 0;
+        if (m_pi2.Attributes & PRINTER_ATTRIBUTE_DEFAULT)
+            return 1;
+        if (m_pi2.pServerName != nullptr && IsRemote())
+            return 0;
+        // Before the first read the spooler's name is not known; the open
+        // name is the same for a printer of this computer.
+        printerName = m_pi2.pPrinterName != nullptr ? m_pi2.pPrinterName : m_sName;
+    }
 
     char szDevice[260] = {};
     HKEY hDevices = nullptr;

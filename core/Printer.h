@@ -34,10 +34,16 @@ public:
     void InitFrom(const PRINTER_INFO_2& info);
 
     std::string GetPrinterName() const { return m_sName; }
-    DWORD GetStatus() const { return m_pi2.Status; }
-    bool IsValid() const { return m_hrStatus == S_OK; }
+    // These read under m_cs: other threads open, refresh and notify.
+    DWORD GetStatus() const;
+    DWORD GetAttributes() const;
+    bool IsValid() const;
+    HANDLE GetHandle() const;
+    // The error of the last failed open or refresh.
+    DWORD GetLastOpenError() const;
+    // The cached information; a caller on another thread than the writers
+    // holds m_cs while it reads it.
     const PRINTER_INFO_2& GetPrinterInfo() const { return m_pi2; }
-    HANDLE GetHandle() const { return m_hPrinter; }
     std::string GetStatusText() const;
 
     BOOL Pause();
@@ -66,7 +72,12 @@ public:
     DWORD m_dwLastError = 0;
     LONG m_nIsRemote = -1;
     BOOL m_bBorrowedHandle = 0;
+    // Guards every field that another thread writes: the handle, the
+    // connection state, the last error, the job-error flag and m_pi2.
     mutable CRITICAL_SECTION m_cs;
+    // Counts the status and job-count updates of notifications, so that a
+    // refresh that was answered before one does not undo it.
+    DWORD m_dwNotified = 0;
 
 private:
     void CopyInfo(const PRINTER_INFO_2& info);

@@ -10,11 +10,14 @@
 namespace {
 
 // What a watched printer asks the spooler for. The status line and the job
-// count come from here; the other fields only tell the views to redraw.
+// count come from here; a change of another field has the printer read
+// again. Location and attributes (default, shared) are asked for too, or
+// their changes would never be seen.
 WORD g_printerFields[] = {
     PRINTER_NOTIFY_FIELD_PRINTER_NAME, PRINTER_NOTIFY_FIELD_SHARE_NAME,
     PRINTER_NOTIFY_FIELD_STATUS,       PRINTER_NOTIFY_FIELD_STATUS_STRING,
     PRINTER_NOTIFY_FIELD_CJOBS,        PRINTER_NOTIFY_FIELD_COMMENT,
+    PRINTER_NOTIFY_FIELD_LOCATION,     PRINTER_NOTIFY_FIELD_ATTRIBUTES,
 };
 PRINTER_NOTIFY_OPTIONS_TYPE g_printerType = {
     PRINTER_NOTIFY_TYPE, 0, 0, 0, static_cast<DWORD>(sizeof g_printerFields / sizeof(WORD)),
@@ -25,8 +28,8 @@ PRINTER_NOTIFY_OPTIONS g_printerOptions = {2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1,
 
 HANDLE CPrinter::CreateWaitableHandle()
 {
-    if (m_hPrinter == nullptr) {
-        if (Open(nullptr) && m_hPrinter != nullptr) {
+    if (GetHandle() == nullptr) {
+        if (Open(nullptr) && GetHandle() != nullptr) {
             GetPrinter();
         } else {
             DebugLog("ERROR: CPrinter::CreateWaitableHandle called, but printer could not be "
@@ -38,11 +41,11 @@ HANDLE CPrinter::CreateWaitableHandle()
     if (m_hWaitableHandle != nullptr && m_hWaitableHandle != INVALID_HANDLE_VALUE)
         FindClosePrinterChangeNotification(m_hWaitableHandle);
     m_hWaitableHandle = INVALID_HANDLE_VALUE;
-    if (m_hrStatus != S_OK)
+    if (!IsValid())
         return INVALID_HANDLE_VALUE;
 
     HANDLE hChange =
-        FirstNotification(m_bIsNT, m_hPrinter, PRINTER_CHANGE_PRINTER, &g_printerOptions,
+        FirstNotification(m_bIsNT, GetHandle(), PRINTER_CHANGE_PRINTER, &g_printerOptions,
                           "CPrinter::CreateWaitableHandle() returned from "
                           "FindFirstPrinterChangeNotification()");
     m_hWaitableHandle = hChange;
@@ -63,18 +66,31 @@ void CPrinter::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwContext)
     if (pInfo == nullptr)
         return;
 
+    // A change of the description, location, share name or attributes has
+    // the cache read again before the views are told, so that they draw the
+    // new values. The items' status and job count are applied after it.
+    for (DWORD i = 0; i < pInfo->Count; ++i) {
+        const WORD field = pInfo->aData[i].Field;
+        if (field != PRINTER_NOTIFY_FIELD_STATUS && field != PRINTER_NOTIFY_FIELD_CJOBS &&
+            field != PRINTER_NOTIFY_FIELD_STATUS_STRING) {
+            GetPrinter();
+            break;
+        }
+    }
     for (DWORD i = 0; i < pInfo->Count; ++i) {
         const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];
-        {
-            CCritSecLock lock(m_cs);
-            if (item.Field == PRINTER_NOTIFY_FIELD_STATUS)
-                m_pi2.Status = item.NotifyData.adwData[0];
-            else if (item.Field == PRINTER_NOTIFY_FIELD_CJOBS)
-                m_pi2.cJobs = item.NotifyData.adwData[0];
+        CCritSecLock lock(m_cs);
+        if (item.Field == PRINTER_NOTIFY_FIELD_STATUS) {
+            m_pi2.Status = item.NotifyData.adwData[0];
+            ++m_dwNotified;
+        } else if (item.Field == PRINTER_NOTIFY_FIELD_CJOBS) {
+            m_pi2.cJobs = item.NotifyData.adwData[0];
+            ++m_dwNotified;
         }
-        // Every item is one record, whatever its field: the views redraw.
+    }
+    // Every item is one record, whatever its field: the views redraw.
+    for (DWORD i = 0; i < pInfo->Count; ++i)
         if (pSink != nullptr)
             pSink->SetItemModified(this, 1, 0, 0);
-    }
     FreePrinterNotifyInfo(pInfo);
 }

@@ -43,7 +43,7 @@ void CPrinterErrorTrap::ApplyStatus(DWORD dwJobId, DWORD dwStatus)
 
 HANDLE CPrinterErrorTrap::CreateWaitableHandle()
 {
-    if (m_printer.m_hPrinter == nullptr && !m_printer.Open(nullptr))
+    if (m_printer.GetHandle() == nullptr && !m_printer.Open(nullptr))
         DebugLog("ERROR: CPrinterErrorTrap::CreateWaitableHandle called, but printer could not "
                  "be opened");
 
@@ -66,7 +66,7 @@ HANDLE CPrinterErrorTrap::CreateWaitableHandle()
         SetWatchedFlag();
     }
 
-    HANDLE hChange = FirstNotification(m_printer.m_bIsNT, m_printer.m_hPrinter, PRINTER_CHANGE_JOB,
+    HANDLE hChange = FirstNotification(m_printer.m_bIsNT, m_printer.GetHandle(), PRINTER_CHANGE_JOB,
                                        &g_trapOptions,
                                        "CPrinter::CreateWaitableHandleJobs() returned from "
                                        "FindFirstPrinterChangeNotification()");

@@ -84,7 +84,7 @@ try : m_printer(sPrinter, FALSE) {
     throw CExceptionInfo(30, "Shared/include/Job", 0, FormatText("CJob::CJob(sPrinter,%u)", jobId));
 }
 
-CJob::CJob(const CPrinter& printer, DWORD jobId) : m_printer(printer.m_sName, printer.m_hPrinter)
+CJob::CJob(const CPrinter& printer, DWORD jobId) : m_printer(printer.m_sName, printer.GetHandle())
 {
     m_dwJobId = jobId;
     if (jobId != kNoJob)

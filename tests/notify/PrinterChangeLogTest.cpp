@@ -87,11 +87,13 @@ TEST_F(PrinterChangeLogTest, WatchedPrinterIsAddedAndRegisteredWithItsTrap)
     EXPECT_EQ(std::string(m_pLog->m_waitMgr.m_szName), "CPrinterChangeLog");
 }
 
-TEST_F(PrinterChangeLogTest, EachItemIsOneRecordAndOnlyStatusAndCountAreKept)
+TEST_F(PrinterChangeLogTest, EachItemIsOneRecordAndAChangedCommentIsReadAgain)
 {
     CPrinter* pPrinter = Watch("P1");
     DrainQueue(m_queue);
-    char* pCommentBefore = pPrinter->m_pi2.pComment;
+    EXPECT_STREQ(pPrinter->m_pi2.pComment, "comment of P1");
+    // The spooler's description changes, and so its notification says.
+    m_fake->m_printers["P1"].Comment = std::string("new comment");
     m_fake->Post("P1", PRINTER_CHANGE_SET_PRINTER,
                  {PrinterNumberItem(PRINTER_NOTIFY_FIELD_STATUS, PRINTER_STATUS_PAPER_OUT),
                   PrinterNumberItem(PRINTER_NOTIFY_FIELD_CJOBS, 9),
@@ -104,10 +106,11 @@ TEST_F(PrinterChangeLogTest, EachItemIsOneRecordAndOnlyStatusAndCountAreKept)
         EXPECT_EQ(r.m_dwParam1, 0u);
         EXPECT_EQ(r.m_dwParam2, 0u);
     }
+    // The numbers as the items give them; the description read again
+    // before the records were pushed.
     EXPECT_EQ(pPrinter->GetStatus(), PRINTER_STATUS_PAPER_OUT);
     EXPECT_EQ(pPrinter->m_pi2.cJobs, 9u);
-    EXPECT_EQ(pPrinter->m_pi2.pComment, pCommentBefore);
-    EXPECT_STREQ(pPrinter->m_pi2.pComment, "comment of P1");
+    EXPECT_STREQ(pPrinter->m_pi2.pComment, "new comment");
 }
 
 TEST_F(PrinterChangeLogTest, DiscardedBlockIsLoggedOnceAndRefreshed)
@@ -116,12 +119,12 @@ TEST_F(PrinterChangeLogTest, DiscardedBlockIsLoggedOnceAndRefreshed)
     DrainQueue(m_queue);
     m_fake->SetPrinterStatus("P1", PRINTER_STATUS_OFFLINE, 0);
     m_fake->PostDiscarded("P1");
-    // The six fields of the printer request, each one record, and the one
+    // The eight fields of the printer request, each one record, and the one
     // job status the trap asks for (the trap lost its notifications too).
-    const auto records = WaitForRecords(7);
+    const auto records = WaitForRecords(9);
     ASSERT_TRUE(Settle(pPrinter->m_hWaitableHandle, m_pLog->m_waitMgr));
     ASSERT_TRUE(Settle(Trap("P1")->m_hWaitableHandle, m_pLog->m_waitMgr));
-    EXPECT_EQ(records.size() + m_queue.GetCount(), 7u);
+    EXPECT_EQ(records.size() + m_queue.GetCount(), 9u);
     EXPECT_EQ(pPrinter->GetStatus(), PRINTER_STATUS_OFFLINE);
     EXPECT_EQ(pPrinter->m_pi2.cJobs, 1u) << "the fake counts its queue";
     EXPECT_EQ(CountLinesEqual("CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped "
