@@ -86,29 +86,46 @@ void CTolvDoc::OnPrinterPause()
 
 void CTolvDoc::OnUpdatePrinterPause(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!m_sFilterName.empty());
+    pCmdUI->Enable(!m_sFilterName.empty() && FilterPrinterUsable());
     if (m_nFilterType != FILTER_PRINTER && m_nFilterType != FILTER_GROUP)
         return;
+    // Recomputed at most every 500 ms. The answer is kept here and given to
+    // every menu item, button and context menu alike: each has an action of
+    // its own, and one left with its older mark would disagree with the
+    // others.
     const DWORD dwNow = GetTickCount();
-    if (m_dwLastPauseCheck != 0 && dwNow - m_dwLastPauseCheck < 500)
-        return;
-    m_dwLastPauseCheck = dwNow != 0 ? dwNow : 1;
-    if (m_nFilterType == FILTER_PRINTER) {
-        pCmdUI->SetCheck(IsPaused(FindPrinter(m_sFilterName)) ? 1 : 0);
-        return;
+    const bool bSameFilter =
+        m_nPauseCheckType == m_nFilterType && m_sPauseCheckFilter == m_sFilterName;
+    if (!bSameFilter || m_dwLastPauseCheck == 0 || dwNow - m_dwLastPauseCheck >= 500) {
+        m_dwLastPauseCheck = dwNow != 0 ? dwNow : 1;
+        m_nPauseCheckType = m_nFilterType;
+        m_sPauseCheckFilter = m_sFilterName;
+        m_nPauseCheck = ComputePauseCheck();
     }
-    bool bAll = true;
+    pCmdUI->SetCheck(m_nPauseCheck);
+}
+
+int CTolvDoc::ComputePauseCheck()
+{
+    if (m_nFilterType == FILTER_PRINTER)
+        return IsPaused(FindPrinter(m_sFilterName)) ? 1 : 0;
     auto it = m_groups.find(m_sFilterName);
     if (it != m_groups.end()) {
         for (const std::string& sName : it->second) {
             CPrinter* p = FindPrinter(sName);
-            if (p == nullptr || !p->IsValid() || !IsPaused(p)) {
-                bAll = false;
-                break;
-            }
+            if (p == nullptr || !p->IsValid() || !IsPaused(p))
+                return 0;
         }
     }
-    pCmdUI->SetCheck(bAll ? 1 : 0);
+    return 1;
+}
+
+bool CTolvDoc::FilterPrinterUsable()
+{
+    if (m_nFilterType != FILTER_PRINTER)
+        return true;
+    CPrinter* p = FindPrinter(m_sFilterName);
+    return p != nullptr && p->IsValid();
 }
 
 // ---- Purge Print Documents ----
@@ -135,7 +152,7 @@ void CTolvDoc::OnPrinterPurge()
 
 void CTolvDoc::OnUpdatePrinterPurge(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!m_sFilterName.empty());
+    pCmdUI->Enable(!m_sFilterName.empty() && FilterPrinterUsable());
 }
 
 // ---- Set as Default ----
@@ -145,7 +162,23 @@ void CTolvDoc::OnPrinterSetDefault()
     CPrinter* p = FindPrinter(m_sFilterName);
     if (p == nullptr)
         return;
+    // The mark may be stale (another program may have moved the default):
+    // read first, so that a printer no longer the default is made it.
+    p->GetPrinter();
+    // The printers that carry the mark now lose it. Printers are destroyed
+    // on this thread only, so the pointers outlive the log's lock.
+    std::vector<CPrinter*> all;
+    {
+        CCritSecLock lock(m_printerLog.m_cs);
+        for (const auto& entry : m_printerLog.m_mapPrinters)
+            all.push_back(entry.second);
+    }
+    std::vector<CPrinter*> touched{p};
+    for (CPrinter* other : all)
+        if (other != p && (other->GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT))
+            touched.push_back(other);
     p->SetAsDefault();
+    RefreshPrinters(touched);
     UpdateAllViews(nullptr, HINT_PRINTER_CHANGED, p);
 }
 
@@ -155,7 +188,19 @@ void CTolvDoc::OnUpdatePrinterSetDefault(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && p != nullptr && p->IsValid() &&
                    !p->IsRemote());
     if (p != nullptr)
-        pCmdUI->SetCheck((p->GetPrinterInfo().Attributes & PRINTER_ATTRIBUTE_DEFAULT) ? 1 : 0);
+        pCmdUI->SetCheck((p->GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT) ? 1 : 0);
+}
+
+void CTolvDoc::RefreshPrinters(const std::vector<CPrinter*>& printers)
+{
+    // Read again and drawn again through the printer queue, as a change the
+    // spooler reported would be.
+    for (CPrinter* p : printers) {
+        if (p == nullptr || p->GetHandle() == nullptr)
+            continue;
+        p->GetPrinter();
+        m_printerLog.SetItemModified(p, 1, 0, 0);
+    }
 }
 
 // ---- Add Printer ----
@@ -184,7 +229,11 @@ void CTolvDoc::OnPrinterUninstall()
     CPrinter* p = FindPrinter(sName);
     if (p == nullptr)
         return;
-    const DWORD cJobs = p->GetPrinterInfo().cJobs;
+    DWORD cJobs = 0;
+    {
+        CCritSecLock lock(p->m_cs);
+        cJobs = p->GetPrinterInfo().cJobs;
+    }
     const std::string sQuestion =
         cJobs != 0 ? Format(IDS_CONFIRM_DELETE_PRINTER_JOBS, sName, static_cast<int>(cJobs))
                    : Format(IDS_CONFIRM_DELETE_PRINTER, sName, 0);
@@ -198,7 +247,7 @@ void CTolvDoc::OnPrinterUninstall()
         printer.GetPrinter();
         if (printer.GetPrinterInfo().cJobs != 0)
             printer.Purge();
-        if (!DeletePrinter(printer.m_hPrinter))
+        if (!DeletePrinter(printer.GetHandle()))
             DebugLogSysError(GetLastError(), "CTolvDoc::OnPrinterUninstall - DeletePrinter(%s)",
                              sName.c_str());
         printer.Close();
@@ -214,7 +263,7 @@ void CTolvDoc::OnPrinterUninstall()
 
 void CTolvDoc::OnUpdatePrinterUninstall(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER);
+    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && FilterPrinterUsable());
 }
 
 // ---- Properties, Document Defaults, Server Properties ----
@@ -231,7 +280,11 @@ void CTolvDoc::OnPrinterProperties()
         m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vPrinterPropPages") : nullptr);
     if (!p->IsRemote() && m_bIsNT && pfn != nullptr) {
         const std::wstring sWide = Wide(m_sFilterName);
+        const std::string sName = m_sFilterName;
         pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
+        // The pages may have changed the description, location or sharing.
+        // The printer may be gone by now: look it up again.
+        RefreshPrinters({FindPrinter(sName)});
         return;
     }
     if (m_fnShowPrinterProperties)
@@ -242,7 +295,8 @@ void CTolvDoc::OnPrinterProperties()
 
 void CTolvDoc::OnUpdatePrinterProperties(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && !m_sFilterName.empty());
+    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && !m_sFilterName.empty() &&
+                   FilterPrinterUsable());
 }
 
 void CTolvDoc::OnPrinterDocumentDefaults()

@@ -118,7 +118,11 @@ public:
     CChangeQueue<CJob> m_jobQueue;
     CPrinterChangeLog m_printerLog;
     CChangeQueue<CPrinter> m_printerQueue;
+    // The Pause Printing check mark, kept for the filter it was computed for.
     DWORD m_dwLastPauseCheck = 0;
+    int m_nPauseCheck = 0;
+    int m_nPauseCheckType = FILTER_NONE;
+    std::string m_sPauseCheckFilter;
 
 protected:
     // Only group files are read; anything else is refused whole.
@@ -140,6 +144,14 @@ private:
     void ApplyFilter(const std::string& sFilterName, BOOL bIsGroup);
     // No filter, as a workspace begins; the stored filter is kept.
     void ResetFilter();
+    // The Pause Printing mark of the current filter, computed now.
+    int ComputePauseCheck();
+    // False for a printer filter whose printer is missing or could not be
+    // opened: the commands on it would do nothing.
+    bool FilterPrinterUsable();
+    // Reads the printers again after one of the console's own commands and
+    // has the views redraw them.
+    void RefreshPrinters(const std::vector<CPrinter*>& printers);
     // The open-and-refresh sequence, then WatchPrinter. Skips a printer that
     // another thread is opening right now, or that is valid already.
     void OpenAndWatch(CPrinter* pPrinter);

@@ -101,8 +101,9 @@ TEST_F(CommandFixture, PauseCheckMarkRules)
     ASSERT_TRUE(frame->RunCommand(ID_PRINTER_PAUSE));
     ASSERT_TRUE(WaitFor([&] { return Paused(doc->FindPrinter("A")); }));
     EXPECT_EQ(PauseCheck(0), 1);
-    // Between two recomputations the mark is left alone.
-    EXPECT_EQ(Update(ID_PRINTER_PAUSE, 0).m_nCheck, 0);
+    // Between two recomputations every item is given the kept answer, the
+    // one an item updated just before got: menus and buttons agree.
+    EXPECT_EQ(Update(ID_PRINTER_PAUSE, 0).m_nCheck, 1);
     ASSERT_TRUE(frame->RunCommand(ID_PRINTER_PAUSE));
     EXPECT_FALSE(SpoolerPaused(*net, "A"));
 }

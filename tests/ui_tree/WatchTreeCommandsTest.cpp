@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include "core/Printer.h"
+#include "platform/toolkit/CommandBinder.h"
 #include "tests/ui_tree/TreeTestSupport.h"
 #include "ui/controls/MenuSpawn.h"
 
@@ -359,6 +362,7 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
     EXPECT_TRUE(find(paused.get(), 32796)->isChecked());
     EXPECT_FALSE(find(paused.get(), 32831)->isChecked());
     shoot(paused.get(), "popup-printer");
+    Select(Item("Office", "Zeta"));
     auto def = view->MakeContextPopup(2, Item("Office", "Zeta"));
     EXPECT_FALSE(find(def.get(), 32796)->isChecked());
     EXPECT_TRUE(find(def.get(), 32831)->isChecked());
@@ -370,4 +374,184 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
     EXPECT_TRUE(find(down.get(), ID_DELETE)->isEnabled());
     EXPECT_TRUE(find(down.get(), 32884)->isEnabled());
     shoot(down.get(), "popup-printer-unreachable");
+}
+
+// The context menu, the main menu and the toolbar each have an action of
+// their own for a command; for every kind of printer they must agree, also
+// when the toolbar's idle update has just run before the menu opens.
+TEST_F(Commands, ContextMenuMainMenuAndToolbarAgreeForEveryPrinter)
+{
+    OpenWorkspace();
+    frame->SetActiveView(view.get());
+    CCommandBinder binder(frame.get());
+    struct Case {
+        const char* folder;
+        const char* printer; // null: the folder itself
+        const char* what;
+    } cases[] = {
+        {"Office", "A", "a plain local printer"},
+        {"Office", "Zeta", "the default printer"},
+        {"Office", "alpha", "a paused local printer"},
+        {"Office", "Beta", "a printer out of paper"},
+        {"Office", "\\\\SRV1\\P1", "a printer of another computer"},
+        {"Lab", "\\\\SRV1\\P2", "a paused printer of another computer"},
+        {"Lab", "\\\\DOWN\\X", "a printer that cannot be reached"},
+        {"Office", nullptr, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWATCHITEM h = c.printer ? Item(c.folder, c.printer) : Folder(c.folder);
+        ASSERT_NE(h, nullptr);
+        Select(h);
+        // The toolbar's button first, as its idle timer does, then the
+        // main menu's item as the menu opens, then the context menu.
+        QAction* button = binder.NewButtonAction(32796, &binder);
+        binder.Update({button});
+        auto popup = view->MakeContextPopup(c.printer ? 2 : 1, h);
+        std::vector<QAction*> items;
+        std::function<void(QMenu*)> collect = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                if (a->menu())
+                    collect(a->menu());
+                else if (!a->isSeparator())
+                    items.push_back(a);
+            }
+        };
+        collect(popup.get());
+        for (QAction* item : items) {
+            const UINT id = CMenuSpawn::CommandOf(item);
+            QAction* menuItem = binder.NewMenuAction(id, item->text(), &binder);
+            binder.Update({menuItem});
+            EXPECT_EQ(item->isEnabled(), menuItem->isEnabled()) << "command " << id;
+            EXPECT_EQ(item->isChecked(), menuItem->isChecked()) << "command " << id;
+            if (id == 32796) {
+                EXPECT_EQ(button->isEnabled(), menuItem->isEnabled());
+                EXPECT_EQ(button->isChecked(), menuItem->isChecked()) << "Pause Printing";
+            }
+        }
+        if (c.printer) {
+            // What the menus show for the printer's own state.
+            CPrinter* p = h->m_data.pPrinter;
+            const bool bValid = p->IsValid();
+            QAction* pause = nullptr;
+            QAction* setDefault = nullptr;
+            for (QAction* item : items) {
+                if (CMenuSpawn::CommandOf(item) == 32796)
+                    pause = item;
+                if (CMenuSpawn::CommandOf(item) == 32831)
+                    setDefault = item;
+            }
+            ASSERT_TRUE(pause && setDefault);
+            EXPECT_EQ(pause->isEnabled(), bValid);
+            EXPECT_EQ(pause->isChecked(), bValid && (p->GetStatus() & PRINTER_STATUS_PAUSED) != 0);
+            EXPECT_EQ(setDefault->isEnabled(), bValid && !p->IsRemote());
+        }
+    }
+}
+
+namespace {
+
+// Changes a printer's level-2 fields through a handle of its own, as
+// another administrator's tool would.
+void ChangeFromOutside(const std::string& name, const std::function<void(PRINTER_INFO_2&)>& edit)
+{
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>(name.c_str()), &h, &all));
+    DWORD cb = 0;
+    GetPrinterA(h, 2, nullptr, 0, &cb);
+    std::vector<BYTE> buffer(cb);
+    ASSERT_TRUE(GetPrinterA(h, 2, buffer.data(), cb, &cb));
+    auto* pi = reinterpret_cast<PRINTER_INFO_2*>(buffer.data());
+    edit(*pi);
+    EXPECT_TRUE(SetPrinterA(h, 2, buffer.data(), 0));
+    ClosePrinter(h);
+}
+
+std::string Cached(CPrinter* p, char* PRINTER_INFO_2::*field)
+{
+    CCritSecLock lock(p->m_cs);
+    const char* s = p->GetPrinterInfo().*field;
+    return s != nullptr ? s : "";
+}
+
+} // namespace
+
+// Details changed elsewhere reach the cached printer and its rows while the
+// program runs: the description, the share name (and with it the shared
+// attribute) and the location.
+TEST_F(Commands, DetailsChangedElsewhereAreShownWithoutARestart)
+{
+    OpenWorkspace();
+    std::string sComment = "moved to room 4", sShare = "A-share", sLocation = "Basement";
+    struct Case {
+        const char* printer;
+        const char* what;
+        std::function<void(PRINTER_INFO_2&)> edit;
+        std::function<bool(HWATCHITEM)> shown;
+    } cases[] = {
+        {"A", "description", [&](PRINTER_INFO_2& pi) { pi.pComment = sComment.data(); },
+         [&](HWATCHITEM h) { return Cell(h, 3) == sComment; }},
+        {"A", "share name", [&](PRINTER_INFO_2& pi) { pi.pShareName = sShare.data(); },
+         [&](HWATCHITEM h) {
+             return Cached(h->m_data.pPrinter, &PRINTER_INFO_2::pShareName) == sShare &&
+                    CWatchTreeModel::PrinterImageIndex(h->m_data.pPrinter) == 2; // shared
+         }},
+        {"Beta", "location", [&](PRINTER_INFO_2& pi) { pi.pLocation = sLocation.data(); },
+         [&](HWATCHITEM h) {
+             return Cached(h->m_data.pPrinter, &PRINTER_INFO_2::pLocation) == sLocation;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWATCHITEM h = Item("Office", c.printer);
+        ASSERT_NE(h, nullptr);
+        ASSERT_FALSE(c.shown(h));
+        QSignalSpy changed(&view->GetModel(), &QAbstractItemModel::dataChanged);
+        ChangeFromOutside(c.printer, c.edit);
+        EXPECT_TRUE(doctest::WaitFor([&] { return c.shown(h); }));
+        // The row was drawn again after the new value arrived.
+        EXPECT_TRUE(doctest::WaitFor([&] {
+            for (const QList<QVariant>& args : changed)
+                if (CWatchTreeModel::ItemOf(args.at(0).toModelIndex()) == h)
+                    return true;
+            return false;
+        }));
+    }
+}
+
+// Set as Default moves the mark at once: the new default's row and menu
+// check show it, the old default's lose it.
+TEST_F(Commands, SetAsDefaultMovesTheMarkInTheTreeAndTheMenu)
+{
+    OpenWorkspace();
+    frame->SetActiveView(view.get());
+    CPrinter* pZeta = Item("Office", "Zeta")->m_data.pPrinter;
+    CPrinter* pA = Item("Office", "A")->m_data.pPrinter;
+    ASSERT_TRUE(pZeta->GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT);
+    auto check = [&] {
+        CCmdUI ui(32831, FALSE, 0);
+        frame->UpdateCommand(32831, &ui);
+        return ui.m_nCheck;
+    };
+    Select(Item("Office", "A"));
+    EXPECT_EQ(check(), 0);
+    QSignalSpy changed(&view->GetModel(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(frame->RunCommand(32831));
+    // Read again by the command itself, not left for a restart.
+    EXPECT_TRUE(pA->GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT);
+    EXPECT_FALSE(pZeta->GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT);
+    EXPECT_EQ(check(), 1);
+    EXPECT_EQ(CWatchTreeModel::PrinterImageIndex(pA), 1);    // local, default
+    EXPECT_EQ(CWatchTreeModel::PrinterImageIndex(pZeta), 2); // local, shared
+    auto redrawn = [&](HWATCHITEM h) {
+        for (const QList<QVariant>& args : changed)
+            if (CWatchTreeModel::ItemOf(args.at(0).toModelIndex()) == h)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(doctest::WaitFor(
+        [&] { return redrawn(Item("Office", "A")) && redrawn(Item("Office", "Zeta")); }));
+    Select(Item("Office", "Zeta"));
+    EXPECT_EQ(check(), 0);
 }

@@ -70,14 +70,6 @@ std::vector<QAction*> AllActions(QMenu* menu)
     return out;
 }
 
-QAction* FindAction(QMenu* menu, UINT nID)
-{
-    for (QAction* a : AllActions(menu))
-        if (CMenuSpawn::CommandOf(a) == nID)
-            return a;
-    return nullptr;
-}
-
 // Yes/No with the warning icon; true unless the answer is No.
 bool AskYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
@@ -134,7 +126,7 @@ void CWatchTreeView::RegisterFolderCommands()
 
 // ---- the context menu ----
 
-std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM hItem)
+std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /*hItem*/)
 {
     auto menu = std::make_unique<QMenu>(this);
     switch (nPopup) {
@@ -171,36 +163,20 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM h
     }
     AddSortAndOptions(menu.get());
 
-    // The tree's own items show what its update handlers say (the sort
-    // mark, the server names check); the document's stay enabled.
+    // Each item is enabled and checked as the main menu's item of the same
+    // number: the same route (this view, then the document) answers both,
+    // and a command nobody answers is greyed.
+    CTolvDoc* pDoc = GetDocument();
     for (QAction* a : AllActions(menu.get())) {
         const UINT id = CMenuSpawn::CommandOf(a);
-        CCmdUI ui(id, TRUE, 0);
-        if (OnCmdMsg(id, &ui)) {
-            a->setEnabled(ui.m_bEnabled != FALSE);
-            if (a->isCheckable())
-                a->setChecked(ui.m_nCheck != 0);
-        }
-    }
-    if (nPopup == POPUP_PRINTER) {
-        CPrinter* p = hItem ? hItem->m_data.pPrinter : nullptr;
-        bool valid = false;
-        DWORD status = 0, attributes = 0;
-        if (p) {
-            CCritSecLock lock(p->m_cs);
-            valid = p->IsValid();
-            status = p->GetPrinterInfo().Status;
-            attributes = p->GetPrinterInfo().Attributes;
-        }
-        if (valid) {
-            FindAction(menu.get(), ID_PRINTER_PAUSE)->setChecked(status & PRINTER_STATUS_PAUSED);
-            FindAction(menu.get(), ID_PRINTER_SET_DEFAULT)
-                ->setChecked(attributes & PRINTER_ATTRIBUTE_DEFAULT);
-        } else {
-            for (UINT id : {ID_PRINTER_PAUSE, ID_PRINTER_SET_DEFAULT, ID_PRINTER_PURGE,
-                            ID_PRINTER_UNINSTALL, ID_PRINTER_PROPERTIES, ID_INSTALL_COPY})
-                FindAction(menu.get(), id)->setEnabled(false);
-        }
+        CCmdUI ui(id, FALSE, a->isChecked() ? 1 : 0);
+        if (!OnCmdMsg(id, &ui) && !(pDoc != nullptr && pDoc->OnCmdMsg(id, &ui)))
+            ui.m_bEnabled = FALSE;
+        a->setEnabled(ui.m_bEnabled != FALSE);
+        if (ui.m_nCheck != 0)
+            a->setCheckable(true);
+        if (a->isCheckable())
+            a->setChecked(ui.m_nCheck != 0);
     }
     return menu;
 }
