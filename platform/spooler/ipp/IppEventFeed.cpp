@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "platform/spooler/ipp/IppMessage.h"
@@ -79,6 +80,7 @@ bool CIppServer::Subscribe(int* ippStatus)
     m_nSubIdShared = id;
     m_sSubUser = cupsUser();
     m_nNextSeq = 1;
+    m_bNumbersUsedUp = false;
     m_nLease = lease;
     ++m_nSubsCreated;
     // cupsd does not say in its answer what lease it granted; it may be
@@ -263,6 +265,18 @@ void CIppServer::Poll()
     std::vector<Event> events;
     bool gap = false;
     ReadEvents(resp.get(), events, gap);
+    if (m_bNumbersUsedUp) {
+        // A new subscription numbers from 1 again; what happens in between
+        // is read from the server, and watchers hear what changed (all of
+        // it after a gap).
+        m_bNumbersUsedUp = false;
+        if (!gap)
+            ApplyEvents(events);
+        CancelSubscription();
+        m_bLostEvents = m_bLostEvents || gap;
+        m_tNextPoll = Clock::now();
+        return;
+    }
     if (gap) {
         // Events dropped by the server: the subscription goes on from here,
         // the mirror is read anew and everyone refreshes.
@@ -282,13 +296,26 @@ void CIppServer::Poll()
 void CIppServer::ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap)
 {
     for (const CIppRecords& r : CIppRecords::Groups(response, IPP_TAG_EVENT_NOTIFICATION)) {
-        int seq = r.Integer("notify-sequence-number");
+        // A number is one integer from 1 up; without one nobody can tell
+        // what was missed, so everything is read anew.
+        ipp_attribute_t* number = r.Find("notify-sequence-number");
+        if (!number || ippGetValueTag(number) != IPP_TAG_INTEGER || ippGetCount(number) != 1 ||
+            ippGetInteger(number, 0) < 1) {
+            gap = true;
+            continue;
+        }
+        const int seq = ippGetInteger(number, 0);
         // Asked from m_nNextSeq on, cupsd never sends older events: a lower
         // number means the numbering started again, a higher one that it
         // dropped events we never saw.
         if (seq != m_nNextSeq)
             gap = true;
-        m_nNextSeq = seq + 1;
+        // The last number there is: no later event can be asked for, so
+        // the subscription is made anew once these are applied.
+        if (seq == std::numeric_limits<int>::max())
+            m_bNumbersUsedUp = true;
+        else
+            m_nNextSeq = seq + 1;
         Event ev;
         ev.name = r.String("notify-subscribed-event");
         ev.queue = r.String("printer-name");

@@ -309,6 +309,7 @@ private:
     int m_nSubId = 0;
     std::string m_sSubUser; // who made it; Get-Notifications must come from them
     int m_nNextSeq = 1;
+    bool m_bNumbersUsedUp = false; // the server sent the highest number there is
     bool m_bLostEvents = false;
     bool m_bRecovered = false;
     bool m_bPollingFallback = false; // the server refused a subscription

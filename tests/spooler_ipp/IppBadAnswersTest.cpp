@@ -1,0 +1,141 @@
+// The ipp backend against a server of the test's own that answers wrongly:
+// impossible event numbers, numbers that go backwards, answers cut short
+// or of the wrong types, answers too large for one read.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/NotifyChannel.h"
+#include "platform/win32/WinSpool.h"
+#include "tests/notify/Eventually.h"
+#include "tests/support/ScriptedIppServer.h"
+
+using namespace presslet::spooler;
+using presslet::spooler::ipp::CIppBackend;
+using presslet::spooler::ipp::CIppOptions;
+using presslet::test::CScriptedIppServer;
+using presslet::test::Eventually;
+using presslet::test::ScriptedReply;
+
+namespace {
+
+std::shared_ptr<CNotifyChannel> JobChannel()
+{
+    static WORD fields[] = {JOB_NOTIFY_FIELD_STATUS, JOB_NOTIFY_FIELD_DOCUMENT};
+    static PRINTER_NOTIFY_OPTIONS_TYPE type{JOB_NOTIFY_TYPE, 0, 0, 0, 2, fields};
+    static PRINTER_NOTIFY_OPTIONS options{2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &type};
+    return std::make_shared<CNotifyChannel>(PRINTER_CHANGE_JOB, &options);
+}
+
+// Gathers what a channel hands over, as a waiter would.
+struct Seen {
+    bool discarded = false;
+    size_t items = 0;
+    void Take(CNotifyChannel& ch)
+    {
+        CNotifyChannel::Block b = ch.Take();
+        discarded = discarded || (b.dwFlags & PRINTER_NOTIFY_INFO_DISCARDED);
+        items += b.items.size();
+    }
+};
+
+// One event whose number is given with the value tag of the case
+// (IPP_TAG_ZERO: no number at all).
+void AddEvent(ipp_t* r, int number, ipp_tag_t tag)
+{
+    ippAddSeparator(r);
+    if (tag == IPP_TAG_INTEGER)
+        ippAddInteger(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_INTEGER, "notify-sequence-number",
+                      number);
+    else if (tag != IPP_TAG_ZERO)
+        ippAddString(r, IPP_TAG_EVENT_NOTIFICATION, tag, "notify-sequence-number", nullptr,
+                     std::to_string(number).c_str());
+    ippAddString(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_KEYWORD, "notify-subscribed-event", nullptr,
+                 "job-state-changed");
+    ippAddString(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_NAME, "printer-name", nullptr, "q1");
+    ippAddInteger(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_INTEGER, "notify-job-id", 1);
+    ippAddInteger(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_ENUM, "job-state", IPP_JSTATE_HELD);
+}
+
+} // namespace
+
+// The first Get-Notifications brings the case's events, every later one
+// none. Whatever the numbers, the next request asks from a number the
+// protocol allows (1 and up), the poller goes on, and when the numbers do
+// not follow on from 1 every watcher is told to read everything again.
+TEST(IppBadAnswers, EventNumbersFromTheServerAreCheckedBeforeUse)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> numbers;
+        ipp_tag_t tag;
+        bool refresh;      // watchers read everything again
+        int askedNext;     // the number the second request asks from (0: any)
+        bool resubscribes; // a second subscription is made
+    } cases[] = {
+        {"FollowOnFromOne", {1, 2}, IPP_TAG_INTEGER, false, 3, false},
+        {"TopOfTheRange", {INT_MAX}, IPP_TAG_INTEGER, true, 1, true},
+        {"UpToTheTop", {INT_MAX - 1, INT_MAX}, IPP_TAG_INTEGER, true, 1, true},
+        {"Zero", {0}, IPP_TAG_INTEGER, true, 1, false},
+        {"Negative", {-5}, IPP_TAG_INTEGER, true, 1, false},
+        {"AsText", {1}, IPP_TAG_TEXT, true, 1, false},
+        {"Missing", {1}, IPP_TAG_ZERO, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex m;
+        std::vector<int> asked;
+        CScriptedIppServer* self = nullptr;
+        CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+            if (ippGetOperation(request) != IPP_OP_GET_NOTIFICATIONS)
+                return self->DefaultReply(request, resource);
+            ipp_attribute_t* a = ippFindAttribute(request, "notify-sequence-numbers", IPP_TAG_ZERO);
+            ScriptedReply reply;
+            reply.ipp = CScriptedIppServer::Response(request);
+            std::lock_guard<std::mutex> lock(m);
+            asked.push_back(a ? ippGetInteger(a, 0) : INT_MIN);
+            if (asked.size() == 1)
+                for (int n : c.numbers)
+                    AddEvent(reply.ipp.get(), n, c.tag);
+            return reply;
+        });
+        self = &server;
+        server.AddQueue("q1", 2);
+
+        CIppBackend backend(server.Address(), CIppOptions());
+        std::shared_ptr<CBackendPrinter> printer;
+        ASSERT_EQ(backend.OpenPrinter("q1", nullptr, printer), ERROR_SUCCESS);
+        auto channel = JobChannel();
+        ASSERT_EQ(printer->WatchChanges(channel), ERROR_SUCCESS);
+
+        auto askedCount = [&] {
+            std::lock_guard<std::mutex> lock(m);
+            return asked.size();
+        };
+        // Three more requests after the one with the events: the poller lives.
+        ASSERT_TRUE(Eventually([&] { return askedCount() >= 4; }));
+        Seen seen;
+        seen.Take(*channel);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            for (int n : asked) {
+                EXPECT_GE(n, 1);
+            }
+            if (c.askedNext) {
+                EXPECT_EQ(asked[1], c.askedNext);
+            }
+        }
+        EXPECT_EQ(seen.discarded, c.refresh);
+        const int subscriptions = server.Count(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
+        EXPECT_EQ(subscriptions >= 2, c.resubscribes) << subscriptions;
+        PrinterData p;
+        EXPECT_EQ(printer->GetPrinter(p), ERROR_SUCCESS);
+        printer->UnwatchChanges(channel);
+    }
+}
