@@ -28,6 +28,7 @@ CMultiHandleWaitThread::CMultiHandleWaitThread(const char* pszName)
         m_szName[sizeof m_szName - 1] = '\0';
     }
     InitializeCriticalSection(&m_cs);
+    InitializeCriticalSection(&m_csMaps);
     m_hChanged = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
@@ -44,6 +45,7 @@ CMultiHandleWaitThread::~CMultiHandleWaitThread()
         CloseHandle(m_hChanged);
     if (m_hStop != nullptr)
         CloseHandle(m_hStop);
+    DeleteCriticalSection(&m_csMaps);
     DeleteCriticalSection(&m_cs);
 }
 
@@ -58,7 +60,9 @@ HRESULT CMultiHandleWaitThread::AddWaitableHandle(CWaitableHandle* pObject, DWOR
     if (h == nullptr)
         return E_HANDLE;
 
-    CCritSecLock lock(m_cs);
+    // Not m_cs: a handler of this thread may be waiting for a server, and
+    // the new handle is taken at the next pass anyway.
+    CCritSecLock lock(m_csMaps);
     // An object registered again with a new handle: the old one goes.
     const bool bKnown = EraseHandlesOf(pObject);
     if (!bKnown && m_mapHandles.size() >= kMaxWaitableHandles)
@@ -76,6 +80,7 @@ HRESULT CMultiHandleWaitThread::RemoveWaitableHandle(CWaitableHandle* pObject)
 
     // Holding the lock also waits for a running handler of this thread.
     CCritSecLock lock(m_cs);
+    CCritSecLock maps(m_csMaps);
     // By object: a handle the object has replaced since must not stay behind.
     const bool bHandle = EraseHandlesOf(pObject);
     if (bHandle)
@@ -91,7 +96,7 @@ bool CMultiHandleWaitThread::HasEnded() const
 
 bool CMultiHandleWaitThread::Knows(const CWaitableHandle* pObject)
 {
-    CCritSecLock lock(m_cs);
+    CCritSecLock lock(m_csMaps);
     return m_mapContexts.count(const_cast<CWaitableHandle*>(pObject)) != 0;
 }
 
@@ -112,6 +117,7 @@ bool CMultiHandleWaitThread::EraseHandlesOf(const CWaitableHandle* pObject)
 HRESULT CMultiHandleWaitThread::RemoveAllWaitableHandles()
 {
     CCritSecLock lock(m_cs);
+    CCritSecLock maps(m_csMaps);
     if (m_mapHandles.empty() && m_mapContexts.empty())
         return S_OK;
     m_mapHandles.clear();
@@ -147,7 +153,7 @@ HRESULT CMultiHandleWaitThread::IsEmpty(bool* pbEmpty)
 {
     if (pbEmpty == nullptr)
         return E_INVALIDARG;
-    CCritSecLock lock(m_cs);
+    CCritSecLock lock(m_csMaps);
     *pbEmpty = m_mapHandles.empty();
     return S_OK;
 }
@@ -172,20 +178,25 @@ bool CMultiHandleWaitThread::Serve(HANDLE h)
     if (h == m_hChanged)
         return true; // consumed; the next pass rebuilds the array
     CCritSecLock lock(m_cs);
-    const auto it = m_mapHandles.find(h);
-    if (it == m_mapHandles.end())
-        return true; // removed meanwhile
-    CWaitableHandle* pObject = it->second;
-    const auto itContext = m_mapContexts.find(pObject);
-    const DWORD_PTR dwContext = itContext != m_mapContexts.end() ? itContext->second : 0;
-    // Called under the lock: removal waits for a running handler.
+    CWaitableHandle* pObject = nullptr;
+    DWORD_PTR dwContext = 0;
+    {
+        CCritSecLock maps(m_csMaps);
+        const auto it = m_mapHandles.find(h);
+        if (it == m_mapHandles.end())
+            return true; // removed meanwhile
+        pObject = it->second;
+        const auto itContext = m_mapContexts.find(pObject);
+        dwContext = itContext != m_mapContexts.end() ? itContext->second : 0;
+    }
+    // Called under m_cs: removal waits for a running handler.
     pObject->OnWaitableHandleSignaled(h, dwContext);
     return true;
 }
 
 bool CMultiHandleWaitThread::ArrayIsStale(const HANDLE* pHandles, DWORD nHandles)
 {
-    CCritSecLock lock(m_cs);
+    CCritSecLock lock(m_csMaps);
     for (DWORD i = 0; i < nHandles; ++i) {
         if (m_mapHandles.find(pHandles[i]) == m_mapHandles.end())
             return true;
@@ -206,7 +217,7 @@ DWORD CMultiHandleWaitThread::WaitForChange()
 
         bool bEmpty;
         {
-            CCritSecLock lock(m_cs);
+            CCritSecLock lock(m_csMaps);
             bEmpty = m_mapHandles.empty();
         }
         if (bEmpty) {
@@ -224,7 +235,7 @@ DWORD CMultiHandleWaitThread::WaitForChange()
         std::vector<HANDLE> handles;
         bool bAllocated = true;
         {
-            CCritSecLock lock(m_cs);
+            CCritSecLock lock(m_csMaps);
             if (m_mapHandles.empty())
                 continue;
             try {

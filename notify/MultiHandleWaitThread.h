@@ -49,7 +49,12 @@ public:
     HANDLE m_hThread = nullptr;
     // The manager has logged that this thread ended.
     bool m_bEndLogged = false;
+    // Held while a handler runs, and by removal, which so waits for a
+    // running handler of this thread.
     CRITICAL_SECTION m_cs;
+    // Guards both maps, for moments only: a registration never waits for
+    // a handler, which may wait a long time for its server.
+    CRITICAL_SECTION m_csMaps;
 
 private:
     static DWORD thread_HookProc(LPVOID pParam);
@@ -57,7 +62,7 @@ private:
     // After a failed wait: whether a handle of the wait array has been
     // removed since the array was built (the failure is then stale).
     bool ArrayIsStale(const HANDLE* pHandles, DWORD nHandles);
-    // Drops every handle entry of the object; under m_cs.
+    // Drops every handle entry of the object; under m_csMaps.
     bool EraseHandlesOf(const CWaitableHandle* pObject);
     // Serves one signalled entry of the wait array; false for the stop event.
     bool Serve(HANDLE h);

@@ -303,6 +303,39 @@ TEST_F(WaitThreadTest, RemoveWaitsForRunningHandler)
     EXPECT_EQ(m_mgr.GetThreadCount(), 0u);
 }
 
+// A handler may wait a long time for its server, and a registration on the
+// same thread (the start-up opening the next printer) must not wait for it:
+// this handler returns only once the registration has. Without that the
+// test never ends (the test's time limit ends it).
+TEST_F(WaitThreadTest, RegistrationDoesNotWaitForARunningHandler)
+{
+    class CWaitsForRegistration : public CEventObject
+    {
+    public:
+        CWaitsForRegistration() : CEventObject(1, nullptr) {}
+        void OnWaitableHandleSignaled(HANDLE h, DWORD_PTR c) override
+        {
+            m_bEntered = true;
+            while (!m_bRegistered)
+                std::this_thread::yield();
+            CEventObject::OnWaitableHandleSignaled(h, c);
+        }
+        std::atomic<bool> m_bEntered{false}, m_bRegistered{false};
+    } waiting;
+    CEventObject& next = *Make(2, &m_log);
+
+    ASSERT_EQ(m_mgr.AddWaitableHandle(&waiting, 0), S_OK);
+    waiting.Signal();
+    ASSERT_TRUE(Eventually([&] { return waiting.m_bEntered.load(); }));
+    // The same thread takes it: it has room.
+    EXPECT_EQ(m_mgr.AddWaitableHandle(&next, 7), S_OK);
+    EXPECT_EQ(m_mgr.GetThreadCount(), 1u);
+    waiting.m_bRegistered = true;
+    next.Signal();
+    ASSERT_TRUE(Eventually([&] { return m_log.Count() == 1; }));
+    EXPECT_EQ(m_log.Get()[0], std::make_pair(2, DWORD_PTR(7)));
+}
+
 TEST_F(WaitThreadTest, NewRegistrationWakesWaitingThread)
 {
     CEventObject& first = *Make(1, &m_log);

@@ -178,6 +178,15 @@ std::chrono::milliseconds CIppServer::NextInterval(size_t events)
     return m_interval;
 }
 
+std::chrono::milliseconds CIppServer::GapPause()
+{
+    const int n = std::min(m_nGapsInARow++, 8);
+    if (n == 0)
+        return std::chrono::milliseconds(0);
+    const std::chrono::milliseconds first(std::max<DWORD>(m_options.dwPollMs, 20));
+    return std::min(first * (1 << (n - 1)), std::chrono::milliseconds(10000));
+}
+
 void CIppServer::Poll()
 {
     m_tNextPoll = Clock::now() + std::chrono::milliseconds(m_options.dwPollMs);
@@ -279,12 +288,16 @@ void CIppServer::Poll()
     }
     if (gap) {
         // Events dropped by the server: the subscription goes on from here,
-        // the mirror is read anew and everyone refreshes.
+        // the mirror is read anew and everyone refreshes. At once the first
+        // time; a server whose numbers never follow on gets a read (and a
+        // refresh of every watcher) at a slowing pace, not one after
+        // another.
         m_bLive = false;
         m_bLostEvents = true;
-        m_tNextPoll = Clock::now();
+        m_tNextPoll = Clock::now() + GapPause();
         return;
     }
+    m_nGapsInARow = 0;
     ApplyEvents(events);
     m_tNextPoll = Clock::now() + NextInterval(events.size());
 }

@@ -209,6 +209,8 @@ private:
     void RenewIfDue();
     // How long until the next Get-Notifications, from what the last brought.
     std::chrono::milliseconds NextInterval(size_t events);
+    // How long after a gap in the event numbers the mirror is read anew.
+    std::chrono::milliseconds GapPause();
     void ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap);
     void ApplyEvents(const std::vector<Event>& events);
     void ApplyJobEvent(const Event& ev, std::set<DWORD>& toRead, std::set<DWORD>& reread);
@@ -310,6 +312,7 @@ private:
     std::string m_sSubUser; // who made it; Get-Notifications must come from them
     int m_nNextSeq = 1;
     bool m_bNumbersUsedUp = false; // the server sent the highest number there is
+    int m_nGapsInARow = 0;
     bool m_bLostEvents = false;
     bool m_bRecovered = false;
     bool m_bPollingFallback = false; // the server refused a subscription
