@@ -5,9 +5,13 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
+
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/OwnerWindow.h"
 
 namespace {
 
@@ -31,6 +35,18 @@ template <class F> void RunOnGui(F f)
         QMetaObject::invokeMethod(QCoreApplication::instance(), f, Qt::BlockingQueuedConnection);
 }
 
+// The window a message box is centred on: the one in front, else the main
+// window when it shows.
+QWidget* BoxOwner()
+{
+    if (QWidget* w = presslet::framework::VisibleOwnerWindow(nullptr))
+        return w;
+    if (CFrameWnd* frame = AfxGetMainWnd())
+        if (QWidget* w = frame->GetWindow(); w != nullptr && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 class CDefaultPrompt : public IUserPrompt
 {
 public:
@@ -51,40 +67,44 @@ public:
         }
         int answer = IDCANCEL;
         RunOnGui([&] {
-            QMessageBox box;
-            box.setWindowTitle(QStringLiteral("Presslet"));
-            box.setText(QString::fromLocal8Bit(text.c_str()));
+            // Centred on the window in front, as the program's dialogs are;
+            // made on the heap, as that window may close while it shows.
+            QPointer<QMessageBox> box = new QMessageBox(BoxOwner());
+            box->setWindowTitle(QStringLiteral("Presslet"));
+            box->setText(QString::fromLocal8Bit(text.c_str()));
             switch (nType & 0xF0) {
             case MB_ICONQUESTION:
-                box.setIcon(QMessageBox::Question);
+                box->setIcon(QMessageBox::Question);
                 break;
             case MB_ICONEXCLAMATION:
-                box.setIcon(QMessageBox::Warning);
+                box->setIcon(QMessageBox::Warning);
                 break;
             case MB_ICONSTOP:
-                box.setIcon(QMessageBox::Critical);
+                box->setIcon(QMessageBox::Critical);
                 break;
             case MB_ICONINFORMATION:
-                box.setIcon(QMessageBox::Information);
+                box->setIcon(QMessageBox::Information);
                 break;
             default:
                 break;
             }
             switch (kind) {
             case MB_YESNO:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
                 break;
             case MB_YESNOCANCEL:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
                 break;
             case MB_OKCANCEL:
-                box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+                box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
                 break;
             default:
-                box.setStandardButtons(QMessageBox::Ok);
+                box->setStandardButtons(QMessageBox::Ok);
                 break;
             }
-            switch (box.exec()) {
+            const int result = box->exec();
+            delete box;
+            switch (result) {
             case QMessageBox::Ok:
                 answer = IDOK;
                 break;
@@ -110,7 +130,7 @@ public:
         QString chosen;
         RunOnGui([&] {
             QString f = QString::fromLocal8Bit(filter.c_str());
-            chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save As"),
+            chosen = QFileDialog::getSaveFileName(BoxOwner(), QStringLiteral("Save As"),
                                                   QString::fromLocal8Bit(defaultName.c_str()) +
                                                       QString::fromLocal8Bit(ext.c_str()),
                                                   f);

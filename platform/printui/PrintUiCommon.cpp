@@ -17,6 +17,7 @@
 #include <future>
 #include <vector>
 
+#include "platform/framework/OwnerWindow.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/WinSpool.h"
 
@@ -34,8 +35,10 @@ DWORD RunWaiting(QWidget* owner, const std::function<DWORD()>& fn)
     if (result.wait_for(std::chrono::milliseconds(250)) == std::future_status::ready)
         return result.get();
     // The wait window is modal, so nothing but its own painting and the
-    // posted updates of the console run while the server is asked.
-    QDialog wait(owner);
+    // posted updates of the console run while the server is asked. It is
+    // centred on a window that shows, not on a page still being made.
+    QWidget* shown = framework::VisibleOwnerWindow(owner);
+    QDialog wait(shown != nullptr ? shown : owner);
     wait.setWindowTitle(QStringLiteral("Print Server"));
     wait.setModal(true);
     auto* layout = new QVBoxLayout(&wait);
@@ -79,7 +82,8 @@ void ShowRefusal(QWidget* owner, const std::string& text)
         g_fnShowRefusal(owner, text);
         return;
     }
-    QMessageBox::warning(owner, QStringLiteral("Print Server"),
+    QWidget* shown = framework::VisibleOwnerWindow(owner);
+    QMessageBox::warning(shown != nullptr ? shown : owner, QStringLiteral("Print Server"),
                          QString::fromLocal8Bit(text.c_str()));
 }
 

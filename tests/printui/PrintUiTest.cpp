@@ -12,7 +12,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <functional>
+#include <future>
 
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
@@ -189,6 +193,80 @@ TEST_F(PrintUi, ARefusedChangeIsShownAndKeepsTheSheetOpen)
     std::string message;
     EXPECT_NE(ActiveAdmin()->SetPrinterAdmin("Office", bad, message), 0u);
     EXPECT_EQ(FailureText(ERROR_INVALID_PARAMETER, message), "Unknown error policy \"explode\".");
+}
+
+// Whether w's frame is centred on owner's, within the frames' rounding.
+::testing::AssertionResult CentredOn(const QRect& w, const QRect& owner)
+{
+    const QPoint d = w.center() - owner.center();
+    if (std::abs(d.x()) <= 3 && std::abs(d.y()) <= 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "centre (" << w.center().x() << "," << w.center().y() << ") against ("
+           << owner.center().x() << "," << owner.center().y() << ")";
+}
+
+// Calls f with the first modal window that shows, from the event loop.
+void OnFirstModal(std::function<void(QWidget*)> f)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, f] {
+        if (QWidget* w = QApplication::activeModalWidget(); w != nullptr && w->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            f(w);
+        }
+    });
+    poll->start(10);
+}
+
+TEST_F(PrintUi, AWaitAndARefusalForAPageStillBeingMadeAreCentredOnTheWindowThatShows)
+{
+    QWidget main;
+    main.setGeometry(240, 160, 800, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // A page reads its printer before it shows: it has no place of its own.
+    QDialog page(&main);
+    g_fnShowRefusal = nullptr;
+
+    std::promise<void> release;
+    QRect wait;
+    OnFirstModal([&](QWidget* w) {
+        wait = w->frameGeometry();
+        release.set_value();
+    });
+    std::shared_future<void> gate = release.get_future().share();
+    EXPECT_EQ(RunWaiting(&page,
+                         [gate]() -> DWORD {
+                             gate.wait();
+                             return 0;
+                         }),
+              0u);
+    ASSERT_TRUE(wait.isValid());
+    EXPECT_TRUE(CentredOn(wait, main.frameGeometry())) << "the wait window";
+
+    QRect box;
+    OnFirstModal([&](QWidget* w) {
+        box = w->frameGeometry();
+        w->close();
+    });
+    ShowRefusal(&page, "The printer name is not valid.");
+    ASSERT_TRUE(box.isValid());
+    EXPECT_TRUE(CentredOn(box, main.frameGeometry())) << "the refusal";
+
+    // A page that shows has its boxes over itself.
+    page.setGeometry(300, 200, 300, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    box = QRect();
+    OnFirstModal([&](QWidget* w) {
+        box = w->frameGeometry();
+        w->close();
+    });
+    ShowRefusal(&page, "The printer name is not valid.");
+    ASSERT_TRUE(box.isValid());
+    EXPECT_TRUE(CentredOn(box, page.frameGeometry())) << "over the page";
 }
 
 TEST_F(PrintUi, DocumentDefaultsOfferOnlyWhatThePrinterSupports)

@@ -38,6 +38,7 @@
 #include "ui/controls/StaticEx.h"
 #include "ui/controls/TrackingIconButton.h"
 #include "ui/jobs/JobListView.h"
+#include "ui/net/WaitDialog.h"
 #include "ui/tree/WatchTreeView.h"
 
 using namespace doctest;
@@ -628,6 +629,50 @@ TEST_F(MainWindowTest, AWorkspaceSavedOnItsWayOutIsARecentFileAtOnce)
         }
         TearDown();
     }
+}
+
+TEST_F(MainWindowTest, MessageBoxesAndWaitWindowsAreCentredOnTheirOwner)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    Activate();
+    Frame()->setGeometry(220, 140, 820, 560);
+    ASSERT_TRUE(WaitFor([&]() { return Frame()->geometry().topLeft() == QPoint(220, 140); }));
+    auto centred = [](const QRect& w, const QRect& owner) {
+        const QPoint d = w.center() - owner.center();
+        return std::abs(d.x()) <= 3 && std::abs(d.y()) <= 3;
+    };
+    // The first modal window that shows, looked at and closed.
+    auto onModal = [](QRect& seen) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, qApp, [poll, &seen] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w == nullptr || !w->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            seen = w->frameGeometry();
+            w->close();
+        });
+        poll->start(10);
+    };
+
+    // The program's own message boxes, as the platform shows them.
+    IUserPrompt* scripted = AfxSetUserPrompt(nullptr);
+    QRect box;
+    onModal(box);
+    AfxMessageBox("Could not execute tool", MB_OK | MB_ICONEXCLAMATION);
+    AfxSetUserPrompt(scripted);
+    ASSERT_TRUE(box.isValid());
+    EXPECT_TRUE(centred(box, Frame()->frameGeometry()))
+        << box.center().x() << "," << box.center().y();
+
+    // A wait window asked for by a dialog that does not show yet.
+    QDialog making(Frame());
+    CWaitDialog wait(&making);
+    wait.ShowNow();
+    EXPECT_TRUE(centred(wait.frameGeometry(), Frame()->frameGeometry()))
+        << wait.frameGeometry().center().x() << "," << wait.frameGeometry().center().y();
+    wait.hide();
 }
 
 TEST_F(MainWindowTest, PostedUpdatesReachTheViewsOnTheGuiThread)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/framework/OwnerWindow.h"
+
 // A printer with a sheet that slides through it, drawn in code; it runs
 // from its first frame to its last and starts again for as long as it shows.
 class CWaitAnimation : public QWidget
@@ -107,10 +109,10 @@ void CWaitDialog::SetCancellable(bool bCancellable)
 void CWaitDialog::ShowNow()
 {
     adjustSize();
-    if (QWidget* owner = parentWidget()) {
-        const QRect frame = owner->window()->frameGeometry();
-        move(frame.center() - rect().center());
-    }
+    // Over the window that asked, or the nearest one that shows when it is
+    // a dialog still being made.
+    if (QWidget* owner = presslet::framework::VisibleOwnerWindow(parentWidget()))
+        move(owner->frameGeometry().center() - rect().center());
     show();
     raise();
     // Painted now, not when the caller next returns to the event loop.
