@@ -7,11 +7,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -362,13 +364,20 @@ private:
 };
 
 // Why a group file did not open: the system's reason, or that it is not
-// one.
+// one. Looks without opening anything but a regular file, and that without
+// waiting: opening a pipe would wait for a writer.
 std::string WhyNotOpened(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0)
         return std::strerror(errno);
-    std::fclose(f);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
     return "not a group file";
 }
 

@@ -113,8 +113,10 @@ const char* OpenFailureReason(DWORD dwReadError)
         return "The file does not exist.";
     case ERROR_ACCESS_DENIED:
         return "The file may not be read.";
+    case ERROR_BAD_FILE_TYPE:
+        return "It is not a regular file.";
     case ERROR_INVALID_DATA:
-        return "It is not a regular file, or it is too large.";
+        return "The file is too large.";
     default:
         return "The file could not be read.";
     }

@@ -67,13 +67,22 @@ void SetSaveFaultHook(std::function<bool(SaveStage)> hook)
 DWORD ReadWholeFile(const std::string& path, std::string& out)
 {
     out.clear();
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : FromErrno(errno, ERROR_READ_FAULT);
+    if (!S_ISREG(st.st_mode))
+        return ERROR_BAD_FILE_TYPE;
+    // Non-blocking, and checked again once open, for a file swapped for a
+    // pipe between the two looks.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : FromErrno(errno, ERROR_READ_FAULT);
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ERROR_BAD_FILE_TYPE;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxDocumentBytes) {
         ::close(fd);
         return ERROR_INVALID_DATA;
     }

@@ -14,7 +14,9 @@ constexpr size_t kMaxDocumentBytes = 64u * 1024u * 1024u;
 
 // Reads a regular file whole. Returns a Win32 error number: 0, or
 // ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_READ_FAULT,
-// ERROR_INVALID_DATA (not a regular file, or larger than the cap).
+// ERROR_BAD_FILE_TYPE (a pipe, device, socket or folder: never opened, as
+// opening a pipe waits for a writer), ERROR_INVALID_DATA (larger than the
+// cap).
 DWORD ReadWholeFile(const std::string& path, std::string& out);
 
 // Points at which a save can be cut short, for tests that simulate a crash.

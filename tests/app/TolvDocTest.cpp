@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/TolvApp.h"
 #include "platform/framework/FileIO.h"
@@ -61,6 +62,12 @@ TEST_F(DocFixture, NotAGroupFileIsRefusedAndTheWorkspaceStays)
     EXPECT_EQ(prompt.messages.back(), "Failed to open document.\n" + dir +
                                           "/bad.ini\nThe file is not in a format this program "
                                           "reads.");
+    // A pipe is refused without waiting for a writer, and says why.
+    const std::string fifo = dir + "/pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(doc->OpenDocumentFile(fifo));
+    EXPECT_EQ(prompt.messages.back(),
+              "Failed to open document.\n" + fifo + "\nIt is not a regular file.");
     EXPECT_EQ(Names(doc->GetGroups(), "Keep"), std::set<std::string>{"A"});
     EXPECT_TRUE(doc->FindPrinter("A")->IsValid());
     EXPECT_EQ(doc->GetPathName(), dir + "/w.ini");

@@ -428,7 +428,6 @@ TEST(DocumentFiles, RefusedOrMissingFileLeavesTheDocumentAsItWas)
 
     EXPECT_FALSE(doc.OnOpenDocument((dir + "/bad.txt").c_str()));
     EXPECT_FALSE(doc.OnOpenDocument((dir + "/missing.txt").c_str()));
-    EXPECT_FALSE(doc.OnOpenDocument(dir.c_str())) << "a folder is not a file";
     EXPECT_EQ(doc.m_lines, std::vector<std::string>{"keep"});
     EXPECT_TRUE(doc.IsModified());
     // Each message names the file and says why.
@@ -437,9 +436,23 @@ TEST(DocumentFiles, RefusedOrMissingFileLeavesTheDocumentAsItWas)
             "/bad.txt\nThe file is not in a format this "
             "program reads.",
         "Failed to open document.\n" + dir + "/missing.txt\nThe file does not exist.",
-        "Failed to open document.\n" + dir + "\nIt is not a regular file, or it is too large.",
     };
     EXPECT_EQ(prompt.m_messages, said);
+
+    // What is not a regular file is refused with its reason and never read:
+    // reading a pipe would wait for a writer that never comes.
+    const std::string fifo = dir + "/pipe.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& odd : {dir, fifo, std::string("/dev/null")}) {
+        prompt.m_messages.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(odd.c_str())) << odd;
+        ASSERT_EQ(prompt.m_messages.size(), 1u) << odd;
+        EXPECT_EQ(prompt.m_messages[0],
+                  "Failed to open document.\n" + odd + "\nIt is not a regular file.");
+    }
+    EXPECT_EQ(doc.m_lines, std::vector<std::string>{"keep"});
+    std::string data;
+    EXPECT_EQ(presslet::framework::ReadWholeFile(fifo, data), ERROR_BAD_FILE_TYPE);
 
     Spit(dir + "/good.txt", "ok\r\nline\r\n");
     prompt.m_answer = IDCANCEL;

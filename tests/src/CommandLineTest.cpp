@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "src/TerminalText.h"
@@ -189,12 +190,23 @@ TEST_F(CommandLineTest, HelpNamesTheExitCodes)
 
 TEST_F(CommandLineTest, AGroupFileThatCannotBeOpenedSaysWhy)
 {
-    const RunResult r = Presslet({"--monitor", "--spooler", "demo", "--scenario",
-                                  Scenario("ok.json"), "--traffic", "0", m_dir + "/missing.ini"});
-    EXPECT_EQ(r.code, kExitFailure);
-    EXPECT_TRUE(Has(r.err, "cannot open the group file " + m_dir +
-                               "/missing.ini: No such file or directory"))
-        << r.err;
+    // A pipe would keep a reader waiting for a writer: the program must
+    // refuse it without opening it, and end (the run's limit catches a wait).
+    const std::string fifo = m_dir + "/pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string file, reason;
+    } cases[] = {
+        {m_dir + "/missing.ini", "No such file or directory"},
+        {fifo, "not a regular file"},
+        {m_dir, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Presslet({"--monitor", "--spooler", "demo", "--scenario",
+                                      Scenario("ok.json"), "--traffic", "0", c.file});
+        EXPECT_EQ(r.code, kExitFailure) << c.file;
+        EXPECT_TRUE(Has(r.err, "cannot open the group file " + c.file + ": " + c.reason)) << r.err;
+    }
 }
 
 TEST(VisibleText, ControlCharactersBecomeEscapes)
