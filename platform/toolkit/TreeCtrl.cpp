@@ -1,9 +1,12 @@
 #include "platform/toolkit/TreeCtrl.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 // Lets the control's colour rule have the last word on the text colour.
 class SECTreeCtrl::Delegate : public QStyledItemDelegate
@@ -22,16 +25,51 @@ public:
         editor->setProperty(kFilled, true);
     }
 
+    bool helpEvent(QHelpEvent* pEvent, QAbstractItemView* pView, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (pEvent != nullptr && pView != nullptr && pEvent->type() == QEvent::ToolTip &&
+            index.isValid()) {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            const QString whole = index.data(Qt::DisplayRole).toString();
+            if (!whole.isEmpty() && opt.text != whole) {
+                QToolTip::showText(pEvent->globalPos(), whole, pView->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(pEvent, pView, option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(opt, index);
+        CutText(opt, index);
         if (opt->state & QStyle::State_Selected)
             return;
         const QColor crDefault = opt->palette.color(QPalette::Text);
         const QColor cr = m_tree.GetItemTextColor(index, crDefault);
         if (cr.isValid() && cr != crDefault)
             opt->palette.setColor(QPalette::Text, cr);
+    }
+
+private:
+    // Cuts the text to the room the style gives it, the way the control
+    // wants it cut; the style then draws it as it is. Sizes are asked with
+    // no room, and get the whole text.
+    void CutText(QStyleOptionViewItem* opt, const QModelIndex& index) const
+    {
+        if (!(opt->features & QStyleOptionViewItem::HasDisplay) || opt->text.isEmpty() ||
+            opt->rect.width() <= 0)
+            return;
+        const QWidget* pWidget = opt->widget;
+        const QStyle* pStyle = pWidget != nullptr ? pWidget->style() : QApplication::style();
+        const int margin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pWidget) + 1;
+        const int room =
+            pStyle->subElementRect(QStyle::SE_ItemViewItemText, opt, pWidget).width() - 2 * margin;
+        if (room > 0)
+            opt->text = m_tree.ElideItemText(index, opt->text, opt->fontMetrics, room);
     }
 
 private:
@@ -207,6 +245,28 @@ void SECTreeCtrl::SelectItem(const QModelIndex& index)
     selectionModel()->setCurrentIndex(
         index.siblingAtColumn(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index.siblingAtColumn(0));
+}
+
+int SECTreeCtrl::CellWidth(const QString& text, bool bImage, int nLevel) const
+{
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.text = text;
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    if (bImage) {
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        opt.decorationSize = iconSize();
+    }
+    const int nItem =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).width();
+    // A pixel for text measured in fractions of one.
+    return nItem + nLevel * indentation() + 1;
+}
+
+QString SECTreeCtrl::ElideItemText(const QModelIndex&, const QString& text, const QFontMetrics& fm,
+                                   int nWidth) const
+{
+    return fm.elidedText(text, textElideMode(), nWidth);
 }
 
 QColor SECTreeCtrl::GetItemTextColor(const QModelIndex&, const QColor& crDefault) const

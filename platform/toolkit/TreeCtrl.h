@@ -7,7 +7,9 @@
 //    (OnBeginLabelEdit), and selection changes it may refuse (OnSelChanging);
 //  - an empty, zero-width last column that the user cannot widen;
 //  - redraw switched off and on (SetRedraw), for bulk changes;
-//  - the visible-row arithmetic that redraw decisions need.
+//  - the visible-row arithmetic that redraw decisions need;
+//  - cell texts cut to their room as ElideItemText says, with the whole
+//    text as the tooltip of a cell whose text is cut.
 #pragma once
 
 #include <QSet>
@@ -50,6 +52,13 @@ public:
     // Selects the item (or clears the selection for an invalid index) and
     // scrolls it into view.
     void SelectItem(const QModelIndex& index);
+
+    // The width a cell needs to show text whole, with the image beside it
+    // when bImage, on a row nLevel levels down from the top.
+    int CellWidth(const QString& text, bool bImage, int nLevel) const;
+    // The text of a cell cut to nWidth pixels. By default it loses its end.
+    virtual QString ElideItemText(const QModelIndex& index, const QString& text,
+                                  const QFontMetrics& fm, int nWidth) const;
 
 protected:
     // The colour rule: the colour for the item's text, or the one the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "resources/Images.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/MenuSpawn.h"
 #include "ui/controls/SplashWnd.h"
@@ -549,6 +550,63 @@ private slots:
         QCOMPARE(list.header()->logicalIndex(2), 0);
         QVERIFY(list.visualRect(model.index(1, 0)).left() >
                 list.visualRect(model.index(1, 2)).left());
+    }
+
+    void printerNamesKeepTheirQueueNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("room"); // a text as wide as the room
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("ends");
+        const QString cups = QStringLiteral("\\\\127.0.0.1:631\\q10-5");
+        QTest::newRow("fits") << cups << cups << cups << cups;
+        QTest::newRow("server part cut")
+            << cups << QStringLiteral("\\\\127.0.\u2026\\q10-5") << QStringLiteral("\\\\1")
+            << QStringLiteral("\u2026\\q10-5");
+        QTest::newRow("queue name too wide")
+            << cups << QStringLiteral("q10-5") << QString() << QString();
+        QTest::newRow("no server part")
+            << QStringLiteral("Marketing colour laser") << QStringLiteral("Marketing")
+            << QStringLiteral("M") << QStringLiteral("r");
+        QTest::newRow("a trailing backslash")
+            << QStringLiteral("\\\\server-with-long-name\\") << QStringLiteral("\\\\server")
+            << QStringLiteral("\\") << QStringLiteral("\\");
+    }
+
+    void printerNamesKeepTheirQueueNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, room);
+        QFETCH(QString, starts);
+        QFETCH(QString, ends);
+        const QFontMetrics fm(QApplication::font());
+        const int nWidth = fm.horizontalAdvance(room);
+        const QString cut = columnfit::ElidePrinterName(name, fm, nWidth);
+        QVERIFY2(fm.horizontalAdvance(cut) <= nWidth, qPrintable(cut));
+        QVERIFY2(cut.startsWith(starts), qPrintable(cut));
+        QVERIFY2(cut.endsWith(ends), qPrintable(cut));
+        QCOMPARE(cut == name, fm.horizontalAdvance(name) <= nWidth);
+        if (cut != name)
+            QVERIFY2(cut.contains(QChar(0x2026)), qPrintable(cut));
+    }
+
+    void columnWidthsAtTheirDefaultsAreFitted()
+    {
+        // default, need, stored -> shown; and what a width shown is stored as
+        struct {
+            int nDefault, nNeed, nStored, nShown;
+        } cases[] = {
+            {150, 182, 150, 182}, // unset: fitted
+            {150, 120, 150, 150}, // the default is wide enough already
+            {150, 182, 222, 222}, // the user's width
+            {0, 90, 0, 0},        // hidden stays hidden
+            {0, 90, 80, 80},      // a hidden column the user widened
+        };
+        for (const auto& c : cases) {
+            const int nFitted = columnfit::Fitted(c.nDefault, c.nNeed);
+            QCOMPARE(columnfit::Shown(c.nStored, c.nDefault, nFitted), c.nShown);
+            QCOMPARE(columnfit::Stored(c.nShown, c.nDefault, nFitted), c.nStored);
+        }
     }
 
     void listControlRepaintsOnlyWhenRowsOnScreenMove()

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "dialogs/DocumentPropertiesDlg.h"
+#include "tests/support/ToolTipProbe.h"
 #include "tests/ui_jobs/JobTestSupport.h"
 #include "ui/jobs/JobListView.h"
 
@@ -141,10 +142,14 @@ TEST_F(JobList, ShowsEveryJobOfTheFilterWithItsTextsAndImage)
                   e.image)
             << e.doc;
 
-    // Column widths as made: Priority, Data Type and Position hidden.
+    // Column widths as made: the defaults fitted to the font, Priority,
+    // Data Type and Position hidden.
     QHeaderView* h = view->List()->header();
-    for (int c = 0; c < CJobListModel::kColumns; ++c)
-        EXPECT_EQ(h->sectionSize(c), CJobListView::kDefaultWidths[c]) << c;
+    for (int c = 0; c < CJobListModel::kColumns; ++c) {
+        EXPECT_EQ(h->sectionSize(c), view->FittedWidth(c)) << c;
+        EXPECT_GE(view->FittedWidth(c), CJobListView::kDefaultWidths[c]) << c;
+        EXPECT_EQ(view->FittedWidth(c) == 0, CJobListView::kDefaultWidths[c] == 0) << c;
+    }
     EXPECT_TRUE(h->sectionsMovable());
 
     Select({"budget.xls"});
@@ -660,6 +665,148 @@ TEST_F(JobList, AMovedColumnStaysMovedAndThePriorityWidthIsNotKept)
     CJobListView::SetReverseSort(false);
 }
 
+// The stored widths of the eleven columns, or empty.
+std::vector<DWORD> StoredWidths()
+{
+    std::vector<DWORD> out;
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, CJobListView::kSettingsKey, 0, KEY_READ, &k) != 0)
+        return out;
+    BYTE bytes[44];
+    DWORD type = 0, size = sizeof bytes;
+    if (RegQueryValueExA(k, "JobViewColWidths", nullptr, &type, bytes, &size) == 0 &&
+        size == sizeof bytes)
+        for (int i = 0; i < 11; ++i)
+            out.push_back(static_cast<DWORD>(bytes[4 * i]) | bytes[4 * i + 1] << 8 |
+                          bytes[4 * i + 2] << 16 | static_cast<DWORD>(bytes[4 * i + 3]) << 24);
+    RegCloseKey(k);
+    return out;
+}
+
+void StoreWidths(const std::vector<DWORD>& widths)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, CJobListView::kSettingsKey, 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &k, nullptr),
+              0);
+    std::vector<BYTE> bytes;
+    for (DWORD w : widths)
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<BYTE>(w >> (8 * b)));
+    RegSetValueExA(k, "JobViewColWidths", 0, REG_BINARY, bytes.data(),
+                   static_cast<DWORD>(bytes.size()));
+    RegCloseKey(k);
+}
+
+TEST_F(JobList, AStoredDefaultWidthIsFittedToTheFontAndAWidthTheUserSetIsKept)
+{
+    const std::vector<DWORD> table(std::begin(CJobListView::kDefaultWidths),
+                                   std::end(CJobListView::kDefaultWidths));
+    std::vector<int> fitted;
+    for (int c = 0; c < CJobListModel::kColumns; ++c)
+        fitted.push_back(view->FittedWidth(c));
+    // Untouched widths are stored as the defaults, not as what they showed.
+    view.reset();
+    EXPECT_EQ(StoredWidths(), table);
+
+    // A stored row equal to the defaults is the fitted widths; a width the
+    // user set stays, and is stored again as it is.
+    std::vector<DWORD> mine = table;
+    mine[CJobListModel::COL_DOCUMENT] = 222;
+    ASSERT_NO_FATAL_FAILURE(StoreWidths(mine));
+    MakeView();
+    QHeaderView* h = view->List()->header();
+    for (int c = 0; c < CJobListModel::kColumns; ++c)
+        EXPECT_EQ(h->sectionSize(c), c == CJobListModel::COL_DOCUMENT ? 222 : fitted[c]) << c;
+    view.reset();
+    EXPECT_EQ(StoredWidths(), mine);
+
+    // A larger font: the defaults widen with it, the user's width does not.
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    MakeView();
+    h = view->List()->header();
+    for (int c = 0; c < CJobListModel::kColumns; ++c) {
+        if (CJobListView::kDefaultWidths[c] == 0) {
+            EXPECT_EQ(h->sectionSize(c), 0) << c;
+        } else if (c == CJobListModel::COL_DOCUMENT) {
+            EXPECT_EQ(h->sectionSize(c), 222);
+        } else {
+            EXPECT_GT(h->sectionSize(c), fitted[c]) << c;
+        }
+    }
+    view.reset();
+    QApplication::setFont(before);
+    EXPECT_EQ(StoredWidths(), mine);
+    MakeView();
+}
+
+TEST_F(JobList, HeadingsAndTypicalValuesShowWholeAndACutCellShowsItsTextAsATooltip)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    CListCtrlEx& list = *view->List();
+    QHeaderView* h = list.header();
+    ASSERT_TRUE(h->isSortIndicatorShown());
+    for (int c = 0; c < CJobListModel::kColumns; ++c) {
+        if (h->sectionSize(c) > 0) {
+            EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << "heading " << c;
+        }
+    }
+    // Every cell of a paused, a printing and a paper-out job shows whole.
+    for (const char* doc : {"budget.xls", "Memo.doc", "Label sheet"}) {
+        for (int c = 0; c < CJobListModel::kColumns; ++c) {
+            if (h->sectionSize(c) > 0) {
+                EXPECT_EQ(viewtest::ToolTipOf(list, Model()->index(RowOfDocument(doc), c)), "")
+                    << doc << ", column " << c << ": " << Cell(RowOfDocument(doc), c);
+            }
+        }
+    }
+
+    // Cut cells: a status of two states, and columns made narrow.
+    struct Case {
+        const char* doc;
+        int column;
+        int width; // 0: as it is
+    } cut[] = {
+        {"poster.ps", CJobListModel::COL_STATUS, 0},
+        {"Quarterly report.pdf", CJobListModel::COL_DOCUMENT, 60},
+        {"budget.xls", CJobListModel::COL_SUBMITTED, 40},
+    };
+    for (const Case& c : cut) {
+        if (c.width > 0)
+            h->resizeSection(c.column, c.width);
+        const int row = RowOfDocument(c.doc);
+        EXPECT_EQ(viewtest::ToolTipOf(list, Model()->index(row, c.column)).toStdString(),
+                  Cell(row, c.column))
+            << c.doc << ", column " << c.column;
+    }
+    Screenshot(*view, "joblist-cut");
+}
+
+TEST_F(JobList, ADoubleClickOnAHeadingsDividerFitsTheColumn)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    CListCtrlEx& list = *view->List();
+    QHeaderView* h = list.header();
+    const DWORD criterion = view->SortCriterion();
+    const int column = CJobListModel::COL_DOCUMENT;
+    h->resizeSection(column, 50);
+    const int row = RowOfDocument("Quarterly report.pdf");
+    ASSERT_NE(viewtest::ToolTipOf(list, Model()->index(row, column)), "");
+    const int x = h->sectionViewportPosition(column) + h->sectionSize(column) - 1;
+    QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return h->sectionSize(column) > 50; }));
+    for (int r = 0; r < Model()->rowCount(); ++r)
+        EXPECT_EQ(viewtest::ToolTipOf(list, Model()->index(r, column)).toStdString(), "")
+            << Cell(r, column) << " " << h->sectionSize(column);
+    EXPECT_EQ(view->SortCriterion(), criterion) << "the divider is no heading click";
+    EXPECT_FALSE(CJobListView::ReverseSort());
+}
+
 TEST_F(JobList, ABrokenSavedOrderIsNotApplied)
 {
     view.reset();
@@ -676,7 +823,7 @@ TEST_F(JobList, ABrokenSavedOrderIsNotApplied)
     QHeaderView* h = view->List()->header();
     for (int c = 0; c < CJobListModel::kColumns; ++c) {
         EXPECT_EQ(h->logicalIndex(c), c);
-        EXPECT_EQ(h->sectionSize(c), CJobListView::kDefaultWidths[c]);
+        EXPECT_EQ(h->sectionSize(c), view->FittedWidth(c));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/FilterChangedHint.h"
 #include "tests/notify/LogCapture.h"
+#include "tests/support/ToolTipProbe.h"
 #include "tests/ui_tree/TreeTestSupport.h"
 
 using namespace treetest;
@@ -316,7 +317,10 @@ TEST_F(TreeFixture, WidthsCriterionAndServerNamesOutliveTheView)
 
     NewView();
     EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(0), 210);
-    EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(1), 60);
+    // Status was left at its default: it shows the default fitted to the
+    // font again, as it was stored as the default (60) above.
+    EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(1), view->FittedWidth(1));
+    EXPECT_GE(view->FittedWidth(1), 60);
     EXPECT_EQ(view->GetTreeCtrl().GetColumnWidth(3), 99);
     EXPECT_EQ(view->eSortCriteria, DWORD(SORT_BY_DOCUMENTS));
     EXPECT_EQ(view->bShowServerName, 0u);
@@ -324,6 +328,64 @@ TEST_F(TreeFixture, WidthsCriterionAndServerNamesOutliveTheView)
     view->OnUpdate(nullptr, HINT_REBUILD_TREE, nullptr);
     EXPECT_EQ(Cell(Item("Office", "\\\\SRV1\\P1"), 0), "P1");
     EXPECT_EQ(Order("Office").front(), "Beta");
+}
+
+TEST_F(TreeFixture, PrinterNamesShowWholeAtTheDefaultsAndKeepTheirQueueNamesWhenCut)
+{
+    OpenWorkspace();
+    SECTreeCtrlEx& tree = view->GetTreeCtrl();
+    QHeaderView* h = tree.header();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(tree.GetColumnWidth(c), view->FittedWidth(c)) << c;
+        EXPECT_GE(view->FittedWidth(c), CWatchTreeView::kDefaultWidths[c]) << c;
+        EXPECT_GE(tree.GetColumnWidth(c), h->sectionSizeHint(c)) << "heading " << c;
+    }
+    auto index = [&](const char* folder, const char* printer, int column) {
+        return view->GetModel().IndexOf(Item(folder, printer), column);
+    };
+    // With server names shown, at the default widths.
+    for (const char* p : {"\\\\SRV1\\Laser", "\\\\SRV1\\P2", "\\\\DOWN\\X", "A"})
+        EXPECT_EQ(viewtest::ToolTipOf(tree, index("Lab", p, 0)), "") << p;
+
+    // Cut: the server part goes first, then the middle of the queue name.
+    const QModelIndex laser = index("Lab", "\\\\SRV1\\Laser", 0);
+    const QFontMetrics fm = tree.fontMetrics();
+    const QString whole = QStringLiteral("\\\\SRV1\\Laser");
+    const QString cut = tree.ElideItemText(laser, whole, fm, fm.horizontalAdvance(whole) - 1);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("\\Laser"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(cut), fm.horizontalAdvance(whole) - 1);
+    // A folder's name loses its end.
+    const QModelIndex lab = view->GetModel().IndexOf(Folder("Lab"), 0);
+    EXPECT_EQ(
+        tree.ElideItemText(lab, QStringLiteral("Laboratory"), fm, fm.horizontalAdvance("Lab")),
+        fm.elidedText(QStringLiteral("Laboratory"), Qt::ElideRight, fm.horizontalAdvance("Lab")));
+
+    // A cut cell shows its whole text as a tooltip, in any column.
+    struct Case {
+        const char* folder;
+        const char* printer;
+        int column;
+        int width;
+    } cases[] = {
+        {"Lab", "\\\\SRV1\\Laser", 0, 70},
+        {"Office", "Beta", 1, 30},
+        {"Office", "A", 3, 30},
+    };
+    for (const Case& c : cases) {
+        tree.SetColumnWidth(c.column, c.width);
+        const QModelIndex i = index(c.folder, c.printer, c.column);
+        EXPECT_EQ(viewtest::ToolTipOf(tree, i).toStdString(),
+                  Cell(Item(c.folder, c.printer), c.column))
+            << c.printer << ", column " << c.column;
+    }
+    // A double click on the divider fits the column again.
+    const int x = h->sectionViewportPosition(0) + h->sectionSize(0) - 1;
+    QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+    ASSERT_TRUE(doctest::WaitFor([&] { return h->sectionSize(0) > 70; }));
+    for (const char* p : {"\\\\SRV1\\Laser", "\\\\SRV1\\P2", "\\\\DOWN\\X", "A"})
+        EXPECT_EQ(viewtest::ToolTipOf(tree, index("Lab", p, 0)), "") << p;
 }
 
 TEST_F(TreeFixture, SavingAndReopeningKeepsCollapsedFoldersAndTheFilter)

@@ -20,6 +20,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
 #include "resources/Images.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/MenuSpawn.h"
 #include "ui/jobs/JobItemDelegate.h"
@@ -115,8 +116,10 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     pHeader->setMinimumSectionSize(0);
     pHeader->setStretchLastSection(false);
     pHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FitDefaultWidths();
     for (int i = 0; i < kColumns; ++i)
-        pHeader->resizeSection(i, m_colWidths[i]);
+        pHeader->resizeSection(
+            i, columnfit::Shown(m_colWidths[i], kDefaultWidths[i], m_fittedWidths[i]));
     ApplyColumnOrder();
     UpdateSortIndicator();
 
@@ -196,7 +199,8 @@ CJobListView::~CJobListView()
     // program ran is not kept.
     QHeaderView* pHeader = m_pList->header();
     for (int i = 0; i <= CJobListModel::COL_SUBMITTED; ++i)
-        m_colWidths[i] = pHeader->sectionSize(i);
+        m_colWidths[i] =
+            columnfit::Stored(pHeader->sectionSize(i), kDefaultWidths[i], m_fittedWidths[i]);
     m_savedOrder.clear();
     for (int v = 0; v < pHeader->count(); ++v)
         m_savedOrder.push_back(pHeader->logicalIndex(v));
@@ -205,6 +209,37 @@ CJobListView::~CJobListView()
         pFrame->Forget(this);
     if (m_pDoc != nullptr)
         m_pDoc->RemoveView(this);
+}
+
+void CJobListView::FitDefaultWidths()
+{
+    // What the columns typically hold: the default widths show these whole.
+    static const char* const kStatuses[] = {"Printing", "Spooling", "Paused", "Paper Out"};
+    std::vector<QString> typical[kColumns];
+    typical[CJobListModel::COL_DOCUMENT] = {QStringLiteral("Quarterly report 2024.pdf")};
+    typical[CJobListModel::COL_PRINTER] = {QStringLiteral("\\\\print-server\\Laser-2")};
+    for (const char* s : kStatuses)
+        typical[CJobListModel::COL_STATUS].push_back(QString::fromLatin1(s));
+    typical[CJobListModel::COL_PAGES] = {QStringLiteral("9999")};
+    typical[CJobListModel::COL_OWNER] = {QStringLiteral("Administrator")};
+    for (DWORD size : {1023u, 1048575u, 999u << 20})
+        typical[CJobListModel::COL_SIZE].push_back(QString::fromStdString(FormatJobSize(size)));
+    typical[CJobListModel::COL_SUBMITTED] = {QStringLiteral("23:59:59 - 12/31/99")};
+    typical[CJobListModel::COL_JOBID] = {QStringLiteral("99999")};
+
+    QHeaderView* pHeader = m_pList->header();
+    const bool bArrow = pHeader->isSortIndicatorShown();
+    // Room for the sort arrow beside every heading: any of them can get it.
+    pHeader->setSortIndicatorShown(true);
+    const int nImage = m_pList->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_pList);
+    for (int i = 0; i < kColumns; ++i) {
+        int nNeed = pHeader->sectionSizeHint(i);
+        for (const QString& t : typical[i])
+            nNeed = std::max(nNeed, CJobItemDelegate::CellWidth(
+                                        m_pList, t, i == CJobListModel::COL_DOCUMENT ? nImage : 0));
+        m_fittedWidths[i] = columnfit::Fitted(kDefaultWidths[i], nNeed);
+    }
+    pHeader->setSortIndicatorShown(bArrow);
 }
 
 void CJobListView::LoadSettings()

@@ -71,6 +71,9 @@ public:
     static void SetReverseSort(bool bReverse) { s_bReverseSort = bReverse; }
 
     CListCtrlEx* List() const { return m_pList; }
+    // The width a column shows in place of its stored default: fitted to
+    // its heading and typical values in the list's font.
+    int FittedWidth(int column) const { return m_fittedWidths[column]; }
     CJobListModel* Model() const { return m_pModel; }
 
     // Shows the job properties dialog for a job; tests replace it.
@@ -81,6 +84,7 @@ protected:
 
 private:
     void LoadSettings();
+    void FitDefaultWidths();
     void SaveSettings();
     void ApplyColumnOrder();
     void ShowContextMenu(const QPoint& pos);
@@ -111,7 +115,10 @@ private:
     CListCtrlEx* m_pList = nullptr;
     CJobListModel* m_pModel = nullptr;
     DWORD m_dwSortCriteria = 4;
+    // As stored: a column at its default holds the default, not the
+    // fitted width it shows.
     int m_colWidths[kColumns];
+    int m_fittedWidths[kColumns] = {};
     std::vector<int> m_savedOrder;
     // The job whose properties dialog is open, and whether it left the list
     // meanwhile (the dialog must not touch it then).

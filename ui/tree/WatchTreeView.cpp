@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "app/FilterChangedHint.h"
@@ -14,6 +15,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Registry.h"
 #include "settings/UISettings.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/MenuSpawn.h"
 
 CWatchTreeView::CWatchTreeView(QWidget* pParent, CTolvUISettings* pSettings)
@@ -40,8 +42,10 @@ CWatchTreeView::CWatchTreeView(QWidget* pParent, CTolvUISettings* pSettings)
     m_pTree->setItemsExpandable(true);
     m_pTree->setIconSize(QSize(16, 16));
     m_pTree->HideLastColumn();
+    FitDefaultWidths();
     for (int i = 0; i < 4; ++i)
-        m_pTree->SetColumnWidth(i, int(m_anColWidths[i]));
+        m_pTree->SetColumnWidth(
+            i, columnfit::Shown(int(m_anColWidths[i]), kDefaultWidths[i], m_anFittedWidths[i]));
     m_pTree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pTree->m_fnBeginLabelEdit = [this](const QModelIndex& i) { return OnBeginLabelEdit(i); };
     m_pTree->m_fnSelChanging = [this](const QModelIndex& i) {
@@ -83,7 +87,8 @@ CWatchTreeView::~CWatchTreeView()
 {
     m_sortTimer.stop();
     for (int i = 0; i < 4; ++i)
-        m_anColWidths[i] = DWORD(m_pTree->GetColumnWidth(i));
+        m_anColWidths[i] = DWORD(
+            columnfit::Stored(m_pTree->GetColumnWidth(i), kDefaultWidths[i], m_anFittedWidths[i]));
     WriteColumnWidths();
     Save(nullptr, TRUE);
     // The control and the model go now, while every part of this object is
@@ -106,6 +111,24 @@ HRESULT CWatchTreeView::DescribeFields()
     AddField(REG_DWORD, &eSortCriteria, sizeof eSortCriteria, 0, "eSortCriteria");
     AddField(REG_DWORD, &bShowServerName, sizeof bShowServerName, 0, "bShowServerName");
     return S_OK;
+}
+
+void CWatchTreeView::FitDefaultWidths()
+{
+    // What the columns typically hold: the default widths show these whole.
+    // A printer row is two levels down, under the root and a folder.
+    const QString sPrinter = QStringLiteral("\\\\print-server\\Laser-2");
+    const int nNeed[4] = {
+        m_pTree->CellWidth(sPrinter, true, 2),
+        std::max({m_pTree->CellWidth(QStringLiteral("Printing"), false, 0),
+                  m_pTree->CellWidth(QStringLiteral("Offline"), false, 0),
+                  m_pTree->CellWidth(QStringLiteral("<Opening>"), false, 0)}),
+        m_pTree->CellWidth(QStringLiteral("999"), false, 0),
+        m_pTree->CellWidth(QStringLiteral("Second floor"), false, 0),
+    };
+    for (int i = 0; i < 4; ++i)
+        m_anFittedWidths[i] = columnfit::Fitted(
+            kDefaultWidths[i], std::max(nNeed[i], m_pTree->header()->sectionSizeHint(i)));
 }
 
 void CWatchTreeView::ReadColumnWidths()

@@ -67,6 +67,9 @@ public:
     // A folder's name, a printer item's printer name, else empty.
     std::string GetItemName(HWATCHITEM hItem) const;
     void SetShowServerName(BOOL bShow);
+    // The width a column shows in place of its stored default: fitted to
+    // its heading and typical values in the tree's font.
+    int FittedWidth(int nCol) const { return m_anFittedWidths[nCol]; }
     // Repaints every row at once (after the colours changed).
     void RedrawTree();
     // Removes a folder item and what is under it from the tree and the
@@ -105,6 +108,8 @@ public:
     std::map<HWATCHITEM, std::map<std::string, HWATCHITEM>, WatchItemOrder> m_mapFolderPrinters;
     DWORD eSortCriteria = SORT_BY_NAME;
     DWORD bShowServerName = 1;
+    // As stored: a column at its default holds the default, not the fitted
+    // width it shows.
     DWORD m_anColWidths[4] = {150, 60, 65, 75};
     bool m_bSortEnabled = true;
     bool m_bSortTimerRunning = false;
@@ -132,8 +137,10 @@ private:
     bool OnEndLabelEdit(HWATCHITEM hFolder, const std::string& sNewName);
     void Expand(HWATCHITEM hItem);
     void ReadColumnWidths();
+    void FitDefaultWidths();
     void WriteColumnWidths();
 
+    int m_anFittedWidths[4] = {};
     CTolvUISettings* m_pSettings = nullptr;
     CWatchTreeModel* m_pModel = nullptr;
     SECTreeCtrlEx* m_pTree = nullptr;
