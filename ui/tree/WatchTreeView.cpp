@@ -122,7 +122,8 @@ void CWatchTreeView::FitDefaultWidths()
         m_pTree->CellWidth(sPrinter, true, 2),
         std::max({m_pTree->CellWidth(QStringLiteral("Printing"), false, 0),
                   m_pTree->CellWidth(QStringLiteral("Offline"), false, 0),
-                  m_pTree->CellWidth(QStringLiteral("<Opening>"), false, 0)}),
+                  m_pTree->CellWidth(QStringLiteral("<Opening>"), false, 0),
+                  m_pTree->CellWidth(QStringLiteral("<Unable to connect>"), false, 0)}),
         m_pTree->CellWidth(QStringLiteral("999"), false, 0),
         m_pTree->CellWidth(QStringLiteral("Second floor"), false, 0),
     };
