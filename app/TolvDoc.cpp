@@ -70,6 +70,13 @@ CTolvDoc::CTolvDoc()
     m_hPrinterUI = LoadLibraryA(m_bIsNT ? "printui.dll" : "msprint2.dll");
 
     m_pContext = new QObject;
+    // Called on a worker, never after the manager dropped what it makes.
+    m_jobLogs.m_fnLogsMade = [this] {
+        QObject* pContext = m_pContext;
+        if (pContext != nullptr && QCoreApplication::instance() != nullptr)
+            QMetaObject::invokeMethod(
+                pContext, [this] { m_jobLogs.AdoptMadeLogs(); }, Qt::QueuedConnection);
+    };
 
     OnCommand(ID_DELAYED_INIT, [this] { DelayedInit(); });
     OnCommand(
@@ -98,6 +105,7 @@ CTolvDoc::CTolvDoc()
 
 CTolvDoc::~CTolvDoc()
 {
+    m_jobLogs.AbandonMaking();
     WaitForDefaultFolder();
     // The initialisation threads use the printer objects, so they end before
     // anything is destroyed.
@@ -401,7 +409,8 @@ HRESULT CTolvDoc::SetCurrentPrinterFilter(const std::string& sFilterName, BOOL b
 
 void CTolvDoc::ResetFilter()
 {
-    if (m_nFilterType == FILTER_NONE && m_sFilterName.empty() && m_jobLogs.m_mapLogs.empty())
+    if (m_nFilterType == FILTER_NONE && m_sFilterName.empty() && m_jobLogs.m_mapLogs.empty() &&
+        !m_jobLogs.IsMakingLogs())
         return;
     // The stored filter stays: the tree selects it again when the next
     // workspace lists it.
@@ -424,10 +433,11 @@ void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
     }
     m_jobLogs.m_pQueue = nullptr;
 
-    auto addLog = [this](const std::string& sPrinter) {
+    std::vector<std::string> printers;
+    auto addLog = [this, &printers](const std::string& sPrinter) {
         CPrinter* pPrinter = FindPrinter(sPrinter);
         if (pPrinter != nullptr && pPrinter->IsValid())
-            m_jobLogs.AddChangeLog(sPrinter);
+            printers.push_back(sPrinter);
     };
     if (m_nFilterType == FILTER_GROUP) {
         auto it = m_groups.find(m_sFilterName);
@@ -436,6 +446,13 @@ void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
                 addLog(sPrinter);
     } else if (m_nFilterType == FILTER_PRINTER) {
         addLog(m_sFilterName);
+    }
+    if (m_bJobLogsAside) {
+        // Entered later, on this thread, with the queue registered.
+        m_jobLogs.StartChangeLogs(printers);
+    } else {
+        for (const std::string& sPrinter : printers)
+            m_jobLogs.AddChangeLog(sPrinter);
     }
 
     m_jobLogs.m_pQueue = &m_jobQueue;

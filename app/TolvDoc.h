@@ -70,6 +70,11 @@ public:
     // ---- filter ----
     // 0 when applied, 1 when nothing was done.
     HRESULT SetCurrentPrinterFilter(const std::string& sFilterName, BOOL bIsGroup, BOOL bForce);
+    // With bAside, the job logs of a new filter are made on workers and
+    // their jobs arrive as records, so that a server that does not answer
+    // never holds up this thread (the window); without it (the default)
+    // they are made and filled before the views are told.
+    void MakeJobLogsAside(bool bAside) { m_bJobLogsAside = bAside; }
 
     // ---- start-up of the watching ----
     // Command 32878: starts InitCPrinters on a copy of the folders.
@@ -173,6 +178,7 @@ private:
     HANDLE m_hRunStopEvent = nullptr;
     HANDLE m_hDefaultFolderThread = nullptr;
     std::atomic<BOOL> m_bModifiedFlag{FALSE};
+    bool m_bJobLogsAside = false;
     // Lives on the GUI thread; work queued to it dies with the document.
     QObject* m_pContext = nullptr;
 };

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notify/ChangeQueue.h"
@@ -28,6 +30,26 @@ public:
     // The log of one printer, or null.
     CJobChangeLog* FindChangeLog(const std::string& sPrinterName);
 
+    // Makes the logs of these printers on workers: opening a printer and
+    // reading its jobs wait on its server, which may not answer for long.
+    // The printers of one server are made in turn on one worker, so that a
+    // server that stalls holds back only its own. Each time a log is made,
+    // m_fnLogsMade is called on its worker; it must only hand over to the
+    // owner's thread, which then calls AdoptMadeLogs. A clear drops what is
+    // still being made.
+    void StartChangeLogs(const std::vector<std::string>& printers);
+    // Enters the logs made since the last call and starts watching them, as
+    // AddChangeLog does; their jobs reach m_pQueue as CHANGE_ADDED (3, 0).
+    // Returns how many were entered.
+    size_t AdoptMadeLogs();
+    // Whether a log started since the last clear is not entered yet.
+    bool IsMakingLogs();
+    // Workers that have not ended, those of earlier filters too.
+    size_t WorkersRunning();
+    // Drops every log still being made (their workers end on their own);
+    // m_fnLogsMade is not called after this returns.
+    void AbandonMaking();
+
     // Called at the start of every clear, before any log or job goes, so
     // that whoever shows the jobs lets go of them first. Same thread as
     // clear. Returns the number for RemoveClearListener.
@@ -37,8 +59,19 @@ public:
     std::map<std::string, CJobChangeLog*> m_mapLogs;
     CMultiHandleWaitThreadMgr m_waitMgr;
     CChangeQueue<CJob>* m_pQueue = nullptr;
+    std::function<void()> m_fnLogsMade;
 
 private:
+    struct CMaking;
+    static void MakeLogs(std::shared_ptr<CMaking> pMaking);
+    // Joins the workers that have ended; with bAll waits for all of them.
+    void JoinWorkers(bool bAll);
+    HRESULT Enter(std::unique_ptr<CJobChangeLog> pLog);
+
+    // The workers of the present filter, and all that have not ended yet.
+    std::vector<std::shared_ptr<CMaking>> m_making;
+    std::vector<std::pair<std::shared_ptr<CMaking>, std::thread>> m_workers;
+
     std::vector<std::pair<int, std::function<void()>>> m_clearListeners;
     int m_nNextListener = 1;
 };

@@ -52,6 +52,8 @@ QRect DefaultFrameGeometry(const QRect& available)
 CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_doc(doc)
 {
     setObjectName(QStringLiteral("MainFrame"));
+    // A window must never wait on a server for a filter's jobs.
+    m_doc.MakeJobLogsAside(true);
     // The caption is the program's title alone.
     setWindowTitle(QStringLiteral("Presslet"));
     setWindowIcon(ProgramIcon());

@@ -1,6 +1,11 @@
 // The job change log over the fake spooler: snapshot, new jobs, changes,
 // deletions, failed reads, losses and timeouts.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -345,6 +350,141 @@ TEST_F(JobChangeLogTest, PrinterThatCannotBeOpenedKeepsAnUnwatchedLog)
     bool bEmpty = false;
     m_mgr.m_waitMgr.IsEmpty(&bEmpty);
     EXPECT_TRUE(bEmpty) << "refused by the wait threads";
+}
+
+// Opening a printer waits here until the test opens the gate: a server
+// that does not answer.
+class CGate
+{
+public:
+    void Pass(const std::string& name)
+    {
+        std::unique_lock<std::mutex> lock(m_m);
+        m_waiting.insert(name);
+        m_cv.wait(lock, [&] { return m_bOpen; });
+        m_waiting.erase(m_waiting.find(name));
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        m_bOpen = true;
+        m_cv.notify_all();
+    }
+    std::multiset<std::string> Waiting()
+    {
+        std::lock_guard<std::mutex> lock(m_m);
+        return m_waiting;
+    }
+
+private:
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    bool m_bOpen = false;
+    std::multiset<std::string> m_waiting;
+};
+
+// Logs made on workers and entered on the owner's thread (here the test's).
+class JobLogsAside : public JobChangeLogTest
+{
+protected:
+    void SetUp() override
+    {
+        JobChangeLogTest::SetUp();
+        m_mgr.m_pQueue = &m_queue;
+        m_mgr.m_fnLogsMade = [this] { ++m_nMade; };
+    }
+    void TearDown() override
+    {
+        m_gate.Open();
+        JobChangeLogTest::TearDown();
+    }
+    void HoldOpens()
+    {
+        m_fake->m_onOpen = [this](const std::string& name) { m_gate.Pass(name); };
+    }
+    // Enters what the workers made until there are n logs.
+    bool AdoptUntil(size_t n)
+    {
+        return Eventually([&] {
+            m_mgr.AdoptMadeLogs();
+            return m_mgr.m_mapLogs.size() >= n;
+        });
+    }
+
+    CGate m_gate;
+    std::atomic<int> m_nMade{0};
+};
+
+TEST_F(JobLogsAside, AMadeLogIsEnteredWithItsJobsAsRecordsAndWatched)
+{
+    m_mgr.StartChangeLogs({"P1"});
+    EXPECT_EQ(CountLinesEqual("CJobChangeLogMgr::AddChangeLog(P1)"), 1);
+    ASSERT_TRUE(Eventually([&] { return m_nMade == 1; }));
+    EXPECT_TRUE(m_mgr.m_mapLogs.empty()) << "entered by the owner only";
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_TRUE(m_mgr.IsMakingLogs());
+    ASSERT_EQ(m_mgr.AdoptMadeLogs(), 1u);
+    EXPECT_FALSE(m_mgr.IsMakingLogs());
+    CJobChangeLog* pLog = m_mgr.FindChangeLog("P1");
+    ASSERT_NE(pLog, nullptr);
+    EXPECT_EQ(pLog->GetCount(), 2u);
+    const auto records = DrainQueue(m_queue);
+    ASSERT_EQ(records.size(), 2u);
+    std::set<DWORD> ids;
+    for (const auto& r : records) {
+        EXPECT_EQ(r.m_dwChange, CHANGE_ADDED);
+        EXPECT_EQ(r.m_dwParam1, 3u);
+        EXPECT_EQ(r.m_dwParam2, 0u);
+        ids.insert(r.m_pItem->m_dwJobId);
+    }
+    EXPECT_EQ(ids, (std::set<DWORD>{11, 12}));
+    // Live from here on.
+    m_fake->Post("P1", PRINTER_CHANGE_SET_JOB, {JobDocumentItem(11, "live")});
+    const auto live = WaitForRecords(1);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].m_dwChange, CHANGE_MODIFIED);
+    // Nothing more to enter; a printer with a log already gets no second.
+    EXPECT_EQ(m_mgr.AdoptMadeLogs(), 0u);
+    m_mgr.StartChangeLogs({"P1"});
+    EXPECT_FALSE(m_mgr.IsMakingLogs());
+    EXPECT_TRUE(Eventually([&] { return m_mgr.WorkersRunning() == 0; }));
+    EXPECT_EQ(m_mgr.m_mapLogs.size(), 1u);
+}
+
+TEST_F(JobLogsAside, EachServerWaitsOnAWorkerOfItsOwn)
+{
+    for (const char* name : {"\\\\S1\\a", "\\\\S1\\b", "\\\\S2\\c", "L"})
+        m_fake->AddPrinter(name);
+    HoldOpens();
+    m_mgr.StartChangeLogs({"\\\\S1\\a", "\\\\S1\\b", "\\\\S2\\c", "L"});
+    // One printer of each server waits; the second of S1 waits behind the
+    // first.
+    const std::multiset<std::string> first = {"\\\\S1\\a", "\\\\S2\\c", "L"};
+    ASSERT_TRUE(Eventually([&] { return m_gate.Waiting() == first; }));
+    EXPECT_EQ(m_mgr.WorkersRunning(), 3u);
+    EXPECT_EQ(m_nMade, 0);
+    m_gate.Open();
+    ASSERT_TRUE(AdoptUntil(4));
+    for (const char* name : {"\\\\S1\\a", "\\\\S1\\b", "\\\\S2\\c", "L"})
+        EXPECT_NE(m_mgr.FindChangeLog(name), nullptr) << name;
+    EXPECT_TRUE(Eventually([&] { return m_mgr.WorkersRunning() == 0; }));
+}
+
+TEST_F(JobLogsAside, AClearDropsWhatIsStillBeingMade)
+{
+    HoldOpens();
+    m_mgr.StartChangeLogs({"P1"});
+    ASSERT_TRUE(Eventually([&] { return m_gate.Waiting().size() == 1; }));
+    // The clear does not wait for the server.
+    EXPECT_EQ(m_mgr.clear(), 1);
+    EXPECT_FALSE(m_mgr.IsMakingLogs());
+    m_gate.Open();
+    ASSERT_TRUE(Eventually([&] { return m_mgr.WorkersRunning() == 0; }));
+    EXPECT_EQ(m_nMade, 0) << "nobody is told of a log made for a filter that is gone";
+    EXPECT_EQ(m_mgr.AdoptMadeLogs(), 0u);
+    EXPECT_TRUE(m_mgr.m_mapLogs.empty());
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_EQ(m_fake->ChannelCount("P1"), 0u) << "its notification was closed";
 }
 
 } // namespace

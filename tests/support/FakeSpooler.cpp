@@ -174,6 +174,7 @@ void CFakeSpooler::ClearLocked()
     failEnumJobs = 0;
     failWatch = 0;
     m_onGetPrinter = nullptr;
+    m_onOpen = nullptr;
     m_onGetJob = nullptr;
     m_failingReads.clear();
     m_bGrowJobOnSecondRead = false;
@@ -375,6 +376,8 @@ void CFakeSpooler::HandleOpened(const std::string& name, int delta)
 DWORD CFakeSpooler::OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA* defaults,
                                 std::shared_ptr<spooler::CBackendPrinter>& out)
 {
+    if (m_onOpen)
+        m_onOpen(name);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     ++nOpen;
     m_openAccess.push_back(defaults != nullptr ? defaults->DesiredAccess : 0);

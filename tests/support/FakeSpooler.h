@@ -66,6 +66,9 @@ public:
     std::atomic<DWORD> failWatch{0};
     // Runs on every GetPrinter call with the call's number (1, 2, ...).
     std::function<void(int, PrinterData&)> m_onGetPrinter;
+    // Runs first on every OpenPrinter call, without the lock, with the name:
+    // a test may hold the caller there. Set it before the calls begin.
+    std::function<void(const std::string&)> m_onOpen;
     // Runs on every GetJob call; may throw to test the callers' guards.
     std::function<void(DWORD)> m_onGetJob;
     std::map<std::string, std::set<DWORD>> m_failingReads; // GetJob fails

@@ -357,6 +357,46 @@ TEST_F(MainWindowTest, AnotherPrinterRightAfterADeleteDrawsNoFreedJob)
     }
 }
 
+// A slow server's folder left at once for another printer, again and again:
+// the window never waits for it, and the list ends with the jobs of the
+// printer chosen last and only those; chosen again, the folder shows its own.
+TEST_F(MainWindowTest, AFolderLeftBeforeItsJobsCameNeverShowsThem)
+{
+    const std::string file = dir + "/w.ini";
+    Spit(file, "[Office]\r\nB\r\n[Slow]\r\n\\\\SLOW\\L10\r\n\\\\SLOW\\L11\r\n");
+    ASSERT_TRUE(Start(file));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    for (const char* p : {"\\\\SLOW\\L10", "\\\\SLOW\\L11"}) {
+        JobData j;
+        j.Document = "slow job";
+        j.UserName = "alice";
+        ASSERT_EQ(net->AddJob(p, j), 0u) << p;
+    }
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    CJobListModel* model = jobs->Model();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        tree->SelectItemByName("Slow", TRUE);
+        EXPECT_EQ(View()->TitleLabel()->GetWindowText(), "Slow");
+        tree->SelectItemByName("B", FALSE);
+        ASSERT_TRUE(WaitFor(
+            [&]() { return Doc()->m_jobLogs.WorkersRunning() == 0 && model->rowCount() == 2; }));
+        QApplication::processEvents();
+        ASSERT_EQ(model->rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(model->JobAt(r)->m_printer.GetPrinterName(), "B");
+        EXPECT_EQ(Doc()->m_jobLogs.m_mapLogs.size(), 1u);
+    }
+    tree->SelectItemByName("Slow", TRUE);
+    ASSERT_TRUE(WaitFor([&]() { return model->rowCount() == 2; }));
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(CJobListModel::CellText(*model->JobAt(r), CJobListModel::COL_DOCUMENT),
+                  "slow job");
+}
+
 // Another workspace brings its own filter: the one chosen last when it lists
 // it, else what its tree shows selected, or none; never the filter and jobs
 // of the workspace before.
@@ -376,7 +416,11 @@ TEST_F(MainWindowTest, AnOpenedWorkspaceShowsItsOwnFilterAndJobs)
         {"Office", TRUE, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
-        SetUp();
+        // Each case in a fresh window.
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
         SCOPED_TRACE(std::string(c.chosen) + " then " + (c.next ? c.next : "a new workspace"));
         const std::string first = dir + "/first.ini";
         Spit(first, "[Office]\r\nB\r\n");
@@ -425,7 +469,6 @@ TEST_F(MainWindowTest, AnOpenedWorkspaceShowsItsOwnFilterAndJobs)
                                : printer == filter)
                 << printer;
         }
-        TearDown();
     }
 }
 
