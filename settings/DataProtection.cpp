@@ -21,8 +21,6 @@ namespace {
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-constexpr const char* kKeyFileName = "/presslet-data.key";
-
 bool ReadAll(int fd, unsigned char* p, std::size_t n)
 {
     while (n > 0) {
@@ -79,6 +77,56 @@ bool MakeKey(const std::string& path, Key& key)
     return ok || ReadKey(path, key);
 }
 
+// A keyed digest of a fixed text, kept in the machine store beside the
+// passwords: it tells the key they were protected with from any other 32
+// bytes, and shows nothing of the key itself.
+using KeyCheck = std::array<unsigned char, 16>;
+constexpr const char* kCheckKey = "Data Protection";
+constexpr const char* kCheckValue = "KeyCheck";
+
+KeyCheck CheckOf(const Key& key)
+{
+    static const char kText[] = "presslet key check";
+    KeyCheck check{};
+    crypto_generichash(check.data(), check.size(), reinterpret_cast<const unsigned char*>(kText),
+                       sizeof kText - 1, key.data(), key.size());
+    return check;
+}
+
+enum class StoredCheck { kSame, kNone, kOther, kUnknown };
+
+StoredCheck CompareStoredCheck(const Key& key)
+{
+    HKEY h = nullptr;
+    const LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCheckKey, 0, KEY_READ, &h);
+    if (e == static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+        return StoredCheck::kNone;
+    if (e != static_cast<LONG>(ERROR_SUCCESS))
+        return StoredCheck::kUnknown;
+    KeyCheck stored{};
+    DWORD type = 0, cb = static_cast<DWORD>(stored.size());
+    const LONG q = RegQueryValueExA(h, kCheckValue, nullptr, &type, stored.data(), &cb);
+    RegCloseKey(h);
+    if (q == static_cast<LONG>(ERROR_SUCCESS) && type == REG_BINARY && cb == stored.size())
+        return stored == CheckOf(key) ? StoredCheck::kSame : StoredCheck::kOther;
+    // A check value of another shape is no judgement on the key: made again.
+    return q == static_cast<LONG>(ERROR_SUCCESS) || q == static_cast<LONG>(ERROR_FILE_NOT_FOUND) ||
+                   q == static_cast<LONG>(ERROR_MORE_DATA)
+               ? StoredCheck::kNone
+               : StoredCheck::kUnknown;
+}
+
+void StoreCheck(const Key& key)
+{
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCheckKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, &h, nullptr) != static_cast<LONG>(ERROR_SUCCESS))
+        return;
+    const KeyCheck check = CheckOf(key);
+    RegSetValueExA(h, kCheckValue, 0, REG_BINARY, check.data(), static_cast<DWORD>(check.size()));
+    RegCloseKey(h);
+}
+
 std::mutex g_lock;
 std::map<std::string, Key>& Keys()
 {
@@ -97,7 +145,8 @@ bool GetKey(Key& key)
         key = it->second;
         return true;
     }
-    if (!ReadKey(path, key) && !MakeKey(path, key)) {
+    const KeyFile found = ReadKeyFile(path, key);
+    if (found != KeyFile::kRead && !MakeKey(path, key)) {
         // A key file of the wrong size: without moving it no new key could
         // ever be made, and no credential would be remembered again. One
         // that others could read stays refused as it is.
@@ -116,6 +165,39 @@ bool GetKey(Key& key)
         if (!MakeKey(path, key))
             return false;
     }
+    switch (CompareStoredCheck(key)) {
+    case StoredCheck::kSame:
+    case StoredCheck::kUnknown:
+        break;
+    case StoredCheck::kNone:
+        StoreCheck(key);
+        break;
+    case StoredCheck::kOther:
+        if (found == KeyFile::kRead) {
+            // The right size, but not the key the stored passwords were
+            // protected with: every one of them would fail without a word.
+            const std::string aside = presslet::win32::MoveDamagedFileAside(path);
+            if (aside.empty()) {
+                presslet::win32::ReportStorageProblem(
+                    "the key file " + path +
+                    " is damaged and could not be replaced; credentials are not remembered");
+                return false;
+            }
+            presslet::win32::ReportStorageProblem(
+                "the key file " + path +
+                " does not hold the key the remembered passwords were stored with; it is kept "
+                "as " +
+                aside + " and a new key is made (remembered passwords will be asked for again)");
+            if (!MakeKey(path, key))
+                return false;
+        } else if (found == KeyFile::kMissing) {
+            presslet::win32::ReportStorageProblem(
+                "the key file " + path +
+                " is missing; a new key is made (remembered passwords will be asked for again)");
+        }
+        StoreCheck(key);
+        break;
+    }
     Keys()[path] = key;
     return true;
 }
@@ -124,7 +206,8 @@ bool GetKey(Key& key)
 
 std::string ProtectionKeyPath()
 {
-    return std::string(presslet::win32::RegistryFolder()) + kKeyFileName;
+    return std::string(presslet::win32::RegistryFolder()) + "/" +
+           presslet::win32::kProtectionKeyFileName;
 }
 
 bool ProtectData(const std::string& plain, std::string& stored)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,10 @@ struct KeyHandle {
 struct State {
     std::mutex lock;
     std::string folder;
+    // Per root: whether the folder held the other store or the key file,
+    // with content, when this process first looked at it. An empty store
+    // is then one that lost its content; without them, a first run.
+    bool usedBefore[kRootCount] = {false, false};
     // Every folder given out; RegistryFolder's pointers stay valid after a reset.
     std::set<std::string> folders;
     sqlite3* db[kRootCount] = {nullptr, nullptr};
@@ -129,6 +134,13 @@ std::string FolderFromEnvironment()
     return std::string(home && *home ? home : ".") + "/.config/presslet";
 }
 
+off_t FileSizeOr(const std::string& path, off_t missing)
+{
+    struct stat st {
+    };
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_size : missing;
+}
+
 // Caller holds the lock.
 const std::string& FolderLocked(State& s)
 {
@@ -137,6 +149,12 @@ const std::string& FolderLocked(State& s)
         while (s.folder.size() > 1 && s.folder.back() == '/')
             s.folder.pop_back();
         MakeFolder(s.folder);
+        const bool bKey =
+            FileSizeOr(s.folder + "/" + presslet::win32::kProtectionKeyFileName, 0) > 0;
+        const bool bUser = FileSizeOr(s.folder + "/" + RootFileName(kCurrentUser), 0) > 0;
+        const bool bMachine = FileSizeOr(s.folder + "/" + RootFileName(kLocalMachine), 0) > 0;
+        s.usedBefore[kCurrentUser] = bKey || bMachine;
+        s.usedBefore[kLocalMachine] = bKey || bUser;
     }
     return s.folder;
 }
@@ -404,6 +422,102 @@ OpenResult OpenDatabaseFile(const std::string& path, sqlite3** out)
     return OpenResult::kOpen;
 }
 
+// Whether another process has the database open: every SQLite connection
+// keeps a read lock on byte 128 of the -shm file while it is open. Locks of
+// this process are not seen, and it has no other connection to the file.
+bool OpenElsewhere(const std::string& path)
+{
+    const int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct flock probe {
+    };
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 128;
+    probe.l_len = 1;
+    const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+// Whether the first 32 bytes of a write-ahead log are a header SQLite wrote:
+// its magic number, format version, a page size, and its checksum.
+bool IsJournalHeader(const unsigned char* h)
+{
+    const std::uint32_t magic = BigEndian32(h);
+    if ((magic & ~1u) != 0x377f0682u || BigEndian32(h + 4) != 3007000u)
+        return false;
+    const std::uint32_t page = BigEndian32(h + 8);
+    if (page < 512 || page > 65536 || (page & (page - 1)) != 0)
+        return false;
+    const bool bigEndianWords = (magic & 1u) != 0;
+    std::uint32_t s0 = 0, s1 = 0;
+    for (int i = 0; i < 24; i += 8) {
+        std::uint32_t x0 = BigEndian32(h + i), x1 = BigEndian32(h + i + 4);
+        if (!bigEndianWords) {
+            x0 = __builtin_bswap32(x0);
+            x1 = __builtin_bswap32(x1);
+        }
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+    return s0 == BigEndian32(h + 24) && s1 == BigEndian32(h + 28);
+}
+
+// A -wal file with content that is no journal at all. SQLite would drop it
+// without a word, and with it whatever it held.
+bool JournalIsGarbage(const std::string& wal)
+{
+    const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    unsigned char header[32] = {};
+    bool garbage = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const ssize_t n = ::pread(fd, header, sizeof header, 0);
+        garbage = n != static_cast<ssize_t>(sizeof header) || !IsJournalHeader(header);
+    }
+    ::close(fd);
+    return garbage;
+}
+
+// Makes a missing store whole under a temporary name and links it into
+// place, so that no store of ours is ever seen empty: an empty one is then
+// damage, or an older program's first run cut short.
+void CreateStoreFile(const std::string& path)
+{
+    if (::access(path.c_str(), F_OK) == 0 || errno != ENOENT)
+        return;
+    std::string tmpl = path + ".new-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    const std::string tmp(name.data());
+    sqlite3* db = nullptr;
+    bool made = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, kSchema);
+    if (db != nullptr && sqlite3_close(db) != SQLITE_OK)
+        made = false;
+    // The first one to link wins; a second process uses that one.
+    if (made)
+        ::link(tmp.c_str(), path.c_str());
+    for (const char* suffix : {"", "-wal", "-shm"})
+        ::unlink((tmp + suffix).c_str());
+}
+
 // Caller holds the lock. Returns the open database of the root or null.
 sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
 {
@@ -411,13 +525,34 @@ sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
         return s.db[r];
     const std::string& folder = FolderLocked(s);
     const std::string path = folder + "/" + RootFileName(r);
+    // Damage SQLite itself takes for a new store or an empty journal. Not
+    // judged while another process has the store open: what it is writing
+    // is its own.
+    bool bEmptyButUsed = false;
+    if (!OpenElsewhere(path)) {
+        const std::string wal = path + "-wal";
+        if (JournalIsGarbage(wal)) {
+            const std::string aside = presslet::win32::MoveDamagedFileAside(wal);
+            presslet::win32::ReportStorageProblem(
+                aside.empty() ? "the settings journal " + wal + " is damaged and was removed"
+                              : "the settings journal " + wal + " was damaged; it is kept as " +
+                                    aside + " and the settings are read without it");
+            if (aside.empty())
+                ::unlink(wal.c_str());
+        }
+        // Stores are made whole (CreateStoreFile), so an empty one is either
+        // damage or a first run of an older program cut short.
+        bEmptyButUsed = s.usedBefore[r] && FileSizeOr(path, -1) == 0 && FileSizeOr(wal, 0) == 0;
+    }
     sqlite3* db = nullptr;
     for (int attempt = 0; attempt < 2 && db == nullptr; ++attempt) {
+        CreateStoreFile(path);
         if (r == kLocalMachine && !PrepareOwnerOnlyFile(path)) {
             *err = static_cast<LONG>(ERROR_CANTOPEN);
             return nullptr;
         }
-        const OpenResult result = OpenDatabaseFile(path, &db);
+        const OpenResult result =
+            attempt == 0 && bEmptyButUsed ? OpenResult::kDamaged : OpenDatabaseFile(path, &db);
         if (result == OpenResult::kFailed) {
             *err = static_cast<LONG>(ERROR_CANTOPEN);
             return nullptr;

@@ -54,6 +54,8 @@ LONG RegCloseKey(HKEY hKey);
 namespace presslet::win32 {
 // Folder of the registry databases (created on demand).
 const char* RegistryFolder();
+// The key file of the stored secrets, kept in that folder beside them.
+constexpr const char* kProtectionKeyFileName = "presslet-data.key";
 // Close the open databases so that the next call reopens them, for example
 // after a test moved PRESSLET_CONFIG_DIR. Everything written is then in the
 // .db files themselves (their write-ahead logs are emptied); the same
