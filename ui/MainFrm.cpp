@@ -19,6 +19,8 @@
 #include "ui/PrinterListView.h"
 #include "ui/controls/SplashWnd.h"
 #include "ui/jobs/JobListView.h"
+#include "ui/net/NetTreeCtrl.h"
+#include "ui/net/NetworkBrowseView.h"
 
 using namespace mainmenu;
 
@@ -84,6 +86,9 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
         ID_VIEW_PRINTER_LIST, [this]() { m_pMainView->OnViewPrinterList(); },
         [this](CCmdUI* ui) { m_pMainView->OnUpdateViewPrinterList(ui); });
     OnCommand(ID_NEW_FOLDER, [this]() { OnNewFolder(); });
+    OnCommand(
+        ID_ADD_SERVER, [this]() { OnAddServer(); },
+        [](CCmdUI* ui) { ui->Enable(CNetTreeCtrl::NamedServersOffered() ? TRUE : FALSE); });
     OnCommand(ID_CUSTOMIZE_USER_TOOLS, [this]() { ShowUserToolsDialog(); });
     for (UINT id = ID_USER_TOOL1; id <= ID_USER_TOOL9; ++id) {
         const int i = static_cast<int>(id - ID_USER_TOOL1);
@@ -172,6 +177,21 @@ UINT CMainFrame::MapAccelerator(UINT nID) const
     if (nID == ID_DELETE)
         return ID_DOCUMENT_DELETE_KEY;
     return nID;
+}
+
+void CMainFrame::OnAddServer()
+{
+    if (!CNetTreeCtrl::NamedServersOffered())
+        return;
+    if (m_pMainView->PrinterList() == nullptr)
+        m_pMainView->OnViewPrinterList();
+    CPrinterListView* pane = m_pMainView->PrinterList();
+    auto* network =
+        pane != nullptr ? dynamic_cast<NetworkBrowseView*>(pane->NetworkWidget()) : nullptr;
+    if (network == nullptr)
+        return;
+    pane->Tabs()->setCurrentWidget(network);
+    network->Tree()->AddServer();
 }
 
 void CMainFrame::OnNewFolder()

@@ -34,6 +34,9 @@ public:
     // 32803 with either view active: a folder with the first free name,
     // selected with its label open for editing.
     void OnNewFolder();
+    // Shows the Network tab (and the pane it is in) and asks for a server
+    // to list there.
+    void OnAddServer();
     // 43044 + i.
     void OnUserTool(int i);
     // 57680 / 57681: the keyboard focus to the next or previous pane.

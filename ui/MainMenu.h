@@ -33,6 +33,8 @@ constexpr UINT ID_VIEW_TOOLBAR = 59392;
 constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT ID_VIEW_PRINTER_LIST = 32801;
 constexpr UINT ID_VIEW_REFRESH = 32829;
+// Names a print server for the Network tab to list.
+constexpr UINT ID_ADD_SERVER = 32905;
 constexpr UINT ID_NEW_FOLDER = 32803;
 constexpr UINT ID_RENAME_FOLDER = 32802;
 constexpr UINT ID_DELETE = 32843;

@@ -104,6 +104,10 @@ public:
     // Children of parent (null for the top of the network).
     virtual DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type,
                                    DWORD usage, std::vector<NetResourceData>& out) = 0;
+    // Whether the network's print servers were found by themselves the last
+    // time the network was browsed (true before it was); when not, *pWhy
+    // gets the reason, for people, or stays empty.
+    virtual bool DiscoversServers(std::string* /*pWhy*/) const { return true; }
     // Administration of this computer's print server, or null where the
     // backend has none.
     virtual CSpoolerAdmin* Admin() { return nullptr; }

@@ -178,7 +178,21 @@ TEST_F(IppBrowse, NoDaemonMeansNothingFound)
     EXPECT_FALSE(why.empty());
     auto top = Children(nullptr);
     EXPECT_TRUE(Children(&top[0]).empty());
+    // ... but the network says that it could not look, and why.
+    std::string said;
+    EXPECT_FALSE(m_backend.DiscoversServers(&said));
+    EXPECT_EQ(said, why);
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+
+    // A source that answers makes it a network that discovers again.
+    SetDnssdSource([](std::vector<DnssdService>& out) {
+        out = Recorded();
+        return DWORD(0);
+    });
+    EXPECT_FALSE(Children(&top[0]).empty());
+    said.clear();
+    EXPECT_TRUE(m_backend.DiscoversServers(&said));
+    EXPECT_EQ(said, "");
 }
 
 TEST(NamedServers, NamesAreCheckedKeptInOrderAndRemoved)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,8 @@
 
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppBrowse.h"
 #include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/UserToolsDialog.h"
 #include "tests/app/DocTestSupport.h"
@@ -38,6 +41,8 @@
 #include "ui/controls/StaticEx.h"
 #include "ui/controls/TrackingIconButton.h"
 #include "ui/jobs/JobListView.h"
+#include "ui/net/NetTreeCtrl.h"
+#include "ui/net/NetworkBrowseView.h"
 #include "ui/net/WaitDialog.h"
 #include "ui/tree/WatchTreeView.h"
 
@@ -716,6 +721,87 @@ TEST_F(MainWindowTest, MessageBoxesAndWaitWindowsAreCentredOnTheirOwner)
     EXPECT_TRUE(centred(wait.frameGeometry(), Frame()->frameGeometry()))
         << wait.frameGeometry().center().x() << "," << wait.frameGeometry().center().y();
     wait.hide();
+}
+
+TEST_F(MainWindowTest, AddServerIsAFileMenuCommandThatOpensTheNetworkTab)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    EXPECT_FALSE(Enabled(Frame(), ID_ADD_SERVER)) << "the demo network lists its own servers";
+    TearDown();
+
+    // The ipp backend names its servers; nothing listens there, only the
+    // names are browsed, and the workspace opens no printer.
+    SetUp();
+    using namespace presslet::spooler;
+    ResetActiveBackend();
+    SetActiveBackend(std::make_unique<ipp::CIppBackend>("127.0.0.1:9"));
+    ipp::SetDnssdSource([](std::vector<ipp::DnssdService>& out) {
+        out.clear();
+        return DWORD(ERROR_NOT_SUPPORTED);
+    });
+    const std::string file = dir + "/servers.ini";
+    Spit(file, "[Servers]\r\n");
+    ASSERT_TRUE(Start(file));
+    Activate();
+    EXPECT_TRUE(Enabled(Frame(), ID_ADD_SERVER));
+    QMenu* fileMenu = Frame()->MenuBarPopup(0);
+    ASSERT_NE(fileMenu, nullptr);
+    emit fileMenu->aboutToShow();
+    QAction* add = nullptr;
+    for (QAction* a : fileMenu->actions())
+        if (a->text() == "Add Ser&ver...")
+            add = a;
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isEnabled());
+
+    // The Network tab's empty state says how to name a server.
+    CPrinterListView* pane = View()->PrinterList();
+    auto* network = dynamic_cast<NetworkBrowseView*>(pane->NetworkWidget());
+    ASSERT_NE(network, nullptr);
+    pane->Tabs()->setCurrentWidget(network);
+    CNetTreeCtrl* tree = network->Tree();
+    ASSERT_TRUE(WaitFor([&]() { return tree->Root()->IsEnumerated(); }));
+    CNetResource* ippNet = tree->FindChild(nullptr, "IPP Network");
+    ASSERT_NE(ippNet, nullptr);
+    ASSERT_TRUE(tree->ExpandNode(ippNet));
+    EXPECT_EQ(tree->HintLines().size(), 2);
+    QApplication::processEvents();
+    Shot(Frame(), "mainwindow-network-empty");
+    if (!qgetenv("PRESSLET_SCREENSHOT").isEmpty()) {
+        fileMenu->popup(Frame()->mapToGlobal(QPoint(0, 0)));
+        if (QTest::qWaitForWindowExposed(fileMenu))
+            Shot(fileMenu, "mainwindow-file-menu-add-server");
+        fileMenu->hide();
+    }
+
+    // Even with the pane hidden, the command brings the tab and asks.
+    pane->Tabs()->setCurrentIndex(0);
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
+    ASSERT_EQ(View()->PrinterList(), nullptr);
+    QString asked;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, &asked] {
+        auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (dlg == nullptr)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        asked = dlg->windowTitle();
+        dlg->setTextValue(QStringLiteral("printhost:8631"));
+        dlg->accept();
+    });
+    poll->start(10);
+    ASSERT_TRUE(Frame()->RunCommand(ID_ADD_SERVER));
+    EXPECT_EQ(asked, QStringLiteral("Add Server"));
+    pane = View()->PrinterList();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->Tabs()->currentWidget(), pane->NetworkWidget());
+    tree = dynamic_cast<NetworkBrowseView*>(pane->NetworkWidget())->Tree();
+    ASSERT_NE(tree->SelectedNode(), nullptr);
+    EXPECT_EQ(tree->SelectedNode()->DisplayText(), "printhost:8631");
+    EXPECT_EQ(tree->HintLines().size(), 1) << "discovery is still missing, the list is not empty";
+    Shot(Frame(), "mainwindow-network-added");
+    ipp::SetDnssdSource(nullptr);
 }
 
 TEST_F(MainWindowTest, PostedUpdatesReachTheViewsOnTheGuiThread)

@@ -12,6 +12,7 @@
 #include "net/NetResource.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppBrowse.h"
+#include "platform/win32/MprServers.h"
 #include "tests/settings/TempRegistry.h"
 #include "tests/ui_net/NetUiTestSupport.h"
 #include "ui/net/NetEnumTask.h"
@@ -319,7 +320,9 @@ private slots:
         QVERIFY(!tree->Model()->data(tree->Model()->IndexOf(laser), Qt::FontRole).isValid());
         nettest::Screenshot(&view, QStringLiteral("network-tab"));
 
-        // Named servers are for the ipp backend only.
+        // Named servers are for the ipp backend only, and so are the hints
+        // about them.
+        QCOMPARE(tree->HintLines(), QStringList());
         std::unique_ptr<QMenu> menu(tree->MakeServerMenu(laser->Parent()));
         nettest::Screenshot(menu.get(), QStringLiteral("network-tab-menu"));
         QVERIFY(!menu->actions()[0]->isEnabled());
@@ -353,6 +356,106 @@ private slots:
         nettest::Screenshot(menu.get(), QStringLiteral("network-server-menu"));
         QVERIFY(tree.RemoveServer(server));
         QVERIFY(!Find(tree, {"IPP Network", "printhost:8631"}));
+        ipp::SetDnssdSource(nullptr);
+    }
+
+    // Without DNS-SD the ipp backend's network is empty: the tab says that
+    // discovery is missing here and how to name a server, and stops saying
+    // it once there is one.
+    void theNetworkTabSaysHowToNameAServerAndWhenDiscoveryIsMissing_data()
+    {
+        QTest::addColumn<uint>("dnssd");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("no discovery") << uint(ERROR_NOT_SUPPORTED) << QString() << true << true;
+        QTest::newRow("nothing discovered") << uint(ERROR_SUCCESS) << QString() << false << true;
+        QTest::newRow("no discovery, a server named")
+            << uint(ERROR_NOT_SUPPORTED) << QStringLiteral("printhost:8631") << true << false;
+        QTest::newRow("a server named")
+            << uint(ERROR_SUCCESS) << QStringLiteral("printhost:8631") << false << false;
+    }
+    void theNetworkTabSaysHowToNameAServerAndWhenDiscoveryIsMissing()
+    {
+        QFETCH(uint, dnssd);
+        QFETCH(QString, named);
+        QFETCH(bool, missing);
+        QFETCH(bool, empty);
+        using namespace presslet::spooler;
+        ResetActiveBackend();
+        SetActiveBackend(std::make_unique<ipp::CIppBackend>("127.0.0.1:9"));
+        ipp::SetDnssdSource([dnssd](std::vector<ipp::DnssdService>& out) {
+            out.clear();
+            return DWORD(dnssd);
+        });
+        if (!named.isEmpty())
+            QCOMPARE(presslet::win32::AddNamedServer(named.toStdString()), DWORD(ERROR_SUCCESS));
+        NetworkBrowseView view(nullptr);
+        view.resize(300, 360);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        CNetTreeCtrl* tree = view.Tree();
+        QTRY_VERIFY(tree->Root()->IsEnumerated());
+        // Nothing is said before the network was looked at.
+        QCOMPARE(tree->HintLines(), QStringList());
+        CNetResource* network = tree->FindChild(nullptr, "IPP Network");
+        QVERIFY(network);
+        QVERIFY(tree->ExpandNode(network));
+        tree->expand(tree->Model()->IndexOf(network));
+
+        const QStringList lines = tree->HintLines();
+        QCOMPARE(lines.size(), int(missing) + int(empty));
+        if (missing)
+            QCOMPARE(lines.front(), QStringLiteral("Print servers on the network cannot be "
+                                                   "discovered on this machine."));
+        if (empty)
+            QVERIFY2(lines.back().contains(QStringLiteral("Add Server... in the File menu")),
+                     qPrintable(lines.back()));
+        // The lines are drawn under the last row.
+        const int rows = tree->Model()->rowCount(QModelIndex());
+        QVERIFY(rows > 0);
+        QModelIndex last = tree->Model()->index(rows - 1, 0);
+        while (tree->isExpanded(last) && tree->Model()->rowCount(last) > 0)
+            last = tree->Model()->index(tree->Model()->rowCount(last) - 1, 0, last);
+        const QImage shot = tree->viewport()->grab().toImage();
+        const QColor base = tree->palette().color(QPalette::Base);
+        const int below = int(tree->visualRect(last).bottom() * shot.devicePixelRatio()) + 2;
+        bool bInked = false;
+        for (int y = below; y < shot.height() && !bInked; ++y)
+            for (int x = 0; x < shot.width() && !bInked; ++x)
+                bInked = QColor(shot.pixel(x, y)) != base;
+        QCOMPARE(bInked, !lines.isEmpty());
+        nettest::Screenshot(&view, QStringLiteral("network-tab-hint-%1")
+                                       .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                .remove(QLatin1Char(','))));
+        ipp::SetDnssdSource(nullptr);
+    }
+
+    // Adding a server shows it: its network opened and the server chosen.
+    void anAddedServerIsShownChosen()
+    {
+        using namespace presslet::spooler;
+        ResetActiveBackend();
+        SetActiveBackend(std::make_unique<ipp::CIppBackend>("127.0.0.1:9"));
+        ipp::SetDnssdSource([](std::vector<ipp::DnssdService>& out) {
+            out.clear();
+            return DWORD(0);
+        });
+        CNetTreeCtrl tree;
+        tree.resize(300, 300);
+        tree.show();
+        QVERIFY(tree.FillTopLevel());
+        QVERIFY(tree.AddServer(QStringLiteral("printhost:8631")));
+        CNetResource* chosen = tree.SelectedNode();
+        QVERIFY(chosen);
+        QCOMPARE(chosen->DisplayText(), std::string("printhost:8631"));
+        QVERIFY(tree.isExpanded(tree.Model()->IndexOf(chosen->Parent())));
+        // Named again: nothing is added, and it is shown all the same.
+        tree.clearSelection();
+        QVERIFY(!tree.AddServer(QStringLiteral("printhost:8631")));
+        QVERIFY(tree.SelectedNode());
+        QCOMPARE(tree.SelectedNode()->DisplayText(), std::string("printhost:8631"));
         ipp::SetDnssdSource(nullptr);
     }
 

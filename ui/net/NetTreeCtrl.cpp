@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTimer>
 
 #include "app/AppServices.h"
@@ -77,6 +78,8 @@ void CNetTreeCtrl::Insert(CNetResource* node, CNetEnumTask::Result& result)
     const std::size_t first = node->GetChildren().size();
     node->Adopt(std::move(result.children), result.dwError);
     m_pModel->InsertChildren(node, first);
+    // What the hint lines say may have changed with this answer.
+    viewport()->update();
 }
 
 bool CNetTreeCtrl::Enumerate(CNetResource* node, DWORD flags)
@@ -289,16 +292,88 @@ bool CNetTreeCtrl::AddServer()
 
 bool CNetTreeCtrl::AddServer(const QString& name)
 {
-    const DWORD e = presslet::win32::AddNamedServer(name.trimmed().toStdString());
+    const std::string server = name.trimmed().toStdString();
+    const DWORD e = presslet::win32::AddNamedServer(server);
     if (e == ERROR_INVALID_NAME) {
         QMessageBox::warning(this, QStringLiteral("Add Server"),
                              QStringLiteral("\"%1\" is not a server name.").arg(name));
         return false;
     }
-    if (e != ERROR_SUCCESS)
+    if (e != ERROR_SUCCESS && e != ERROR_ALREADY_EXISTS)
         return false;
     Refill();
-    return true;
+    // The server is shown where it now is: its network opened, the server
+    // chosen.
+    const std::string kept = presslet::win32::NormalizeServerName(server);
+    for (CNetResource* network : std::vector<CNetResource*>(m_pModel->Rows(m_pRoot))) {
+        if (network->dwDisplayType != RESOURCEDISPLAYTYPE_NETWORK || network->IsLocal() ||
+            !ExpandNode(network))
+            continue;
+        for (CNetResource* node : m_pModel->Rows(network)) {
+            if (ServerOf(node) == kept) {
+                expand(m_pModel->IndexOf(network));
+                SelectNode(node);
+                scrollTo(m_pModel->IndexOf(node));
+                break;
+            }
+        }
+    }
+    return e == ERROR_SUCCESS;
+}
+
+void CNetTreeCtrl::SetEmptyHint(const QString& hint)
+{
+    m_sEmptyHint = hint;
+    viewport()->update();
+}
+
+QStringList CNetTreeCtrl::HintLines() const
+{
+    QStringList lines;
+    if (!NamedServersOffered())
+        return lines;
+    std::string why;
+    if (auto* backend = presslet::spooler::ActiveBackend();
+        backend != nullptr && !backend->DiscoversServers(&why)) {
+        QString line =
+            QStringLiteral("Print servers on the network cannot be discovered on this machine");
+        line += why.empty() ? QStringLiteral(".")
+                            : QStringLiteral(" (%1).").arg(QString::fromStdString(why));
+        lines << line;
+    }
+    bool bEmptyNetwork = false;
+    for (CNetResource* node : m_pModel->Rows(m_pRoot))
+        if (node->dwDisplayType == RESOURCEDISPLAYTYPE_NETWORK && !node->IsLocal() &&
+            node->IsEnumerated() && m_pModel->Rows(node).empty())
+            bEmptyNetwork = true;
+    if (bEmptyNetwork && !m_sEmptyHint.isEmpty())
+        lines << m_sEmptyHint;
+    return lines;
+}
+
+void CNetTreeCtrl::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    const QStringList lines = HintLines();
+    if (lines.isEmpty())
+        return;
+    // Under the last row, in the colour of text that cannot be chosen.
+    int top = 0;
+    const int rows = m_pModel->rowCount(QModelIndex());
+    if (rows > 0) {
+        QModelIndex last = m_pModel->index(rows - 1, 0);
+        while (isExpanded(last) && m_pModel->rowCount(last) > 0)
+            last = m_pModel->index(m_pModel->rowCount(last) - 1, 0, last);
+        top = visualRect(last).bottom() + 1;
+    }
+    const int margin = fontMetrics().height() / 2;
+    const QRect area = viewport()->rect().adjusted(margin, top + margin, -margin, -margin);
+    if (area.height() <= 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     lines.join(QStringLiteral("\n\n")));
 }
 
 bool CNetTreeCtrl::RemoveServer(CNetResource* node)

@@ -4,6 +4,7 @@
 // connected to through the connection store and asked once more.
 #pragma once
 
+#include <QStringList>
 #include <QTreeView>
 
 #include <functional>
@@ -76,6 +77,17 @@ public:
     // Whether node is a server the user named.
     static bool IsNamedServer(const CNetResource* node);
 
+    // The line shown under the rows when a network was browsed and holds no
+    // server, saying how to name one (empty: none; the default). Offered
+    // only where the backend lists named servers.
+    void SetEmptyHint(const QString& hint);
+    // The lines shown under the rows now: that the backend cannot discover
+    // servers on this machine, and the empty hint when it applies.
+    QStringList HintLines() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 signals:
     void selectedNodeChanged(CNetResource* node);
 
@@ -92,6 +104,7 @@ private:
     CNetResource* m_pRoot = nullptr;
     CNetTreeModel* m_pModel = nullptr;
     CWaitDialog* m_pWait = nullptr;
+    QString m_sEmptyHint;
     std::function<DWORD(const std::string&)> m_connect;
     bool m_bBusy = false;
 };

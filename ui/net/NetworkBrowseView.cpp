@@ -13,6 +13,8 @@ NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget
     m_pTree->setObjectName(QString::number(IDC_TREE));
     m_pTree->setFrameShape(QFrame::NoFrame);
     m_pTree->EnableServerMenu();
+    m_pTree->SetEmptyHint(QStringLiteral("No print server is listed here. To name one, choose "
+                                         "Add Server... in the File menu, or right-click here."));
     // The selection stays visible when the tree loses the focus.
     QPalette pal = m_pTree->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,

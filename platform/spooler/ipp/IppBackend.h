@@ -38,7 +38,8 @@ public:
                         DWORD flags) override;
     DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type, DWORD usage,
                            std::vector<NetResourceData>& out) override;
-    CSpoolerAdmin* Admin() override; // IppAdmin.cpp
+    bool DiscoversServers(std::string* pWhy) const override; // IppBrowse.cpp
+    CSpoolerAdmin* Admin() override;                         // IppAdmin.cpp
     std::string LocalServerName() const override;
 
     // The server object behind a name ("", "\\host[:port]"), made on first use.

@@ -25,6 +25,9 @@ struct DnssdCache {
     bool bValid = false;
     std::chrono::steady_clock::time_point when;
     std::vector<DnssdServer> servers;
+    // Whether the last browse reached DNS-SD, and why not.
+    bool bAvailable = true;
+    std::string sWhy;
 };
 
 DnssdCache& Cache()
@@ -41,10 +44,12 @@ std::vector<DnssdServer> Discovered()
     if (c.bValid && now - c.when < kKeepAnswer)
         return c.servers;
     std::vector<DnssdService> services;
-    if (c.source)
-        c.source(services);
-    else
-        BrowseDnssd(kBrowseMs, services);
+    std::string why;
+    // No daemon is no error of the browse (nothing is found), but it is
+    // worth telling the user: it comes back as a reason.
+    const DWORD e = c.source ? c.source(services) : BrowseDnssd(kBrowseMs, services, &why);
+    c.bAvailable = e == ERROR_SUCCESS && why.empty();
+    c.sWhy = why;
     c.servers = GroupDnssdServers(services);
     c.bValid = true;
     c.when = now;
@@ -155,6 +160,8 @@ void SetDnssdSource(DnssdSource source)
     std::lock_guard<std::mutex> lock(c.m);
     c.source = std::move(source);
     c.bValid = false;
+    c.bAvailable = true;
+    c.sWhy.clear();
 }
 
 void ForgetDnssdAnswer()
@@ -162,6 +169,20 @@ void ForgetDnssdAnswer()
     DnssdCache& c = Cache();
     std::lock_guard<std::mutex> lock(c.m);
     c.bValid = false;
+}
+
+bool DnssdAvailable(std::string* pWhy)
+{
+    DnssdCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.m);
+    if (!c.bAvailable && pWhy)
+        *pWhy = c.sWhy;
+    return c.bAvailable;
+}
+
+bool CIppBackend::DiscoversServers(std::string* pWhy) const
+{
+    return DnssdAvailable(pWhy);
 }
 
 DWORD EnumIppNetResources(CIppBackend& backend, const NetResourceData* parent, DWORD type,

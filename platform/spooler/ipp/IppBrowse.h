@@ -21,10 +21,14 @@ DWORD EnumIppNetResources(CIppBackend& backend, const NetResourceData* parent, D
                           std::vector<NetResourceData>& out);
 
 // Where DNS-SD answers come from: the Avahi daemon, unless a test plays a
-// recorded answer (null: the daemon again).
+// recorded answer (null: the daemon again). A source that fails means that
+// this machine cannot browse DNS-SD.
 using DnssdSource = std::function<DWORD(std::vector<DnssdService>&)>;
 void SetDnssdSource(DnssdSource source);
 // Forgets the answer kept from the last browse, so the next one asks again.
 void ForgetDnssdAnswer();
+// Whether the last browse could ask DNS-SD at all (true before the first);
+// when not, *pWhy gets the daemon's reason when it gave one.
+bool DnssdAvailable(std::string* pWhy);
 
 } // namespace presslet::spooler::ipp
