@@ -35,7 +35,9 @@ CExceptionInfo::CExceptionInfo(BYTE nKind, UINT nLine, const char* sourceName, D
 
 const char* FormatText(const char* format, ...)
 {
-    static char s_szText[260];
+    // One buffer per thread: job objects are built on wait threads, and two
+    // failing at once must not write over each other's message.
+    static thread_local char s_szText[260];
     s_szText[0] = '\0';
     if (format == nullptr)
         return s_szText;

@@ -21,6 +21,6 @@ public:
     BYTE m_nKind;
 };
 
-// Formats into one static buffer of 260 characters (truncating). Not safe for
-// two threads at once.
+// Formats into a buffer of 260 characters (truncating), one per thread; the
+// text stays until the same thread formats again.
 const char* FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diag/CoolDebug.h"
@@ -125,13 +126,28 @@ TEST(ExceptionInfoTest, ErrorWithoutSystemTextWritesOnlyTheRecordLine)
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"CEI(0x2badf00d): diag/Here(3): odd"});
 }
 
-TEST(FormatTextTest, FormatsIntoOneSharedBuffer)
+TEST(FormatTextTest, OneThreadsCallsShareItsBuffer)
 {
     const char* first = FormatText("CJob::CJob(sPrinter,%u)", 42u);
     EXPECT_STREQ(first, "CJob::CJob(sPrinter,42)");
     const char* second = FormatText("%s", "other");
     EXPECT_EQ(first, second);
     EXPECT_STREQ(second, "other");
+}
+
+TEST(FormatTextTest, EachThreadFormatsIntoItsOwnBuffer)
+{
+    const char* mine = FormatText("CJob::CJob(sPrinter,%u)", 1u);
+    const char* theirs = nullptr;
+    std::string theirText;
+    std::thread other([&] {
+        theirs = FormatText("CJob::CJob(sPrinter,%u)", 2u);
+        theirText = theirs;
+    });
+    other.join();
+    EXPECT_NE(mine, theirs);
+    EXPECT_STREQ(mine, "CJob::CJob(sPrinter,1)") << "another thread's call left this one alone";
+    EXPECT_EQ(theirText, "CJob::CJob(sPrinter,2)");
 }
 
 TEST(FormatTextTest, TruncatesAt259Characters)
