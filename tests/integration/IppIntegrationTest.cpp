@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Printer.h"
 #include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppServer.h"
@@ -1414,3 +1415,72 @@ TEST_F(IppIntegration, TheTimeLimitCoversAReplyCutShort)
 }
 
 } // namespace
+
+// A watched printer follows what is changed on the server by its tools and
+// by the console's own Set as Default: its handler reads the printer again
+// when the server reports the description, the location or the attributes
+// changed, as it runs on a wait thread.
+TEST_F(IppIntegration, AWatchedPrinterFollowsItsDescriptionLocationAndDefaultMark)
+{
+    std::string cfg = g_cupsd->Folder() + "/registry-details";
+    setenv("PRESSLET_CONFIG_DIR", cfg.c_str(), 1);
+    presslet::win32::ResetRegistry();
+    ASSERT_TRUE(g_cupsd->AddFileQueue("details", "-m raw -D 'Old words' -L 'Room 1'"));
+    ResetActiveBackend();
+    ASSERT_TRUE(SetActiveBackend(std::move(m_backend)));
+    {
+        CPrinter printer("details", TRUE);
+        ASSERT_TRUE(printer.IsValid());
+        ASSERT_EQ(printer.GetPrinter(), S_OK);
+        HANDLE hChange = printer.CreateWaitableHandle();
+        ASSERT_NE(hChange, INVALID_HANDLE_VALUE);
+        auto cached = [&](char* PRINTER_INFO_2::*field) {
+            CCritSecLock lock(printer.m_cs);
+            const char* s = printer.GetPrinterInfo().*field;
+            return std::string(s != nullptr ? s : "");
+        };
+        // What the wait thread does, until the condition holds.
+        auto follow = [&](const std::function<bool()>& done) {
+            auto end = std::chrono::steady_clock::now() + kBound;
+            while (!done()) {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                if (WaitForSingleObject(hChange, 200) == WAIT_OBJECT_0)
+                    printer.OnWaitableHandleSignaled(hChange, 0);
+            }
+            return true;
+        };
+        EXPECT_EQ(cached(&PRINTER_INFO_2::pComment), "Old words");
+        // Let the subscription exist before the changes are made.
+        ASSERT_TRUE(Eventually([&] {
+            auto* b = dynamic_cast<CIppBackend*>(ActiveBackend());
+            return b && b->DefaultServer()->SubscriptionId() != 0;
+        }));
+
+        struct Case {
+            const char* what;
+            const char* lpadmin;
+            char* PRINTER_INFO_2::*field;
+            const char* expected;
+        } cases[] = {
+            {"description", "-p details -D 'New words'", &PRINTER_INFO_2::pComment, "New words"},
+            {"location", "-p details -L 'Floor 3'", &PRINTER_INFO_2::pLocation, "Floor 3"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(g_cupsd->Run(std::string("lpadmin ") + c.lpadmin), 0);
+            EXPECT_TRUE(follow([&] { return cached(c.field) == c.expected; })) << cached(c.field);
+        }
+
+        // The console's own command: the mark arrives through the handler.
+        ASSERT_FALSE(printer.GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT);
+        EXPECT_EQ(printer.SetAsDefault(), 0);
+        EXPECT_TRUE(
+            follow([&] { return (printer.GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT) != 0; }));
+        FindClosePrinterChangeNotification(hChange);
+        printer.m_hWaitableHandle = INVALID_HANDLE_VALUE;
+    }
+    ResetActiveBackend();
+    unsetenv("PRESSLET_CONFIG_DIR");
+    presslet::win32::ResetRegistry();
+}
