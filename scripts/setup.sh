@@ -58,7 +58,8 @@ case "$cmd" in
     # Memory and undefined-behaviour checks over the tests below the window.
     build asan
     ctest --preset asan -j "$jobs"
-    # The engine's stress test under the thread sanitizer.
+    # The engine's stress test, the window's offscreen tests and the
+    # end-to-end run under the thread sanitizer.
     build tsan
     ctest --preset tsan -j "$jobs"
     ;;

@@ -58,12 +58,23 @@ public:
     std::string m_text;
 };
 
+// Guards the main-frame pointer against a post racing the frame's end.
+// Every post is made under it.
+std::mutex g_mainMutex;
+CFrameWnd* g_pMainWnd = nullptr;
+
 class CReceiver : public QObject
 {
 public:
     explicit CReceiver(CFrameWnd* frame) : m_frame(frame) {}
     bool event(QEvent* e) override
     {
+        {
+            // Qt's queue orders the message after its making on the posting
+            // thread, but the thread sanitizer cannot see into Qt: taking
+            // the lock the post was made under shows it that order.
+            std::lock_guard<std::mutex> seen(g_mainMutex);
+        }
         if (e->type() != kPostedMessageEvent)
             return QObject::event(e);
         auto* m = static_cast<CPostedMessage*>(e);
@@ -78,10 +89,6 @@ public:
 private:
     CFrameWnd* m_frame;
 };
-
-// Guards the main-frame pointer against a post racing the frame's end.
-std::mutex g_mainMutex;
-CFrameWnd* g_pMainWnd = nullptr;
 
 bool OnGuiThread()
 {

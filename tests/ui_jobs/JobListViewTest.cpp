@@ -585,8 +585,9 @@ TEST_F(JobList, PropertiesPausesTheJobForTheDialogAndResumesItAfter)
         ++shown;
         EXPECT_STREQ(job.m_pi2.pDocument, "Memo.doc") << "the first selected row";
         pausedDuring = NetPaused("A", "Memo.doc");
-        // Cancel: nothing is written.
-        CDocumentPropertiesDlg dlg(job, view.get());
+        // Cancel: nothing is written. Made as the view makes it, with the
+        // lock the wait thread writes the job under.
+        CDocumentPropertiesDlg dlg(job, view.get(), Model()->LockOf(job));
         dlg.m_pPosition->setText(QStringLiteral("1"));
         dlg.m_pNotify->setText(QStringLiteral("someone else"));
         dlg.reject();

@@ -438,3 +438,37 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// The tree draws its rows while the start-up worker opens the printers
+// behind them: each row reads "<Opening>" or what the opening found, and the
+// fields the worker writes are read under the printer's lock (the thread
+// sanitizer build reports it otherwise).
+TEST_F(TreeFixture, RowsDrawnWhileThePrintersAreOpenedReadOpeningOrTheirState)
+{
+    ASSERT_EQ(net->SetLatency("SRV1", 40), 0u);
+    const std::string path = dir + "/w.ini";
+    doctest::Spit(path, kWorkspace);
+    ASSERT_TRUE(doc->OpenDocumentFile(path));
+    std::vector<HWATCHITEM> rows;
+    for (const auto& folder : view->m_mapFolderPrinters)
+        for (const auto& printer : folder.second)
+            rows.push_back(printer.second);
+    ASSERT_EQ(rows.size(), 11u);
+    bool bSawOpening = false;
+    ASSERT_TRUE(doctest::WaitFor([&] {
+        for (HWATCHITEM h : rows) {
+            const std::string status = Cell(h, 1);
+            bSawOpening = bSawOpening || status == "<Opening>";
+            view->GetModel().TextColor(h);
+            CWatchTreeModel::PrinterImageIndex(h->m_data.pPrinter);
+        }
+        return view->Count(HINT_INIT_FINISHED) >= 1;
+    }));
+    EXPECT_TRUE(bSawOpening) << "read while the worker was still opening";
+    for (HWATCHITEM h : rows) {
+        const std::string name = h->m_data.pPrinter->GetPrinterName();
+        const bool bDown = name.rfind("\\\\DOWN\\", 0) == 0;
+        EXPECT_EQ(Cell(h, 1) == "<Unable to connect>", bDown) << name << ": " << Cell(h, 1);
+        EXPECT_NE(Cell(h, 1), "<Opening>") << name;
+    }
+}
