@@ -657,7 +657,11 @@ TEST_F(MainWindowTest, AWorkspaceSavedOnItsWayOutIsARecentFileAtOnce)
     // closes, or when another workspace replaces it.
     for (bool bClose : {true, false}) {
         SCOPED_TRACE(bClose ? "the window closes" : "another workspace is opened");
-        SetUp();
+        if (!bClose) {
+            // A fresh application for the second case.
+            TearDown();
+            SetUp();
+        }
         const std::string saved = dir + (bClose ? "/closing.ini" : "/replaced.ini");
         prompt.savePath = saved;
         ASSERT_TRUE(Start());
@@ -675,7 +679,6 @@ TEST_F(MainWindowTest, AWorkspaceSavedOnItsWayOutIsARecentFileAtOnce)
             ASSERT_GE(recent.size(), 2u);
             EXPECT_EQ(recent[1], saved);
         }
-        TearDown();
     }
 }
 
