@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters
   avahi-daemon dbus-daemon
-  clang-format xvfb xauth xdotool libx11-dev appstream desktop-file-utils tzdata
+  clang-format xvfb xauth xdotool python3 libx11-dev appstream desktop-file-utils tzdata
 )
 
 install_packages() {
