@@ -184,6 +184,20 @@ void CNetConnect::LockForRequest()
 HRESULT CNetConnect::Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown,
                              BOOL bRemember, BOOL bForceAsk)
 {
+    return Attempts(pszResourceName, dwResourceType, bAskIfUnknown, bRemember, bForceAsk,
+                    nullptr) == ERROR_SUCCESS
+               ? S_OK
+               : S_FALSE;
+}
+
+DWORD CNetConnect::ConnectAndRun(LPCSTR pszResourceName, const std::function<DWORD()>& request)
+{
+    return Attempts(pszResourceName, 0, TRUE, TRUE, FALSE, &request);
+}
+
+DWORD CNetConnect::Attempts(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown,
+                            BOOL bRemember, BOOL bForceAsk, const std::function<DWORD()>* pRequest)
+{
     LockForRequest();
     std::lock_guard<std::recursive_timed_mutex> guard(m_cs, std::adopt_lock);
 
@@ -219,7 +233,7 @@ HRESULT CNetConnect::Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL 
             const HRESULT asked = AskForPassword(pszResourceName, user, password, &bSave);
             m_bAskingAfterRefusal = false;
             if (asked != S_OK)
-                return S_FALSE;
+                return ERROR_CANCELLED;
             a.sResourceName = name;
             a.dwResourceType = dwResourceType;
             a.sUserName = user;
@@ -228,6 +242,14 @@ HRESULT CNetConnect::Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL 
             bAsked = true;
         }
         m_dwLastError = AddConnection(a);
+        // The request itself tells whether the server lets these
+        // credentials through: a connection alone may be made without them.
+        if (m_dwLastError == ERROR_SUCCESS && pRequest != nullptr) {
+            m_dwLastError = (*pRequest)();
+            if (m_dwLastError != ERROR_SUCCESS && m_dwLastError != ERROR_ACCESS_DENIED &&
+                m_dwLastError != ERROR_LOGON_FAILURE)
+                return m_dwLastError; // let through, and failed for another reason
+        }
         if (m_dwLastError == ERROR_SUCCESS) {
             // Keep only what the user allowed, and never under an empty key.
             if (bRemember && bSave && (!bKnown || bAsked) && !key.empty()) {
@@ -240,9 +262,9 @@ HRESULT CNetConnect::Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL 
                 slot->ResourceType = a.dwResourceType;
                 SaveStore(TRUE);
             }
-            return S_OK;
+            return ERROR_SUCCESS;
         }
         bForceAsk = TRUE;
     }
-    return S_FALSE;
+    return m_dwLastError;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,14 @@ public:
     // 0 when connected, 1 when not.
     virtual HRESULT Connect(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown,
                             BOOL bRemember, BOOL bForceAsk);
+    // A request the server refused for who we are, run again with the
+    // resource's credentials: remembered ones first, else asked. Each
+    // attempt connects and runs the request; one it refuses again asks
+    // again (three attempts in all). The credentials are remembered once the
+    // request went through. Returns the request's last result, the
+    // connection's error when no connection was made, or ERROR_CANCELLED
+    // when the question was cancelled.
+    DWORD ConnectAndRun(LPCSTR pszResourceName, const std::function<DWORD()>& request);
     // 0 when the user answered with OK and a user name, else 1. pbSave, when
     // given, receives the state of the "Save Password" box.
     virtual HRESULT AskForPassword(LPCSTR pszResourceName, std::string& sUserName,
@@ -55,6 +64,10 @@ private:
     using RecordMap = std::map<std::string, std::unique_ptr<CPasswordInfo>>;
 
     void LockForRequest();
+    // One request of at most three attempts (request, when given, runs after
+    // each connection made); ERROR_CANCELLED when a question was cancelled.
+    DWORD Attempts(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown, BOOL bRemember,
+                   BOOL bForceAsk, const std::function<DWORD()>* pRequest);
     IPasswordPrompt& Prompt() const;
 
     RecordMap m_records;

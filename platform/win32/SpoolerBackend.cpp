@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/win32/Credentials.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/SpoolBuffers.h"
 
 namespace presslet::spooler {
@@ -59,6 +61,74 @@ DWORD SettableJobFields(HANDLE hPrinter)
 {
     const auto printer = detail::PrinterFromHandle(hPrinter);
     return printer ? printer->SettableJobFields() : JOB_FIELDS_ALL;
+}
+
+namespace {
+thread_local std::string t_sServerMessage;
+} // namespace
+
+std::string LastServerMessage()
+{
+    return t_sServerMessage;
+}
+
+void SetLastServerMessage(std::string text)
+{
+    t_sServerMessage = std::move(text);
+}
+
+// ---- refused requests (Credentials.h) ----
+// Beside the active backend, so that every program whose platform layer the
+// printer user-interface library uses has them.
+namespace {
+
+std::mutex g_handlerMutex;
+CredentialHandler g_handler;
+
+} // namespace
+
+CredentialHandler SetCredentialHandler(CredentialHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    std::swap(g_handler, handler);
+    return handler;
+}
+
+bool IsRefusalOfIdentity(DWORD dwError)
+{
+    return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_LOGON_FAILURE;
+}
+
+std::string CredentialResource(const std::string& printer)
+{
+    if (printer.compare(0, 2, "\\\\") == 0)
+        return printer.substr(0, printer.find('\\', 2));
+    if (CSpoolerBackend* backend = ActiveBackend()) {
+        const std::string server = backend->LocalServerName();
+        if (!server.empty())
+            return server;
+    }
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    if (!GetComputerNameA(computer, &cch))
+        return std::string();
+    return std::string("\\\\") + computer;
+}
+
+DWORD RunWithCredentials(const std::string& printer, const std::function<DWORD()>& request)
+{
+    const DWORD first = request();
+    if (!IsRefusalOfIdentity(first))
+        return first;
+    CredentialHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_handlerMutex);
+        handler = g_handler;
+    }
+    if (!handler)
+        return first;
+    const DWORD again = handler(CredentialResource(printer), request);
+    return again == ERROR_CANCELLED ? first : again;
 }
 
 } // namespace presslet::spooler

@@ -126,6 +126,11 @@ bool SetActiveBackend(std::unique_ptr<CSpoolerBackend> backend);
 // Drops the chosen backend; only for test fixtures that swap networks.
 void ResetActiveBackend();
 
+// The server's own words for the last failed call of this thread into the
+// backend, beside the error number (empty when it gave none).
+std::string LastServerMessage();
+void SetLastServerMessage(std::string text);
+
 // The JOB_FIELD_ bits that a level-2 job update on an open printer handle
 // can change; every field for a handle that is not a backend printer's.
 DWORD SettableJobFields(HANDLE hPrinter);

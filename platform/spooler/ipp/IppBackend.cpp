@@ -35,6 +35,15 @@ std::string ServerDisplay(const std::string& host, int port)
     return "\\\\" + host + (port > 0 ? ":" + std::to_string(port) : std::string());
 }
 
+// This computer's own name, with or without the backslashes.
+bool IsThisComputer(const std::string& name)
+{
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    std::string bare = name.compare(0, 2, "\\\\") == 0 ? name.substr(2) : name;
+    return !bare.empty() && GetComputerNameA(computer, &cch) && Lower(bare) == Lower(computer);
+}
+
 } // namespace
 
 bool CIppBackend::SplitServer(const std::string& server, std::string& host, int& port)
@@ -139,11 +148,7 @@ DWORD CIppBackend::EnumPrinters(DWORD flags, const std::string& name, std::vecto
     std::string serverName;
     // This computer's own name (with or without the backslashes) means its
     // printers: those of the default CUPS server.
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD cch = sizeof computer;
-    std::string bare = name.compare(0, 2, "\\\\") == 0 ? name.substr(2) : name;
-    bool self = !bare.empty() && GetComputerNameA(computer, &cch) && Lower(bare) == Lower(computer);
-    if (!name.empty() && !self) {
+    if (!name.empty() && !IsThisComputer(name)) {
         CIppName parsed;
         DWORD e = CIppName::ParseServer(name, parsed);
         if (e != ERROR_SUCCESS)
@@ -197,10 +202,12 @@ DWORD CIppBackend::AddConnection(const NetResourceData& resource, const char* pa
         return ERROR_INVALID_PARAMETER;
     CIppName parsed;
     const std::string& remote = *resource.RemoteName;
-    // A bare printer name is a queue of the default server.
-    bool bare = remote.compare(0, 2, "\\\\") != 0;
-    if ((bare ? CIppName::Parse(remote, parsed) : CIppName::ParseServer(remote, parsed)) !=
-        ERROR_SUCCESS)
+    // A bare printer name is a queue of the default server, and so is this
+    // computer's own name its server.
+    const bool self = remote.compare(0, 2, "\\\\") == 0 && IsThisComputer(remote);
+    bool bare = self || remote.compare(0, 2, "\\\\") != 0;
+    if (!self && (bare ? CIppName::Parse(remote, parsed) : CIppName::ParseServer(remote, parsed)) !=
+                     ERROR_SUCCESS)
         return ERROR_BAD_NET_NAME;
     if (!userName || !*userName)
         return ERROR_INVALID_PARAMETER;

@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 struct CIppServer::Task {
     std::function<DWORD()> fn;
     DWORD requestMs = 0;
+    std::string message; // the server's words for a refusal
     bool started = false;
     bool done = false;
     bool abandoned = false;
@@ -128,6 +129,7 @@ DWORD CIppServer::Call(std::function<DWORD()> fn, DWORD requestMs)
     auto task = std::make_shared<Task>();
     task->fn = std::move(fn);
     task->requestMs = requestMs;
+    SetLastServerMessage(std::string());
     std::unique_lock<std::mutex> lock(m_mutex);
     // A server seen dead is tried again by its own thread only, with a
     // back-off; callers in between learn it at once.
@@ -144,6 +146,9 @@ DWORD CIppServer::Call(std::function<DWORD()> fn, DWORD requestMs)
         // comes soon, as its requests stop at the task's deadline.
         task->cv.wait(lock, [&] { return task->done; });
     }
+    // The caller's thread learns the server's words as it learns the error.
+    if (task->result != ERROR_SUCCESS)
+        SetLastServerMessage(task->message);
     return task->result;
 }
 
@@ -201,11 +206,13 @@ void CIppServer::ThreadMain()
             m_tTaskDeadline = Clock::now() + CallLimit(task->requestMs);
             m_dwTaskRequestMs = task->requestMs;
             m_bInTask = true;
+            m_sLastMessage.clear();
             DWORD r = task->fn();
             m_bInTask = false;
             m_dwTaskRequestMs = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
             task->result = r;
+            task->message = m_sLastMessage;
             task->done = true;
             task->cv.notify_all();
         }
