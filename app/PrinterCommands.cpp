@@ -11,7 +11,9 @@
 #include "diag/CoolDebug.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
+#include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
 
 namespace {
@@ -39,6 +41,48 @@ bool IsPaused(CPrinter* p)
     return p != nullptr && (p->GetStatus() & PRINTER_STATUS_PAUSED) != 0;
 }
 
+// What people read for a failed request: the server's own words when it
+// gave any, else the system's text for the error.
+std::string ReasonText(DWORD dwError, const std::string& sServerWords)
+{
+    if (!sServerWords.empty())
+        return sServerWords;
+    char text[512] = "";
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text,
+                       nullptr) == 0)
+        return "Error " + std::to_string(dwError);
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
+    return t;
+}
+
+// Pause, resume or purge. A server that refuses who we are gets the
+// connection store's credentials (asked once); a refusal that stands is
+// shown in the status bar with the server's reason.
+void Control(CPrinter* p, DWORD command)
+{
+    std::string words;
+    const DWORD e = presslet::spooler::RunWithCredentials(p->GetPrinterName(), [&]() -> DWORD {
+        presslet::spooler::SetLastServerMessage(std::string());
+        const BOOL ok = command == PRINTER_CONTROL_PAUSE    ? p->Pause()
+                        : command == PRINTER_CONTROL_RESUME ? p->Resume()
+                                                            : p->Purge();
+        const DWORD r = ok ? ERROR_SUCCESS : GetLastError();
+        words = r != ERROR_SUCCESS ? presslet::spooler::LastServerMessage() : std::string();
+        return r;
+    });
+    if (e == ERROR_SUCCESS)
+        return;
+    const char* what = command == PRINTER_CONTROL_PAUSE    ? "pause"
+                       : command == PRINTER_CONTROL_RESUME ? "resume"
+                                                           : "purge";
+    const std::string text =
+        std::string("Could not ") + what + " " + p->GetPrinterName() + ": " + ReasonText(e, words);
+    DebugLog("%s", text.c_str());
+    AfxSetMainWndMessageText(text);
+}
+
 std::string Format(const char* fmt, const std::string& name, int n)
 {
     std::vector<char> buf(std::char_traits<char>::length(fmt) + name.size() + 32);
@@ -54,12 +98,8 @@ void CTolvDoc::OnPrinterPause()
 {
     if (m_nFilterType == FILTER_PRINTER) {
         CPrinter* p = FindPrinter(m_sFilterName);
-        if (p != nullptr) {
-            if (IsPaused(p))
-                p->Resume();
-            else
-                p->Pause();
-        }
+        if (p != nullptr)
+            Control(p, IsPaused(p) ? PRINTER_CONTROL_RESUME : PRINTER_CONTROL_PAUSE);
         return;
     }
     if (m_nFilterType != FILTER_GROUP)
@@ -77,10 +117,7 @@ void CTolvDoc::OnPrinterPause()
         CPrinter* p = FindPrinter(sName);
         if (p == nullptr || !p->IsValid())
             continue;
-        if (bResume)
-            p->Resume();
-        else
-            p->Pause();
+        Control(p, bResume ? PRINTER_CONTROL_RESUME : PRINTER_CONTROL_PAUSE);
     }
 }
 
@@ -134,7 +171,7 @@ void CTolvDoc::OnPrinterPurge()
 {
     if (m_nFilterType == FILTER_PRINTER) {
         if (CPrinter* p = FindPrinter(m_sFilterName))
-            p->Purge();
+            Control(p, PRINTER_CONTROL_PURGE);
         return;
     }
     if (m_nFilterType != FILTER_GROUP)
@@ -146,7 +183,7 @@ void CTolvDoc::OnPrinterPurge()
     for (const std::string& sName : it->second) {
         CPrinter* p = FindPrinter(sName);
         if (p != nullptr && p->IsValid())
-            p->Purge();
+            Control(p, PRINTER_CONTROL_PURGE);
     }
 }
 

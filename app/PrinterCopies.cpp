@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/SpoolerBackend.h"
 
 CPrinterInfoCopy::CPrinterInfoCopy(const PRINTER_INFO_2A& source) : m_info(source)
 {
@@ -72,15 +74,26 @@ DWORD CPrinterCopies::Install(const PRINTER_INFO_2A& source, const std::string& 
         std::string share = nCopies > 1 ? Format(sharePattern, i) : sShareName;
         info.pPrinterName = name.data();
         info.pShareName = share.data();
-        HANDLE h = AddPrinterA(source.pServerName, 2, reinterpret_cast<LPBYTE>(&info));
+        // A server that refuses who we are gets the connection store's
+        // credentials (asked once) and the copy is tried again.
+        HANDLE h = nullptr;
+        std::string words;
+        DWORD e = presslet::spooler::RunWithCredentials(
+            source.pServerName ? source.pServerName : std::string(), [&]() -> DWORD {
+                presslet::spooler::SetLastServerMessage(std::string());
+                h = AddPrinterA(source.pServerName, 2, reinterpret_cast<LPBYTE>(&info));
+                const DWORD r = h ? ERROR_SUCCESS : GetLastError();
+                words = presslet::spooler::LastServerMessage();
+                return h || r != ERROR_SUCCESS ? r : DWORD(ERROR_DUP_NAME);
+            });
         if (!h) {
-            DWORD e = GetLastError();
             if (e == 0)
                 e = ERROR_DUP_NAME;
             char text[1024] = "";
-            if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, e, 0, text, sizeof text,
-                               nullptr) > 0) {
-                std::string t = text;
+            if (!words.empty() || FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, e, 0, text,
+                                                 sizeof text, nullptr) > 0) {
+                // The server's own words say more than the error number.
+                std::string t = words.empty() ? std::string(text) : words;
                 while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
                     t.pop_back();
                 std::vector<char> line(t.size() + name.size() + 32);

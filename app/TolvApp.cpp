@@ -61,6 +61,13 @@ CTolvApp::CTolvApp() : CWinApp("Presslet")
 {
     SetRegistryKey("Vellomar Software");
     m_pPreviousServices = SetAppServices(this);
+    // A request a server refuses for who we are asks the connection store:
+    // the same remembered credentials and the same question as the watch
+    // path, whoever sent it.
+    m_previousCredentialHandler = presslet::spooler::SetCredentialHandler(
+        [this](const std::string& sResource, const std::function<DWORD()>& request) {
+            return m_netConnect.ConnectAndRun(sResource.c_str(), request);
+        });
     m_hooks.openAddress = OpenWithDesktop;
     m_hooks.askOpenPath = AskOpenPathWithDialog;
     OnCommand(ID_APP_ABOUT, [this]() { OnAppAbout(); });
@@ -79,6 +86,7 @@ CTolvApp::CTolvApp() : CWinApp("Presslet")
 
 CTolvApp::~CTolvApp()
 {
+    presslet::spooler::SetCredentialHandler(std::move(m_previousCredentialHandler));
     SetAppServices(m_pPreviousServices);
 }
 

@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "net/NetConnect.h"
 #include "platform/framework/WinApp.h"
+#include "platform/win32/Credentials.h"
 #include "settings/UISettings.h"
 
 class CTolvApp : public CWinApp, public IAppServices
@@ -78,6 +79,7 @@ public:
 
 private:
     IAppServices* m_pPreviousServices = nullptr;
+    presslet::spooler::CredentialHandler m_previousCredentialHandler;
 };
 
 // The application object, or null before it exists.

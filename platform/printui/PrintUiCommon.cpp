@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/framework/OwnerWindow.h"
+#include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/WinSpool.h"
 
@@ -93,8 +94,16 @@ DWORD RunAdminRequest(QWidget* owner,
 {
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
     std::string message;
+    // The pages speak to this computer's print server; when it refuses who
+    // we are, the connection store's credentials (asked once) let the
+    // request through.
     DWORD e = RunWaiting(owner, [&]() -> DWORD {
-        return admin != nullptr ? request(*admin, message) : DWORD(ERROR_NOT_SUPPORTED);
+        if (admin == nullptr)
+            return ERROR_NOT_SUPPORTED;
+        return spooler::RunWithCredentials(std::string(), [&] {
+            message.clear();
+            return request(*admin, message);
+        });
     });
     if (e != ERROR_SUCCESS) {
         const std::string text = FailureText(e, message);

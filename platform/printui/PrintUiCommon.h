@@ -28,7 +28,8 @@ std::string FailureText(DWORD dwError, const std::string& sServerMessage);
 extern std::function<void(QWidget* owner, const std::string& text)> g_fnShowRefusal;
 void ShowRefusal(QWidget* owner, const std::string& text);
 // One request to the backend's administration interface, run through
-// RunWaiting. A failure is shown with the server's own words (or the
+// RunWaiting; a server that refuses who we are gets credentials through
+// RunWithCredentials and the request again. A failure is shown with the server's own words (or the
 // system's text), which also go to *pText when given; without an
 // administration interface the request fails with ERROR_NOT_SUPPORTED.
 DWORD RunAdminRequest(QWidget* owner,

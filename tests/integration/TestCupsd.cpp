@@ -326,15 +326,16 @@ bool CTestCupsd::WriteConfig(bool withAuth)
     return true;
 }
 
-void CTestCupsd::SetPresetQueues(const std::vector<std::string>& names, bool stopped)
+void CTestCupsd::SetPresetQueues(const std::vector<std::string>& names, bool stopped,
+                                 const std::string& opPolicy)
 {
     m_sPrintersConf.clear();
     for (const std::string& n : names)
         m_sPrintersConf += "<Printer " + n + ">\nInfo " + n + "\nDeviceURI file:///dev/null\n" +
                            (stopped ? "State Stopped\nReason paused\n" : "State Idle\n") +
                            "Accepting Yes\nShared No\nJobSheets none none\nQuotaPeriod 0\n"
-                           "PageLimit 0\nKLimit 0\nOpPolicy default\nErrorPolicy "
-                           "stop-printer\n</Printer>\n";
+                           "PageLimit 0\nKLimit 0\nOpPolicy " +
+                           opPolicy + "\nErrorPolicy stop-printer\n</Printer>\n";
 }
 
 bool CTestCupsd::Launch()

@@ -29,8 +29,10 @@ public:
     void SetExtraConfig(const std::string& lines) { m_sExtraConf = lines; }
     // Raw queues on /dev/null written into printers.conf by the next Start:
     // hundreds of them come up at once, where lpadmin takes a call each.
-    // stopped: the queues keep released jobs pending.
-    void SetPresetQueues(const std::vector<std::string>& names, bool stopped);
+    // stopped: the queues keep released jobs pending. opPolicy: the policy
+    // their operations are checked against.
+    void SetPresetQueues(const std::vector<std::string>& names, bool stopped,
+                         const std::string& opPolicy = "default");
     void Stop();
     // Stops and starts cupsd on the same port and folders.
     bool Restart();
