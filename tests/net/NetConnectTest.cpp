@@ -168,6 +168,67 @@ TEST_F(NetConnectTest, ThreeFailedAttemptsEndTheRequestAndANewOneGetsThreeMore)
     EXPECT_EQ(rec.UserData, kNorthPassword);
 }
 
+// A refused request run again: the server's connection may be made without
+// the right credentials, so the request itself decides.
+TEST_F(NetConnectTest, ARefusedRequestDecidesWhetherTheCredentialsAreKept)
+{
+    const struct {
+        const char* what;
+        std::vector<DWORD> results; // of each run of the request
+        DWORD expected;
+        size_t asked;
+        bool remembered;
+    } cases[] = {
+        {"let through at once", {ERROR_SUCCESS}, ERROR_SUCCESS, 1, true},
+        {"refused, then let through", {ERROR_ACCESS_DENIED, ERROR_SUCCESS}, ERROR_SUCCESS, 2, true},
+        {"another failure ends it",
+         {ERROR_INVALID_PRINTER_NAME},
+         ERROR_INVALID_PRINTER_NAME,
+         1,
+         false},
+        {"refused three times",
+         {ERROR_LOGON_FAILURE, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+         ERROR_ACCESS_DENIED,
+         3,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestNetwork()->Disconnect("NORTH");
+        CScriptedPrompt prompt;
+        for (int i = 0; i < 4; ++i)
+            prompt.PushOk(kNorthUser, kNorthPassword);
+        CNetConnect store; // nothing loaded: every case starts unknown
+        store.SetPasswordPrompt(&prompt);
+        size_t runs = 0;
+        const DWORD e = store.ConnectAndRun("\\\\NORTH", [&] {
+            return runs < c.results.size() ? c.results[runs++] : DWORD(RPC_S_CALL_FAILED);
+        });
+        EXPECT_EQ(e, c.expected);
+        EXPECT_EQ(runs, c.results.size());
+        EXPECT_EQ(prompt.AskCount(), c.asked);
+        if (c.asked > 1) {
+            EXPECT_TRUE(prompt.Refused().back()) << "asked again after a refusal";
+        }
+        CPasswordInfo rec;
+        EXPECT_EQ(store.FindRecord("NORTH", rec), c.remembered);
+    }
+
+    // Cancelled: the request is not run again.
+    CScriptedPrompt cancel;
+    cancel.PushCancel();
+    CNetConnect store;
+    store.SetPasswordPrompt(&cancel);
+    int runs = 0;
+    EXPECT_EQ(store.ConnectAndRun("\\\\NORTH",
+                                  [&] {
+                                      ++runs;
+                                      return DWORD(ERROR_SUCCESS);
+                                  }),
+              ERROR_CANCELLED);
+    EXPECT_EQ(runs, 0);
+}
+
 TEST_F(NetConnectTest, ScrambledPasswordIsReadAndRewrittenProtected)
 {
     std::string scrambled(1, static_cast<char>(0xF7));
