@@ -179,6 +179,12 @@ UINT CMainFrame::MapAccelerator(UINT nID) const
     return nID;
 }
 
+UINT CMainFrame::MapButton(UINT nID) const
+{
+    // The toolbar's Delete is the Delete key's, not the folder menu item's.
+    return nID == ID_DELETE ? MapAccelerator(nID) : nID;
+}
+
 void CMainFrame::OnAddServer()
 {
     if (!CNetTreeCtrl::NamedServersOffered())

@@ -49,11 +49,12 @@ protected:
     void OnInitMenuPopup(QMenu* pMenu, int nPos) override;
     void closeEvent(QCloseEvent* e) override;
     UINT MapAccelerator(UINT nID) const override;
+    UINT MapButton(UINT nID) const override;
 
 private:
     void ListRecentFiles(QMenu* pMenu);
 
     CTolvDoc& m_doc;
-    CMainView* m_pMainView;
+    CMainView* m_pMainView = nullptr;
     std::vector<QAction*> m_recentActions;
 };

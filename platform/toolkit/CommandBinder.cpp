@@ -8,7 +8,8 @@
 
 namespace {
 const char* const kCommandProperty = "presslet_command";
-}
+const char* const kButtonProperty = "presslet_button";
+} // namespace
 
 CActionCmdUI::CActionCmdUI(UINT nID, QAction* pAction)
     : CCmdUI(nID, pAction->isEnabled() ? TRUE : FALSE, pAction->isChecked() ? 1 : 0),
@@ -58,7 +59,7 @@ void CCommandBinder::Track(QAction* a, UINT nID)
 {
     a->setProperty(kCommandProperty, nID);
     a->setEnabled(false);
-    connect(a, &QAction::triggered, this, [this, nID]() { Run(nID); });
+    connect(a, &QAction::triggered, this, [this, a]() { Run(RouteOf(a)); });
     // Forget the dead ones now and then so the list stays short.
     if (m_actions.size() > 64 && m_actions.size() % 64 == 0)
         m_actions.erase(std::remove_if(m_actions.begin(), m_actions.end(),
@@ -85,6 +86,7 @@ QAction* CCommandBinder::NewButtonAction(UINT nID, QObject* parent)
     auto* a = new QAction(info.m_icon, info.m_sButtonText, parent);
     a->setStatusTip(info.m_sPrompt);
     a->setToolTip(info.m_sTip.isEmpty() ? info.m_sButtonText : info.m_sTip);
+    a->setProperty(kButtonProperty, true);
     Track(a, nID);
     return a;
 }
@@ -100,6 +102,14 @@ UINT CCommandBinder::CommandOf(const QAction* pAction)
     return v.isValid() ? v.toUInt() : 0;
 }
 
+UINT CCommandBinder::RouteOf(const QAction* pAction) const
+{
+    const UINT nID = CommandOf(pAction);
+    if (m_fnButtonRoute && pAction->property(kButtonProperty).toBool())
+        return m_fnButtonRoute(nID);
+    return nID;
+}
+
 std::vector<QAction*> CCommandBinder::ActionsOf(UINT nID) const
 {
     std::vector<QAction*> out;
@@ -112,7 +122,7 @@ std::vector<QAction*> CCommandBinder::ActionsOf(UINT nID) const
 void CCommandBinder::Update(const QList<QAction*>& actions)
 {
     for (QAction* a : actions) {
-        const UINT nID = CommandOf(a);
+        const UINT nID = RouteOf(a);
         if (nID == 0)
             continue;
         CActionCmdUI ui(nID, a);

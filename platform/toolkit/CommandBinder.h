@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -68,10 +69,17 @@ public:
     static UINT CommandOf(const QAction* pAction);
     std::vector<QAction*> ActionsOf(UINT nID) const;
 
+    // The command a toolbar button runs and asks about now; by default its
+    // own number. A button may stand for a key rather than a menu item.
+    void SetButtonRoute(std::function<UINT(UINT)> fnRoute) { m_fnButtonRoute = std::move(fnRoute); }
+
 private:
     void Track(QAction* a, UINT nID);
+    // The number the router is asked for this action.
+    UINT RouteOf(const QAction* pAction) const;
 
     CFrameWnd* m_pRouter;
     std::map<UINT, CCommandInfo> m_info;
     std::vector<QPointer<QAction>> m_actions;
+    std::function<UINT(UINT)> m_fnButtonRoute;
 };

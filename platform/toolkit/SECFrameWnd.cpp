@@ -50,6 +50,7 @@ int LockKeyState()
 SECFrameWnd::SECFrameWnd(QWidget* parent) : QMainWindow(parent), CFrameWnd(true)
 {
     m_pBinder = new CCommandBinder(this, this);
+    m_pBinder->SetButtonRoute([this](UINT nID) { return MapButton(nID); });
     m_pToolBars = new CToolBarManager(this, m_pBinder);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
     m_sToolsPath = CUserToolList::DefaultPath();

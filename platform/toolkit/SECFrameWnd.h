@@ -105,6 +105,8 @@ protected:
     virtual void OnActivateView(CView* pView);
     // The command an accelerator key runs now; by default the table's.
     virtual UINT MapAccelerator(UINT nID) const { return nID; }
+    // The command a toolbar button runs now; by default its own.
+    virtual UINT MapButton(UINT nID) const { return nID; }
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
 

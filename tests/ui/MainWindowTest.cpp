@@ -312,7 +312,27 @@ TEST_F(MainWindowTest, DeleteKeyDeletesJobsInTheListAndAsksInTheTree)
     EXPECT_EQ(left.size(), 2u);
     EXPECT_EQ(questions.size(), 1u);
 
+    // The toolbar's Delete is the key's: it deletes the selected job.
+    QAction* button = nullptr;
+    for (QAction* a : Frame()->ToolBars().Bar(kDefaultBarName)->actions())
+        if (CCommandBinder::CommandOf(a) == ID_DELETE)
+            button = a;
+    ASSERT_NE(button, nullptr);
+    jobs->List()->clearSelection();
+    jobs->List()->selectRow(0);
+    Frame()->Binder().Update({button});
+    ASSERT_TRUE(button->isEnabled());
+    button->trigger();
+    ASSERT_TRUE(WaitFor([&]() {
+        left.clear();
+        net->Jobs("B", left);
+        return left.size() == 1;
+    }));
+    EXPECT_EQ(questions.size(), 1u);
+
     // The key deletes the selected jobs without a question.
+    ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 1; }));
+    jobs->List()->selectAll();
     QTest::keyClick(Frame(), Qt::Key_Delete);
     EXPECT_EQ(questions.size(), 1u);
     ASSERT_TRUE(WaitFor([&]() {
