@@ -19,3 +19,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoAnswer = 3;
 // --list: every server answered, but one refused access.
 constexpr int kExitAccessDenied = 4;
+// A terminal mode without --spooler found no CUPS server; it never puts the
+// simulated network in its place.
+constexpr int kExitNoSpooler = 6;

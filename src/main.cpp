@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/demo/DemoTraffic.h"
@@ -59,7 +62,9 @@ const char kDescription[] =
     "  1  the group file could not be opened, or no spooler could be started\n"
     "  2  the command line is wrong (or the window has no display)\n"
     "  3  --list: a server or this computer's spooler did not answer\n"
-    "  4  --list: every server answered, but one refused access";
+    "  4  --list: every server answered, but one refused access\n"
+    "  6  --list, --monitor: no --spooler was given and no CUPS server answered\n"
+    "     (the simulated network is used only when --spooler demo asks for it)";
 
 } // namespace
 
@@ -71,6 +76,8 @@ int main(int argc, char** argv)
                      "presslet --monitor runs the live monitor in the terminal\n";
         return kExitUsage;
     }
+    // Qt takes its own options out of argv; a restart needs them all.
+    const std::vector<std::string> arguments(argv, argv + argc);
     std::unique_ptr<QCoreApplication> pApp;
     if (bWindow)
         pApp = std::make_unique<QApplication>(argc, argv);
@@ -86,7 +93,8 @@ int main(int argc, char** argv)
     QCommandLineOption spooler("spooler",
                                "Spooler backend: demo (simulated network) or ipp (CUPS), "
                                "optionally ipp:host[:port]. Default: ipp when the CUPS "
-                               "server answers, else demo.",
+                               "server answers; else the window shows demo and says so, "
+                               "and --list and --monitor end with code 6.",
                                "backend");
     QCommandLineOption scenario("scenario", "Demo network scenario file (JSON).", "file");
     QCommandLineOption list("list", "Print every printer and job of the network, then exit.");
@@ -154,14 +162,30 @@ int main(int argc, char** argv)
     if (parser.isSet(traffic) && sSpooler.compare(0, 3, "ipp") == 0)
         return UsageError("--traffic drives the demo network only");
 
+    // Without a choice: CUPS when it answers. The terminal modes never put
+    // the simulated network in its place, as a script would take its
+    // invented printers and jobs for real ones; the window may, and says so.
+    std::string sChosen = sSpooler;
+    bool bDemoFallback = false;
+    if (sSpooler.empty() && parser.value(scenario).isEmpty()) {
+        if (presslet::spooler::DefaultCupsAnswers()) {
+            sChosen = "ipp";
+        } else if (bList || bMonitor) {
+            std::cerr << "presslet: no spooler answered: no CUPS server answered "
+                         "(--spooler demo uses the simulated print network)\n";
+            return kExitNoSpooler;
+        } else {
+            sChosen = "demo";
+            bDemoFallback = true;
+        }
+    }
     const std::string error =
-        presslet::spooler::SelectBackend(sSpooler, parser.value(scenario).toStdString());
+        presslet::spooler::SelectBackend(sChosen, parser.value(scenario).toStdString());
     if (!error.empty())
         return UsageError(VisibleText(error));
-    if (sSpooler.empty() && parser.value(scenario).isEmpty() &&
-        presslet::spooler::ActiveDemoNetwork())
-        std::cerr << "presslet: no CUPS server answered; using the simulated demo network "
-                     "(--spooler ipp insists on CUPS)\n";
+    if (bDemoFallback)
+        std::cerr << "presslet: no CUPS server answered; the window shows the simulated "
+                     "print network (--spooler ipp insists on CUPS)\n";
 
     if (bList) {
         ListOptions options;
@@ -191,7 +215,26 @@ int main(int argc, char** argv)
         options.nShotDelayMs = parser.value(shotDelay).toInt();
         options.nShotMenu = parser.value(shotMenu).toInt();
         options.bQuitAfterShot = !parser.isSet(shotStay);
+        options.bDemoFallback = bDemoFallback;
+        options.fnCupsAnswers = &presslet::spooler::DefaultCupsAnswers;
+        bool bRestart = false;
+        options.pbRestart = &bRestart;
         rc = RunMainWindow(options);
+        if (bRestart) {
+            // A CUPS server answers now: the program starts again, with the
+            // same arguments, on it.
+            if (generator)
+                generator->Stop();
+            generator.reset();
+            pApp.reset();
+            std::vector<char*> args;
+            for (const std::string& a : arguments)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv("/proc/self/exe", args.data());
+            std::cerr << "presslet: cannot start again: " << std::strerror(errno) << "\n";
+            return kExitFailure;
+        }
         // What the spooler holds once the window has gone, as --list prints
         // it (the end-to-end test reads it).
         if (const QString report = qEnvironmentVariable("PRESSLET_EXIT_REPORT");

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/Resource.h"
@@ -14,6 +15,7 @@
 #include "app/TolvDoc.h"
 #include "platform/framework/Prompt.h"
 #include "resources/Images.h"
+#include "ui/DemoFallbackBar.h"
 #include "ui/MainMenu.h"
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
@@ -148,6 +150,29 @@ void CMainFrame::SaveWindowState() const
     SaveBarState(kBarStateSection);
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileString(kSettings, kGeometry, saveGeometry().toBase64().constData());
+}
+
+void CMainFrame::ShowDemoFallback(std::function<bool()> probe, std::function<void()> onAnswered)
+{
+    if (m_pFallbackBar != nullptr)
+        return;
+    setWindowTitle(QStringLiteral("Presslet (simulated print network)"));
+    QWidget* hadFocus = QApplication::focusWidget();
+    takeCentralWidget();
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pFallbackBar = new CDemoFallbackBar(std::move(probe), box);
+    layout->addWidget(m_pFallbackBar);
+    layout->addWidget(m_pMainView, 1);
+    setCentralWidget(box);
+    if (hadFocus != nullptr)
+        hadFocus->setFocus();
+    connect(m_pFallbackBar, &CDemoFallbackBar::CupsAnswered, this, [fn = std::move(onAnswered)] {
+        if (fn)
+            fn();
+    });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

@@ -3,8 +3,11 @@
 // and keeps the bars' state.
 #pragma once
 
+#include <functional>
+
 #include "platform/toolkit/SECFrameWnd.h"
 
+class CDemoFallbackBar;
 class CMainView;
 class QIcon;
 
@@ -45,6 +48,12 @@ public:
     // The size and state of the window and of its bars go to the profile.
     void SaveWindowState() const;
 
+    // The simulated network stands in for a CUPS server that did not
+    // answer: a bar above the panes and the title say so. The bar's Retry
+    // runs probe; onAnswered is called when a server answered it.
+    void ShowDemoFallback(std::function<bool()> probe, std::function<void()> onAnswered);
+    CDemoFallbackBar* DemoFallbackBar() const { return m_pFallbackBar; }
+
 protected:
     void OnInitMenuPopup(QMenu* pMenu, int nPos) override;
     void closeEvent(QCloseEvent* e) override;
@@ -56,5 +65,6 @@ private:
 
     CTolvDoc& m_doc;
     CMainView* m_pMainView = nullptr;
+    CDemoFallbackBar* m_pFallbackBar = nullptr;
     std::vector<QAction*> m_recentActions;
 };

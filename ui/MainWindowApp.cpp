@@ -68,8 +68,20 @@ int RunMainWindow(const CWindowOptions& options)
     }
     theApp.m_bShowSplash = options.bSplash;
     CSplashWnd::EnableSplashScreen(options.bSplash);
-    theApp.m_makeFrame = [](CDocument& doc) -> std::unique_ptr<CFrameWnd> {
-        return std::make_unique<CMainFrame>(static_cast<CTolvDoc&>(doc));
+    theApp.m_makeFrame = [&options](CDocument& doc) -> std::unique_ptr<CFrameWnd> {
+        auto frame = std::make_unique<CMainFrame>(static_cast<CTolvDoc&>(doc));
+        if (options.bDemoFallback) {
+            CMainFrame* pFrame = frame.get();
+            frame->ShowDemoFallback(options.fnCupsAnswers, [&options, pFrame] {
+                // The window ends as Exit ends it (a workspace without a
+                // file asks where to go); kept open, nothing restarts.
+                if (options.pbRestart != nullptr)
+                    *options.pbRestart = true;
+                if (!pFrame->close() && options.pbRestart != nullptr)
+                    *options.pbRestart = false;
+            });
+        }
+        return frame;
     };
     theApp.m_hooks.showAbout = []() {
         CAboutDlg dlg(MainWindow());

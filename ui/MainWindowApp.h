@@ -2,6 +2,7 @@
 // the dialogs of its commands, and the event loop until the window closes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct CWindowOptions {
@@ -14,6 +15,14 @@ struct CWindowOptions {
     int nShotDelayMs = 1500;
     int nShotMenu = -1;
     bool bQuitAfterShot = true;
+    // The simulated network stands in for a CUPS server that did not
+    // answer: the window says so above its panes and in its title, and
+    // offers to ask again with fnCupsAnswers (run off the UI thread).
+    bool bDemoFallback = false;
+    std::function<bool()> fnCupsAnswers;
+    // Set to true when the window closed because a CUPS server answered
+    // then: the caller starts the program again on it.
+    bool* pbRestart = nullptr;
 };
 
 // Needs a QApplication. Returns the exit code.

@@ -73,6 +73,11 @@ std::mutex g_selectMutex;
 
 } // namespace
 
+bool DefaultCupsAnswers()
+{
+    return ipp::CIppBackend::DefaultServerAnswers({}, kDetectMs);
+}
+
 std::vector<std::string> BackendNames()
 {
     std::vector<std::string> names;
@@ -90,9 +95,7 @@ std::string SelectBackend(const std::string& name, const std::string& scenarioPa
         wanted = "ipp";
     }
     if (wanted.empty())
-        wanted = scenarioPath.empty() && ipp::CIppBackend::DefaultServerAnswers({}, kDetectMs)
-                     ? "ipp"
-                     : "demo";
+        wanted = scenarioPath.empty() && DefaultCupsAnswers() ? "ipp" : "demo";
     std::lock_guard<std::mutex> lock(g_selectMutex);
     if (CSpoolerBackend* active = ActiveBackend())
         return std::string("a spooler backend was already chosen (") + active->Name() + ")";

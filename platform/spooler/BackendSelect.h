@@ -19,6 +19,11 @@ class CDemoNetwork;
 // scenario, a backend already chosen).
 std::string SelectBackend(const std::string& name, const std::string& scenarioPath = {});
 
+// Whether this process's default CUPS server answers now: one short
+// request without a password, bounded in time (what an empty name to
+// SelectBackend asks before it takes the demo network).
+bool DefaultCupsAnswers();
+
 // The names SelectBackend accepts, for help texts.
 std::vector<std::string> BackendNames();
 

@@ -169,22 +169,59 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
     }
 }
 
-TEST_F(CommandLineTest, FallingBackToTheDemoNetworkIsSaid)
+TEST_F(CommandLineTest, TheTerminalModesNeverPutTheSimulatedNetworkInPlaceOfCups)
 {
     // Nothing answers on that port, so no CUPS server is found.
-    const RunResult r = Presslet({"--list"}, "127.0.0.1:9");
-    EXPECT_TRUE(Has(r.err, "no CUPS server answered; using the simulated demo network")) << r.err;
-    EXPECT_TRUE(Has(r.out, "Spooler: demo")) << r.out;
-    // A choice made by the user is not commented on.
-    const RunResult chosen = Presslet({"--list", "--spooler", "demo"}, "127.0.0.1:9");
+    const char* down = "127.0.0.1:9";
+    const std::vector<std::vector<std::string>> modes = {
+        {"--list"},
+        {"--list", "--json"},
+        {"--monitor", "--traffic", "0"},
+    };
+    for (const auto& args : modes) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        const RunResult r = Presslet(args, down);
+        EXPECT_EQ(r.code, kExitNoSpooler) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(Has(r.err, "presslet: no spooler answered: no CUPS server answered")) << r.err;
+    }
+    // Asked for, the simulated network is listed, and not commented on.
+    const RunResult chosen = Presslet({"--list", "--spooler", "demo"}, down);
+    EXPECT_EQ(chosen.code, kExitNoAnswer) << chosen.err; // its \\NIMBUS never answers
+    EXPECT_TRUE(Has(chosen.out, "Spooler: demo")) << chosen.out;
     EXPECT_FALSE(Has(chosen.err, "no CUPS server answered")) << chosen.err;
+    EXPECT_FALSE(Has(chosen.err, "no spooler answered")) << chosen.err;
+    // A scenario is the simulated network asked for too.
+    const RunResult scenario = Presslet({"--list", "--scenario", Scenario("ok.json")}, down);
+    EXPECT_EQ(scenario.code, kExitOk) << scenario.err;
+    EXPECT_TRUE(Has(scenario.out, "Server \\\\ATLAS")) << scenario.out;
+}
+
+TEST_F(CommandLineTest, TheWindowMayStartOnTheSimulatedNetworkAndSaysSo)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+    env.insert("CUPS_SERVER", "127.0.0.1:9");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::string shot = m_dir + "/window.png";
+    const RunResult r = presslet::test::RunProgram(
+        PRESSLET_BIN,
+        {"--no-splash", "--screenshot", QString::fromStdString(shot), "--screenshot-delay", "0"},
+        env);
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_TRUE(Has(r.err, "the window shows the simulated print network")) << r.err;
+    EXPECT_EQ(r.out, "");
+    struct stat st {
+    };
+    EXPECT_EQ(stat(shot.c_str(), &st), 0) << "the window came up and was drawn";
 }
 
 TEST_F(CommandLineTest, HelpNamesTheExitCodes)
 {
     const RunResult r = Presslet({"--help"});
     EXPECT_EQ(r.code, kExitOk);
-    for (const char* part : {"Exit codes", "--list", "--monitor", "--json", "3  --list"})
+    for (const char* part :
+         {"Exit codes", "--list", "--monitor", "--json", "3  --list", "6  --list, --monitor"})
         EXPECT_TRUE(Has(r.out, part)) << part;
 }
 

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -31,6 +32,7 @@
 #include "tests/app/DocTestSupport.h"
 #include "tests/support/ViewTestSupport.h"
 #include "ui/AboutDlg.h"
+#include "ui/DemoFallbackBar.h"
 #include "ui/MainFrm.h"
 #include "ui/MainMenu.h"
 #include "ui/MainView.h"
@@ -185,6 +187,56 @@ TEST_F(MainWindowTest, StartsWithLastDocUnlessTheCommandLineNamesAFile)
         EXPECT_EQ(Doc()->GetGroups().count(c.folder), 1u) << c.folder;
         EXPECT_EQ(Frame()->windowTitle(), "Presslet");
         TearDown();
+    }
+}
+
+TEST_F(MainWindowTest, TheSimulatedNetworkInPlaceOfCupsIsShownAboveThePanesUntilCupsAnswers)
+{
+    ASSERT_TRUE(Start(WriteGroups("f.ini", "Office")));
+    EXPECT_EQ(Frame()->DemoFallbackBar(), nullptr);
+    // The probe runs on the bar's own thread: it answers what the test says.
+    std::atomic<bool> bCupsAnswers{false};
+    std::atomic<int> nAsked{0};
+    int nAnswered = 0;
+    Frame()->ShowDemoFallback(
+        [&] {
+            ++nAsked;
+            return bCupsAnswers.load();
+        },
+        [&] { ++nAnswered; });
+    Frame()->show();
+    QApplication::processEvents();
+    CDemoFallbackBar* bar = Frame()->DemoFallbackBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Frame()->windowTitle(), "Presslet (simulated print network)");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->Label()->text(), "Showing the simulated print network: no CUPS server answered");
+    // Above the panes, across the window, and the panes still there.
+    const QPoint barBottom = bar->mapTo(Frame(), QPoint(0, bar->height()));
+    EXPECT_LE(barBottom.y(), View()->mapTo(Frame(), QPoint(0, 0)).y());
+    EXPECT_TRUE(View()->isVisible());
+    EXPECT_EQ(bar->width(), View()->width());
+    Shot(Frame(), "mainwindow-demo-fallback");
+
+    struct Step {
+        bool bAnswers;
+        const char* sLabelStart;
+        int nAnsweredAfter;
+    } steps[] = {
+        {false, "Showing the simulated print network: no CUPS server answered (asked again at", 0},
+        {true, "A CUPS server answers now", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sLabelStart);
+        bCupsAnswers = step.bAnswers;
+        const int nBefore = nAsked;
+        bar->RetryButton()->click();
+        EXPECT_FALSE(bar->RetryButton()->isEnabled());
+        ASSERT_TRUE(WaitFor([&] { return nAsked == nBefore + 1 && !bar->IsAsking(); }));
+        EXPECT_TRUE(bar->RetryButton()->isEnabled());
+        EXPECT_TRUE(bar->Label()->text().startsWith(step.sLabelStart))
+            << bar->Label()->text().toStdString();
+        EXPECT_EQ(nAnswered, step.nAnsweredAfter);
     }
 }
 
