@@ -199,6 +199,28 @@ QWidget* CDocumentPropertiesDlg::Control(int nID) const
     return findChild<QWidget*>(IdName(nID));
 }
 
+CDialogPause::CDialogPause(CJob& job, bool bTake) : m_job(job), m_bOurs(bTake), m_bOn(bTake)
+{
+    if (bTake)
+        m_job.Pause();
+}
+
+void CDialogPause::End()
+{
+    if (!m_bOn)
+        return;
+    m_bOn = false;
+    m_job.Resume();
+}
+
+void CDialogPause::Take()
+{
+    if (!m_bOurs || m_bOn)
+        return;
+    m_bOn = true;
+    m_job.Pause();
+}
+
 LONG CDocumentPropertiesDlg::CurrentBias()
 {
     TIME_ZONE_INFORMATION tz{};
@@ -328,12 +350,19 @@ void CDocumentPropertiesDlg::accept()
         QDialog::accept();
         return;
     }
+    // The dialog's own pause ends first: what is written is the job as the
+    // user left it, with the window the user set.
+    if (m_pOwnPause != nullptr)
+        m_pOwnPause->End();
     // The record written is the spooler's present one with our four changes,
     // read into a job of our own: the listed job belongs to its log.
     CJob fresh(m_pJob->m_printer, m_pJob->m_dwJobId);
     if (fresh.m_hrGetJob != 0) {
         // Nothing was written; the dialog stays with what was typed.
-        AfxMessageBox(RefusalText(GetLastError()), MB_ICONEXCLAMATION);
+        const DWORD e = GetLastError();
+        if (m_pOwnPause != nullptr)
+            m_pOwnPause->Take();
+        AfxMessageBox(RefusalText(e), MB_ICONEXCLAMATION);
         return;
     }
     {
@@ -362,7 +391,10 @@ void CDocumentPropertiesDlg::accept()
         // values, to be mended or cancelled.
         if (!SetJobA(m_pJob->m_printer.m_hPrinter, m_pJob->m_dwJobId, 2,
                      reinterpret_cast<LPBYTE>(&info), 0)) {
-            AfxMessageBox(RefusalText(GetLastError()), MB_ICONEXCLAMATION);
+            const DWORD e = GetLastError();
+            if (m_pOwnPause != nullptr)
+                m_pOwnPause->Take();
+            AfxMessageBox(RefusalText(e), MB_ICONEXCLAMATION);
             return;
         }
     }

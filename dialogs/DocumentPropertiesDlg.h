@@ -16,6 +16,29 @@ class QRadioButton;
 class QSlider;
 class QTimeEdit;
 
+// The pause a job is given while its dialog is open, when it was not paused
+// already. It is not the user's: OK ends it before writing, so that the job
+// is written as the user left it (a spooler that keeps one hold for a pause
+// and a time window would take it for the user's hold and drop the window),
+// and takes it again when the write is refused.
+class CDialogPause
+{
+public:
+    // Pauses job when bTake.
+    CDialogPause(CJob& job, bool bTake);
+    CDialogPause(const CDialogPause&) = delete;
+    CDialogPause& operator=(const CDialogPause&) = delete;
+    // Resumes the job if this pause is on.
+    void End();
+    // Pauses it again after End.
+    void Take();
+
+private:
+    CJob& m_job;
+    bool m_bOurs;
+    bool m_bOn;
+};
+
 class CDocumentPropertiesDlg : public QDialog
 {
     Q_OBJECT
@@ -28,7 +51,13 @@ public:
                                     CRITICAL_SECTION* pLock = nullptr);
 
     // The job is going away: nothing more is read from it or written to it.
-    void Detach() { m_pJob = nullptr; }
+    void Detach()
+    {
+        m_pJob = nullptr;
+        m_pOwnPause = nullptr;
+    }
+    // The pause the starter gave the job for the dialog (not owned).
+    void SetOwnPause(CDialogPause* pPause) { m_pOwnPause = pPause; }
 
     // Minutes of universal time are local minutes plus this bias, in the
     // process's zone now.
@@ -73,5 +102,6 @@ private:
     bool ReadControls();
 
     CJob* m_pJob;
+    CDialogPause* m_pOwnPause = nullptr;
     DWORD m_dwSettable = 0;
 };

@@ -1,6 +1,6 @@
 // The job properties dialog against a real, private cupsd: a held job's
-// priority and start time changed through the dialog, read back with the
-// CUPS tools.
+// priority and start time changed through the dialog, and a time window set
+// on a job the dialog held for itself, read back with the CUPS tools.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +38,7 @@ QApplication& App()
 }
 
 // The attributes of one job as ipptool prints them.
-std::string JobAttributes(const CTestCupsd& cupsd, int jobId)
+std::string JobAttributes(const CTestCupsd& cupsd, int jobId, const std::string& queue = "held")
 {
     const std::string test = cupsd.Folder() + "/get-job.test";
     std::ofstream(test) << "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
@@ -51,7 +51,7 @@ std::string JobAttributes(const CTestCupsd& cupsd, int jobId)
                            " STATUS successful-ok\n DISPLAY job-priority\n"
                            " DISPLAY job-hold-until\n}\n";
     std::string out;
-    cupsd.Run("ipptool ipp://" + cupsd.Server() + "/printers/held '" + test + "'", &out);
+    cupsd.Run("ipptool ipp://" + cupsd.Server() + "/printers/" + queue + " '" + test + "'", &out);
     return out;
 }
 
@@ -152,6 +152,71 @@ TEST(JobPropertiesIntegration, AHeldJobsPriorityAndStartTimeChangeThroughTheDial
     std::string out;
     cupsd.Run("lpstat -o held", &out);
     EXPECT_NE(out.find("held-" + std::to_string(jobId)), std::string::npos) << out;
+
+    presslet::spooler::ResetActiveBackend();
+    unsetenv("TZ");
+    tzset();
+}
+
+// The job list holds a waiting job while its dialog is open; that hold is
+// the dialog's, so the window set is the job's hold afterwards.
+TEST(JobPropertiesIntegration, AWindowSetWhileTheDialogHoldsTheJobIsSent)
+{
+    const std::string why = CTestCupsd::Unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << "no private cupsd here: " << why;
+    if (access("/usr/bin/ipptool", X_OK) != 0)
+        GTEST_SKIP() << "ipptool is not installed (Debian package cups-ipp-utils)";
+    App();
+    char dir[] = "/tmp/presslet-jobprops-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("PRESSLET_CONFIG_DIR", dir, 1);
+    presslet::win32::ResetRegistry();
+    setenv("TZ", "UTC-1", 1);
+    tzset();
+
+    CTestCupsd cupsd;
+    ASSERT_TRUE(cupsd.Start()) << cupsd.Error();
+    // A stopped queue keeps the job waiting, neither held nor printed.
+    ASSERT_TRUE(cupsd.AddFileQueue("waiting", "-m raw")) << cupsd.Error();
+    ASSERT_EQ(cupsd.Run("cupsdisable waiting"), 0);
+    const int jobId = cupsd.Submit("waiting", false);
+    ASSERT_GT(jobId, 0);
+
+    CIppOptions o;
+    o.dwPollMs = 100;
+    o.dwRequestMs = 5000;
+    o.dwConnectMs = 2000;
+    presslet::spooler::ResetActiveBackend();
+    ASSERT_TRUE(
+        presslet::spooler::SetActiveBackend(std::make_unique<CIppBackend>(cupsd.Server(), o)));
+    {
+        CJob job("waiting", static_cast<DWORD>(jobId));
+        ASSERT_EQ(job.m_hrGetJob, 0);
+        ASSERT_FALSE(job.m_pi2.Status & JOB_STATUS_PAUSED) << "waiting, not held";
+        // As the job list's Properties command does.
+        CDialogPause pause(job, true);
+        EXPECT_NE(JobAttributes(cupsd, jobId, "waiting").find("indefinite"), std::string::npos);
+        CDocumentPropertiesDlg dlg(job);
+        dlg.SetOwnPause(&pause);
+        dlg.m_pOnlyFrom->setChecked(true);
+        dlg.m_pStart->setTime(QTime(9, 0));
+        dlg.m_pUntil->setTime(QTime(17, 0));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        pause.End();
+    }
+    // 09:00 here is 08:00 universal; the job waits for it.
+    const std::string attrs = JobAttributes(cupsd, jobId, "waiting");
+    EXPECT_EQ(attrs.find("no-hold"), std::string::npos) << attrs;
+    EXPECT_NE(attrs.find("08:00"), std::string::npos) << attrs;
+    std::string when;
+    for (int i = 0; i < 50 && when != "08:00"; ++i) {
+        when = HeldUntil(cupsd, jobId);
+        if (when != "08:00")
+            usleep(100 * 1000);
+    }
+    EXPECT_EQ(when, "08:00");
 
     presslet::spooler::ResetActiveBackend();
     unsetenv("TZ");

@@ -181,6 +181,7 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
 
     m_fnShowJobProperties = [this](CJob& job) {
         CDocumentPropertiesDlg dlg(job, this, m_pModel->LockOf(job));
+        dlg.SetOwnPause(m_pDialogPause);
         m_fnCloseDialog = [&dlg] {
             dlg.Detach();
             dlg.reject();
@@ -480,23 +481,24 @@ void CJobListView::OnProperties()
     if (jobs.empty())
         return;
     CJob* pJob = jobs.front();
-    bool bWasPaused;
+    std::unique_ptr<CDialogPause> pause;
     {
         CWaitCursor wait;
-        bWasPaused = IsPaused(*pJob);
-        if (!bWasPaused)
-            pJob->Pause();
+        pause = std::make_unique<CDialogPause>(*pJob, !IsPaused(*pJob));
     }
     m_pDialogJob = pJob;
+    m_pDialogPause = pause.get();
     m_bDialogJobGone = false;
     if (m_fnShowJobProperties)
         m_fnShowJobProperties(*pJob);
     // While the dialog was open the job may have left the list and died.
     const bool bGone = m_bDialogJobGone;
     m_pDialogJob = nullptr;
+    m_pDialogPause = nullptr;
     m_bDialogJobGone = false;
-    if (!bGone && !bWasPaused)
-        pJob->Resume();
+    // The dialog's pause ends here unless OK ended it already.
+    if (!bGone)
+        pause->End();
 }
 
 void CJobListView::OnSortCommand(UINT nID)

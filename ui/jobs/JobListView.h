@@ -14,6 +14,7 @@
 #include "platform/framework/View.h"
 #include "ui/jobs/JobListModel.h"
 
+class CDialogPause;
 class CJob;
 class CTolvDoc;
 class QMenu;
@@ -123,6 +124,7 @@ private:
     // The job whose properties dialog is open, and whether it left the list
     // meanwhile (the dialog must not touch it then).
     CJob* m_pDialogJob = nullptr;
+    CDialogPause* m_pDialogPause = nullptr; // the dialog's pause of it
     bool m_bDialogJobGone = false;
     std::function<void()> m_fnCloseDialog;
     // The check the Pause command showed last, and the jobs (by address,
