@@ -30,6 +30,7 @@ constexpr ErrorText kTexts[] = {
     {ERROR_DUP_NAME, "The name is already in use on the network."},
     {ERROR_BAD_NETPATH, "The network path cannot be found."},
     {ERROR_NETWORK_BUSY, "The network is busy."},
+    {ERROR_BAD_NET_RESP, "The server's answer could not be read."},
     {ERROR_UNEXP_NET_ERR, "An unexpected network error happened."},
     {ERROR_BAD_NET_NAME, "The network name cannot be found."},
     {ERROR_INVALID_PASSWORD, "The password is wrong."},

@@ -3,6 +3,7 @@
 // or of the wrong types, answers too large for one read.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/NotifyChannel.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/notify/Eventually.h"
@@ -137,5 +139,129 @@ TEST(IppBadAnswers, EventNumbersFromTheServerAreCheckedBeforeUse)
         PrinterData p;
         EXPECT_EQ(printer->GetPrinter(p), ERROR_SUCCESS);
         printer->UnwatchChanges(channel);
+    }
+}
+
+namespace {
+
+// A Get-Printer-Attributes answer for q1 as the server would send it.
+std::string GoodPrinterAnswer(CScriptedIppServer& server, ipp_t* request,
+                              const std::string& resource)
+{
+    ScriptedReply good = server.DefaultReply(request, resource);
+    return CScriptedIppServer::Encode(good.ipp.get());
+}
+
+// The answer with the first integer value's length field made 2 (an
+// integer is always 4 bytes long).
+std::string WithIllTypedInteger(std::string wire)
+{
+    const char name[] = "queued-job-count";
+    auto at = wire.find(name);
+    if (at == std::string::npos)
+        return std::string();
+    wire[at + sizeof name - 1 + 1] = 2; // low byte of the value length
+    return wire;
+}
+
+std::string ErrorText(DWORD e)
+{
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, e, 0, text, sizeof text, nullptr);
+    return text;
+}
+
+} // namespace
+
+// An answer that arrives but cannot be decoded (cut short, a value of the
+// wrong size, not IPP at all, a job without a usable id) is its own failure:
+// the server's answer could not be read. The server is not taken for down,
+// so the next request is sent and answered; silence stays "does not answer".
+TEST(IppBadAnswers, AnAnswerThatCannotBeReadIsNotSilence)
+{
+    enum Kind { CutShortThenClosed, CutShortAndSaysSo, IllTypedValue, NotIpp, JobIdAsText, Silent };
+    struct Case {
+        const char* name;
+        Kind kind;
+        DWORD error;
+    } cases[] = {
+        {"CutShortThenClosed", CutShortThenClosed, ERROR_BAD_NET_RESP},
+        {"CutShortAndSaysSo", CutShortAndSaysSo, ERROR_BAD_NET_RESP},
+        {"IllTypedValue", IllTypedValue, ERROR_BAD_NET_RESP},
+        {"NotIpp", NotIpp, ERROR_BAD_NET_RESP},
+        {"JobIdAsText", JobIdAsText, ERROR_BAD_NET_RESP},
+        {"Silent", Silent, RPC_S_SERVER_UNAVAILABLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> bad{true};
+        CScriptedIppServer* self = nullptr;
+        CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+            const ipp_op_t op = ippGetOperation(request);
+            const bool target =
+                c.kind == JobIdAsText ? op == IPP_OP_GET_JOBS : op == IPP_OP_GET_PRINTER_ATTRIBUTES;
+            if (!bad || !target)
+                return self->DefaultReply(request, resource);
+            ScriptedReply reply;
+            if (c.kind == Silent) {
+                reply.silent = true;
+                return reply;
+            }
+            if (c.kind == JobIdAsText) {
+                reply.ipp = CScriptedIppServer::Response(request);
+                ippAddSeparator(reply.ipp.get());
+                ippAddString(reply.ipp.get(), IPP_TAG_JOB, IPP_TAG_TEXT, "job-id", nullptr, "7");
+                ippAddString(reply.ipp.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr,
+                             "report.pdf");
+                return reply;
+            }
+            const std::string wire = GoodPrinterAnswer(*self, request, resource);
+            switch (c.kind) {
+            case CutShortThenClosed:
+                reply.rawBody = wire.substr(0, wire.size() / 2);
+                reply.contentLength = wire.size();
+                reply.closeAfter = true;
+                break;
+            case CutShortAndSaysSo:
+                reply.rawBody = wire.substr(0, wire.size() / 2);
+                break;
+            case IllTypedValue:
+                reply.rawBody = WithIllTypedInteger(wire);
+                break;
+            default:
+                reply.rawBody = "<html>Hello</html>";
+                break;
+            }
+            return reply;
+        });
+        self = &server;
+        server.AddQueue("q1", 2);
+        CIppOptions options;
+        options.dwRequestMs = 1500; // the silent case waits this long
+        CIppBackend backend(server.Address(), options);
+
+        std::shared_ptr<CBackendPrinter> printer;
+        DWORD e;
+        if (c.kind == JobIdAsText) {
+            ASSERT_EQ(backend.OpenPrinter("q1", nullptr, printer), ERROR_SUCCESS);
+            std::vector<JobData> jobs;
+            e = printer->EnumJobs(0, 100, jobs);
+            EXPECT_TRUE(jobs.empty());
+        } else {
+            e = backend.OpenPrinter("q1", nullptr, printer);
+        }
+        EXPECT_EQ(e, c.error) << ErrorText(e);
+        if (c.error == ERROR_BAD_NET_RESP) {
+            EXPECT_EQ(ErrorText(e), "The server's answer could not be read.");
+        }
+        EXPECT_EQ(backend.DefaultServer()->IsDown(), c.kind == Silent);
+        // Answered properly again: a server that answered wrongly is asked
+        // at once, one that was silent after its retry pause.
+        bad = false;
+        ASSERT_TRUE(Eventually(
+            [&] { return backend.OpenPrinter("q1", nullptr, printer) == ERROR_SUCCESS; }));
+        std::vector<JobData> jobs;
+        EXPECT_EQ(printer->EnumJobs(0, 100, jobs), ERROR_SUCCESS);
+        EXPECT_EQ(jobs.size(), 2u);
     }
 }

@@ -83,7 +83,7 @@ void CIppServer::AfterJobCommand(DWORD jobId)
         return;
     JobEntry j;
     DWORD e = ReadOneJob(jobId, j);
-    if (e == RPC_S_SERVER_UNAVAILABLE)
+    if (e == RPC_S_SERVER_UNAVAILABLE || e == ERROR_BAD_NET_RESP)
         return;
     auto known = m_jobs.find(jobId);
     if (e != ERROR_SUCCESS || (j.data.Status & JOB_STATUS_DELETED)) {

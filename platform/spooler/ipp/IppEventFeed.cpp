@@ -434,7 +434,8 @@ void CIppServer::ReadNewJobs(const std::set<DWORD>& ids, const std::set<DWORD>& 
     for (DWORD id : left) {
         JobEntry j;
         DWORD e = ReadOneJob(id, j);
-        if (e == RPC_S_SERVER_UNAVAILABLE)
+        // Not an answer about the job: it stays as it was.
+        if (e == RPC_S_SERVER_UNAVAILABLE || e == ERROR_BAD_NET_RESP)
             return;
         auto known = m_jobs.find(id);
         if (e != ERROR_SUCCESS || (j.data.Status & JOB_STATUS_DELETED)) {

@@ -113,6 +113,15 @@ DWORD CIppServer::CheckAccess(const std::string& queue)
 
 namespace {
 
+// A job group names its job by one integer from 1 up; one that does not is
+// an answer nobody can use, not a job to leave out.
+bool HasJobId(const CIppRecords& g)
+{
+    ipp_attribute_t* a = g.Find("job-id");
+    return a && ippGetValueTag(a) == IPP_TAG_INTEGER && ippGetCount(a) == 1 &&
+           ippGetInteger(a, 0) >= 1;
+}
+
 CIppServer::JobEntry EntryOf(const CIppRecords& g)
 {
     CIppServer::JobEntry e;
@@ -141,6 +150,8 @@ DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vect
     if (e != ERROR_SUCCESS)
         return e;
     for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
+        if (!HasJobId(g))
+            return ERROR_BAD_NET_RESP;
         JobEntry j = EntryOf(g);
         if (j.data.JobId == 0 || (j.data.Status & JOB_STATUS_DELETED))
             continue;
@@ -166,6 +177,8 @@ DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out)
     auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_JOB);
     if (groups.empty())
         return ERROR_INVALID_PARAMETER;
+    if (!HasJobId(groups[0]))
+        return ERROR_BAD_NET_RESP;
     out = EntryOf(groups[0]);
     return ERROR_SUCCESS;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -432,6 +433,15 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         }
         int st = cupsLastError();
         bool transport = !resp && CIppStatusMap::IsTransportStatus(st);
+        // libcups marks a reply it could not decode with EINVAL; one cut off
+        // by the watchdog at the deadline is silence, not a bad answer.
+        if (transport && m_http && httpError(m_http) == EINVAL && Clock::now() < m_tDeadline) {
+            // Answered, but nothing of it is usable: the connection is in
+            // an unknown state, the server itself is not down.
+            Disconnect();
+            m_sLastMessage.clear();
+            return ERROR_BAD_NET_RESP;
+        }
         if (transport) {
             Disconnect();
             if (attempt == 0 && spare && Clock::now() < m_tDeadline) {
