@@ -205,11 +205,8 @@ void CTolvDoc::OnPrinterSetDefault()
     // The printers that carry the mark now lose it. Printers are destroyed
     // on this thread only, so the pointers outlive the log's lock.
     std::vector<CPrinter*> all;
-    {
-        CCritSecLock lock(m_printerLog.m_cs);
-        for (const auto& entry : m_printerLog.m_mapPrinters)
-            all.push_back(entry.second);
-    }
+    m_printerLog.ForEachPrinter(
+        [&all](const std::string&, CPrinter& printer) { all.push_back(&printer); });
     std::vector<CPrinter*> touched{p};
     for (CPrinter* other : all)
         if (other != p && (other->GetAttributes() & PRINTER_ATTRIBUTE_DEFAULT))

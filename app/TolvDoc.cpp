@@ -116,9 +116,10 @@ CTolvDoc::~CTolvDoc()
     delete m_pContext;
     m_pContext = nullptr;
 
-    for (auto& entry : m_jobLogs.m_mapLogs)
-        while (entry.second->RemoveChangeQueue(&m_jobQueue) > 0) {
+    m_jobLogs.ForEachLog([this](const std::string&, CJobChangeLog& log) {
+        while (log.RemoveChangeQueue(&m_jobQueue) > 0) {
         }
+    });
     m_jobLogs.m_pQueue = nullptr;
     while (m_printerLog.RemoveChangeQueue(&m_printerQueue) > 0) {
     }
@@ -321,29 +322,12 @@ CPrinter* CTolvDoc::AddCPrinter(const std::string& sName)
 
 void CTolvDoc::ReleaseCPrinter(const std::string& sName)
 {
-    CPrinter* pLast = nullptr;
-    CPrinterErrorTrap* pTrap = nullptr;
-    {
-        CCritSecLock lock(m_printerLog.m_cs);
-        CPrinter* pPrinter = m_printerLog.FindPrinter(sName);
-        if (pPrinter != nullptr && pPrinter->m_nRefs <= 1) {
-            pLast = pPrinter;
-            auto it = m_printerLog.m_mapErrorTraps.find(sName);
-            if (it != m_printerLog.m_mapErrorTraps.end())
-                pTrap = it->second;
-        }
-    }
-    if (pLast != nullptr) {
-        // The printer is about to be destroyed. Its handlers stop first, so
-        // that nothing more is queued for it; then the views apply what is
-        // queued while it still exists. The log's removal below finds the
-        // handles gone already.
-        if (pTrap != nullptr)
-            m_printerLog.m_waitMgr.RemoveWaitableHandle(pTrap);
-        m_printerLog.m_waitMgr.RemoveWaitableHandle(pLast);
-        if (!m_printerQueue.IsEmpty())
-            UpdateAllViews(nullptr, HINT_PRINTER_QUEUE, &m_printerQueue);
-    }
+    // When the printer is about to be destroyed, its handlers stop first, so
+    // that nothing more is queued for it; then the views apply what is
+    // queued while it still exists. The log's removal below finds the
+    // handles gone already.
+    if (m_printerLog.StopHandlersOfLast(sName) && !m_printerQueue.IsEmpty())
+        UpdateAllViews(nullptr, HINT_PRINTER_QUEUE, &m_printerQueue);
     m_printerLog.RemovePrinter(sName);
 }
 
@@ -409,7 +393,7 @@ HRESULT CTolvDoc::SetCurrentPrinterFilter(const std::string& sFilterName, BOOL b
 
 void CTolvDoc::ResetFilter()
 {
-    if (m_nFilterType == FILTER_NONE && m_sFilterName.empty() && m_jobLogs.m_mapLogs.empty() &&
+    if (m_nFilterType == FILTER_NONE && m_sFilterName.empty() && m_jobLogs.GetLogCount() == 0 &&
         !m_jobLogs.IsMakingLogs())
         return;
     // The stored filter stays: the tree selects it again when the next
@@ -456,8 +440,8 @@ void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
     }
 
     m_jobLogs.m_pQueue = &m_jobQueue;
-    for (auto& entry : m_jobLogs.m_mapLogs)
-        entry.second->AddChangeQueue(&m_jobQueue);
+    m_jobLogs.ForEachLog(
+        [this](const std::string&, CJobChangeLog& log) { log.AddChangeQueue(&m_jobQueue); });
 
     std::string sName = m_sFilterName;
     UpdateAllViews(nullptr, HINT_FILTER_CHANGED, &sName);

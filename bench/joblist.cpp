@@ -217,10 +217,10 @@ public:
     {
         emit layoutAboutToBeChanged();
         std::vector<CRITICAL_SECTION*> held;
-        for (auto& e : m_pLogs->m_mapLogs) {
-            EnterCriticalSection(&e.second->m_cs);
-            held.push_back(&e.second->m_cs);
-        }
+        m_pLogs->ForEachLog([&held](const std::string&, CJobChangeLog& log) {
+            EnterCriticalSection(&log.m_cs);
+            held.push_back(&log.m_cs);
+        });
         std::sort(m_rows.begin(), m_rows.end(),
                   [](CJob* a, CJob* b) { return CJobListModel::Compare(*a, *b, 4, false) < 0; });
         for (CRITICAL_SECTION* cs : held)
@@ -231,10 +231,10 @@ public:
     {
         beginResetModel();
         m_rows.clear();
-        for (auto& e : m_pLogs->m_mapLogs) {
-            CCritSecLock lock(e.second->m_cs);
-            m_rows.insert(m_rows.end(), e.second->m_setItems.begin(), e.second->m_setItems.end());
-        }
+        m_pLogs->ForEachLog([this](const std::string&, CJobChangeLog& log) {
+            CCritSecLock lock(log.m_cs);
+            m_rows.insert(m_rows.end(), log.m_setItems.begin(), log.m_setItems.end());
+        });
         endResetModel();
         Sort();
     }

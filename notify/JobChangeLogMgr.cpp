@@ -25,8 +25,9 @@ CJobChangeLogMgr::CJobChangeLogMgr()
 
 CJobChangeLogMgr::~CJobChangeLogMgr()
 {
-    // The owner has called clear; the logs are not destroyed here. A worker
-    // still waiting on its server ends within that server's time limits.
+    // The owner has called clear; a log left over goes with the map, after
+    // the wait threads have let go of it. A worker still waiting on its
+    // server ends within that server's time limits.
     AbandonMaking();
     JoinWorkers(true);
     m_waitMgr.StopWaiting();
@@ -46,7 +47,7 @@ HRESULT CJobChangeLogMgr::AddChangeLog(const std::string& sPrinterName)
     // The snapshot reaches the queue only when it was registered above.
     pLog->AddJobsForPrinter(pLog->m_printer);
     CJobChangeLog* pRaw = pLog.get();
-    m_mapLogs[sPrinterName] = pLog.release();
+    m_mapLogs[sPrinterName] = std::move(pLog);
     // A log without a notification is refused here and shows its snapshot.
     m_waitMgr.AddWaitableHandle(static_cast<CWaitableHandle*>(pRaw),
                                 reinterpret_cast<DWORD_PTR>(this));
@@ -122,8 +123,8 @@ HRESULT CJobChangeLogMgr::Enter(std::unique_ptr<CJobChangeLog> pLog)
     const std::string sName = pLog->m_printer.GetPrinterName();
     if (m_mapLogs.find(sName) != m_mapLogs.end())
         return S_FALSE;
-    CJobChangeLog* pRaw = pLog.release();
-    m_mapLogs[sName] = pRaw;
+    CJobChangeLog* pRaw = pLog.get();
+    m_mapLogs[sName] = std::move(pLog);
     if (m_pQueue != nullptr) {
         pRaw->AddChangeQueue(m_pQueue);
         // The snapshot as AddChangeLog gives it; one call of the queue's
@@ -226,8 +227,6 @@ HRESULT CJobChangeLogMgr::clear()
     // Once this returns no handler runs.
     m_waitMgr.RemoveAllWaitableHandles();
     m_waitMgr.StopWaiting();
-    for (auto& entry : m_mapLogs)
-        delete entry.second;
     m_mapLogs.clear();
     m_waitMgr.StartWaiting();
     return 1;
@@ -236,7 +235,18 @@ HRESULT CJobChangeLogMgr::clear()
 CJobChangeLog* CJobChangeLogMgr::FindChangeLog(const std::string& sPrinterName)
 {
     const auto it = m_mapLogs.find(sPrinterName);
-    return it != m_mapLogs.end() ? it->second : nullptr;
+    return it != m_mapLogs.end() ? it->second.get() : nullptr;
+}
+
+size_t CJobChangeLogMgr::GetLogCount() const
+{
+    return m_mapLogs.size();
+}
+
+void CJobChangeLogMgr::ForEachLog(const std::function<void(const std::string&, CJobChangeLog&)>& fn)
+{
+    for (auto& entry : m_mapLogs)
+        fn(entry.first, *entry.second);
 }
 
 int CJobChangeLogMgr::AddClearListener(std::function<void()> fnListener)

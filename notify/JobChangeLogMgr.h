@@ -29,6 +29,11 @@ public:
 
     // The log of one printer, or null.
     CJobChangeLog* FindChangeLog(const std::string& sPrinterName);
+    // How many logs are entered.
+    size_t GetLogCount() const;
+    // Calls fn with every entered log, in printer-name order. fn must not
+    // add or remove logs.
+    void ForEachLog(const std::function<void(const std::string&, CJobChangeLog&)>& fn);
 
     // Makes the logs of these printers on workers: opening a printer and
     // reading its jobs wait on its server, which may not answer for long.
@@ -56,7 +61,6 @@ public:
     int AddClearListener(std::function<void()> fnListener);
     void RemoveClearListener(int nListener);
 
-    std::map<std::string, CJobChangeLog*> m_mapLogs;
     CMultiHandleWaitThreadMgr m_waitMgr;
     CChangeQueue<CJob>* m_pQueue = nullptr;
     std::function<void()> m_fnLogsMade;
@@ -67,6 +71,9 @@ private:
     // Joins the workers that have ended; with bAll waits for all of them.
     void JoinWorkers(bool bAll);
     HRESULT Enter(std::unique_ptr<CJobChangeLog> pLog);
+
+    // The entered logs; read and changed on the owner's thread only.
+    std::map<std::string, std::unique_ptr<CJobChangeLog>> m_mapLogs;
 
     // The workers of the present filter, and all that have not ended yet.
     std::vector<std::shared_ptr<CMaking>> m_making;

@@ -26,6 +26,32 @@ CPrinter* CPrinterChangeLog::FindPrinter(const std::string& sName)
     return it != m_mapPrinters.end() ? it->second : nullptr;
 }
 
+CPrinterErrorTrap* CPrinterChangeLog::FindErrorTrap(const std::string& sName)
+{
+    CCritSecLock lock(m_cs);
+    const auto it = m_mapErrorTraps.find(sName);
+    return it != m_mapErrorTraps.end() ? it->second.get() : nullptr;
+}
+
+size_t CPrinterChangeLog::GetPrinterCount()
+{
+    CCritSecLock lock(m_cs);
+    return m_mapPrinters.size();
+}
+
+size_t CPrinterChangeLog::GetErrorTrapCount()
+{
+    CCritSecLock lock(m_cs);
+    return m_mapErrorTraps.size();
+}
+
+void CPrinterChangeLog::ForEachPrinter(const std::function<void(const std::string&, CPrinter&)>& fn)
+{
+    CCritSecLock lock(m_cs);
+    for (const auto& entry : m_mapPrinters)
+        fn(entry.first, *entry.second);
+}
+
 CPrinter* CPrinterChangeLog::EnterPrinter(const std::string& sName)
 {
     CCritSecLock lock(m_cs);
@@ -38,11 +64,12 @@ CPrinter* CPrinterChangeLog::EnterPrinter(const std::string& sName)
     std::unique_ptr<CPrinterErrorTrap> pTrap;
     if (m_bErrorTrapping)
         pTrap.reset(new CPrinterErrorTrap(pPrinter.get()));
-    CPrinter* pRaw = pPrinter.get();
-    m_mapPrinters[sName] = pPrinter.release();
+    // The slot first, so that failing to make it leaks nothing.
+    CPrinter*& slot = m_mapPrinters[sName];
+    slot = pPrinter.release();
     if (pTrap)
-        m_mapErrorTraps[sName] = pTrap.release();
-    return pRaw;
+        m_mapErrorTraps[sName] = std::move(pTrap);
+    return slot;
 }
 
 HRESULT CPrinterChangeLog::WatchPrinter(CPrinter* pPrinter)
@@ -68,13 +95,7 @@ HRESULT CPrinterChangeLog::WatchPrinter(CPrinter* pPrinter)
     // A null handle is refused there and the printer stays unwatched.
     m_waitMgr.AddWaitableHandle(pPrinter, GetSinkContext());
 
-    CPrinterErrorTrap* pTrap = nullptr;
-    {
-        CCritSecLock lock(m_cs);
-        const auto it = m_mapErrorTraps.find(pPrinter->m_sName);
-        if (it != m_mapErrorTraps.end())
-            pTrap = it->second;
-    }
+    CPrinterErrorTrap* pTrap = FindErrorTrap(pPrinter->m_sName);
     if (pTrap != nullptr) {
         pTrap->CreateWaitableHandle();
         m_waitMgr.AddWaitableHandle(pTrap, GetSinkContext());
@@ -82,10 +103,33 @@ HRESULT CPrinterChangeLog::WatchPrinter(CPrinter* pPrinter)
     return S_OK;
 }
 
+bool CPrinterChangeLog::StopHandlersOfLast(const std::string& sName)
+{
+    CPrinter* pLast = nullptr;
+    CPrinterErrorTrap* pTrap = nullptr;
+    {
+        CCritSecLock lock(m_cs);
+        const auto it = m_mapPrinters.find(sName);
+        if (it == m_mapPrinters.end() || it->second->m_nRefs > 1)
+            return false;
+        pLast = it->second;
+        const auto itTrap = m_mapErrorTraps.find(sName);
+        if (itTrap != m_mapErrorTraps.end())
+            pTrap = itTrap->second.get();
+    }
+    // The wait manager's lock comes before ours. Both stay entered, so the
+    // pointers hold: only RemovePrinter and Shutdown destroy them, on the
+    // owner's thread.
+    if (pTrap != nullptr)
+        m_waitMgr.RemoveWaitableHandle(pTrap);
+    m_waitMgr.RemoveWaitableHandle(pLast);
+    return true;
+}
+
 HRESULT CPrinterChangeLog::RemovePrinter(const std::string& sName)
 {
     CPrinter* pPrinter = nullptr;
-    CPrinterErrorTrap* pTrap = nullptr;
+    std::unique_ptr<CPrinterErrorTrap> pTrap;
     {
         CCritSecLock lock(m_cs);
         const auto it = m_mapPrinters.find(sName);
@@ -101,14 +145,14 @@ HRESULT CPrinterChangeLog::RemovePrinter(const std::string& sName)
         m_mapPrinters.erase(it);
         const auto itTrap = m_mapErrorTraps.find(sName);
         if (itTrap != m_mapErrorTraps.end()) {
-            pTrap = itTrap->second;
+            pTrap = std::move(itTrap->second);
             m_mapErrorTraps.erase(itTrap);
         }
     }
     // Once its handles are removed no handler of the printer or trap runs.
-    if (pTrap != nullptr) {
-        m_waitMgr.RemoveWaitableHandle(pTrap);
-        delete pTrap;
+    if (pTrap) {
+        m_waitMgr.RemoveWaitableHandle(pTrap.get());
+        pTrap.reset();
     }
     m_waitMgr.RemoveWaitableHandle(pPrinter);
     // Every queue learns of it while the printer still exists.
@@ -122,8 +166,6 @@ HRESULT CPrinterChangeLog::Shutdown()
     m_waitMgr.RemoveAllWaitableHandles();
 
     CCritSecLock lock(m_cs);
-    for (auto& entry : m_mapErrorTraps)
-        delete entry.second;
     m_mapErrorTraps.clear();
 
     std::map<std::string, CPrinter*> printers;

@@ -272,17 +272,17 @@ private:
         m_jobLines.clear();
         size_t nJobs = 0;
         std::vector<std::string> lines;
-        for (auto& entry : doc.m_jobLogs.m_mapLogs) {
-            CCritSecLock lock(entry.second->m_cs);
-            for (CJob* pJob : entry.second->m_setItems) {
+        doc.m_jobLogs.ForEachLog([&](const std::string&, CJobChangeLog& log) {
+            CCritSecLock lock(log.m_cs);
+            for (CJob* pJob : log.m_setItems) {
                 lines.push_back(JobLine(doc, *pJob));
                 m_jobLines[pJob] = lines.back();
                 ++nJobs;
             }
-        }
+        });
         std::ostringstream s;
         s << "filter   " << (bGroup ? "folder " : "printer ") << sName << ": "
-          << doc.m_jobLogs.m_mapLogs.size() << " printer(s) with job logs, " << nJobs << " job(s)";
+          << doc.m_jobLogs.GetLogCount() << " printer(s) with job logs, " << nJobs << " job(s)";
         Line(s.str());
         for (const std::string& l : lines)
             Line("job        " + l);

@@ -121,7 +121,7 @@ TEST_F(DocFixture, OnePrinterSharedByTwoFoldersIsUnwatchedWhenRemovedFromBoth)
     CPrinter* p = doc->FindPrinter("\\\\SRV1\\P1");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_nRefs, 2);
-    EXPECT_EQ(doc->m_printerLog.m_mapPrinters.size(), 1u);
+    EXPECT_EQ(doc->m_printerLog.GetPrinterCount(), 1u);
 
     EXPECT_EQ(doc->RemovePrinterFromGroup("F", "\\\\SRV1\\P1"), S_OK);
     EXPECT_EQ(doc->RemovePrinterFromGroup("F", "\\\\SRV1\\P1"), E_FAIL);
@@ -192,7 +192,7 @@ TEST_F(DocFixture, RenameRules)
 
     // The current filter follows its folder.
     ASSERT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, FALSE), S_OK);
-    ASSERT_EQ(doc->m_jobLogs.m_mapLogs.size(), 1u);
+    ASSERT_EQ(doc->m_jobLogs.GetLogCount(), 1u);
     EXPECT_EQ(doc->RenameGroup("F", "f"), S_OK);
     BOOL bGroup = FALSE;
     EXPECT_EQ(doc->GetCurrentFilter(&bGroup), "f");
@@ -200,7 +200,7 @@ TEST_F(DocFixture, RenameRules)
     EXPECT_EQ(Names(doc->GetGroups(), "f"), std::set<std::string>{"A"});
     EXPECT_EQ(doc->GetGroups().count("F"), 0u);
     EXPECT_EQ(view.filters.back(), "f");
-    EXPECT_EQ(doc->m_jobLogs.m_mapLogs.count("A"), 1u);
+    EXPECT_NE(doc->m_jobLogs.FindChangeLog("A"), nullptr);
     // Names are exact: "f" and "F" are two folders.
     EXPECT_TRUE(doc->IsGroupNameFree("F"));
     EXPECT_FALSE(doc->IsGroupNameFree("f"));
@@ -213,8 +213,8 @@ TEST_F(DocFixture, SameFilterWithoutForceDoesNothingWithForceRebuilds)
     OpenFile("[F]\r\nA\r\nB\r\n");
     ASSERT_TRUE(WaitInitFinished());
     ASSERT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, FALSE), S_OK);
-    ASSERT_EQ(doc->m_jobLogs.m_mapLogs.size(), 2u);
-    CJobChangeLog* before = doc->m_jobLogs.m_mapLogs["B"];
+    ASSERT_EQ(doc->m_jobLogs.GetLogCount(), 2u);
+    CJobChangeLog* before = doc->m_jobLogs.FindChangeLog("B");
     EXPECT_EQ(before->GetCount(), 2u) << "B has two jobs";
     const size_t nFilters = view.filters.size();
     const int nStored = services.nStored;
@@ -222,12 +222,12 @@ TEST_F(DocFixture, SameFilterWithoutForceDoesNothingWithForceRebuilds)
     EXPECT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, FALSE), S_FALSE);
     EXPECT_EQ(view.filters.size(), nFilters);
     EXPECT_EQ(services.nStored, nStored);
-    EXPECT_EQ(doc->m_jobLogs.m_mapLogs["B"], before);
+    EXPECT_EQ(doc->m_jobLogs.FindChangeLog("B"), before);
 
     EXPECT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, TRUE), S_OK);
     EXPECT_EQ(view.filters.size(), nFilters + 1);
-    ASSERT_EQ(doc->m_jobLogs.m_mapLogs.size(), 2u);
-    CJobChangeLog* after = doc->m_jobLogs.m_mapLogs["B"];
+    ASSERT_EQ(doc->m_jobLogs.GetLogCount(), 2u);
+    CJobChangeLog* after = doc->m_jobLogs.FindChangeLog("B");
     EXPECT_EQ(after->GetCount(), 2u);
     // The new logs feed the document's queue.
     EXPECT_EQ(after->m_mapQueues.count(&doc->m_jobQueue), 1u);
@@ -241,17 +241,17 @@ TEST_F(DocFixture, EmptyFilterHasNoLogsAndIsStillStored)
     doc->SetCurrentPrinterFilter("F", TRUE, FALSE);
     EXPECT_EQ(doc->SetCurrentPrinterFilter("", FALSE, FALSE), S_OK);
     EXPECT_EQ(doc->GetFilterType(), FILTER_NONE);
-    EXPECT_TRUE(doc->m_jobLogs.m_mapLogs.empty());
+    EXPECT_EQ(doc->m_jobLogs.GetLogCount(), 0u);
     EXPECT_EQ(services.sFilter, "");
     EXPECT_EQ(services.bFilterIsGroup, FALSE);
     EXPECT_EQ(view.filters.back(), "");
     // A missing folder and an unknown printer apply with no logs.
     EXPECT_EQ(doc->SetCurrentPrinterFilter("Missing", TRUE, FALSE), S_OK);
     EXPECT_EQ(doc->GetFilterType(), FILTER_GROUP);
-    EXPECT_TRUE(doc->m_jobLogs.m_mapLogs.empty());
+    EXPECT_EQ(doc->m_jobLogs.GetLogCount(), 0u);
     EXPECT_EQ(doc->SetCurrentPrinterFilter("\\\\SRV1\\Unknown", FALSE, FALSE), S_OK);
     EXPECT_EQ(doc->GetFilterType(), FILTER_PRINTER);
-    EXPECT_TRUE(doc->m_jobLogs.m_mapLogs.empty());
+    EXPECT_EQ(doc->m_jobLogs.GetLogCount(), 0u);
 }
 
 TEST_F(DocFixture, FilterOnPrintersNotYetOpenedGetsLogsOnTheForcedReapplication)
@@ -259,13 +259,13 @@ TEST_F(DocFixture, FilterOnPrintersNotYetOpenedGetsLogsOnTheForcedReapplication)
     OpenFile("[F]\r\nB\r\n\\\\SRV1\\P1\r\n");
     // DelayedInit is still queued: nothing is open yet.
     ASSERT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, FALSE), S_OK);
-    EXPECT_TRUE(doc->m_jobLogs.m_mapLogs.empty());
+    EXPECT_EQ(doc->m_jobLogs.GetLogCount(), 0u);
     ASSERT_TRUE(WaitInitFinished());
     // What the folder tree does on HINT_INIT_FINISHED.
     ASSERT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, TRUE), S_OK);
-    ASSERT_EQ(doc->m_jobLogs.m_mapLogs.size(), 2u);
-    EXPECT_EQ(doc->m_jobLogs.m_mapLogs["B"]->GetCount(), 2u);
-    EXPECT_EQ(doc->m_jobLogs.m_mapLogs["\\\\SRV1\\P1"]->GetCount(), 1u);
+    ASSERT_EQ(doc->m_jobLogs.GetLogCount(), 2u);
+    EXPECT_EQ(doc->m_jobLogs.FindChangeLog("B")->GetCount(), 2u);
+    EXPECT_EQ(doc->m_jobLogs.FindChangeLog("\\\\SRV1\\P1")->GetCount(), 1u);
 
     // Live changes now reach the job queue.
     const size_t nBefore = view.jobRecords.size();
@@ -276,7 +276,7 @@ TEST_F(DocFixture, FilterOnPrintersNotYetOpenedGetsLogsOnTheForcedReapplication)
                 return true;
         return false;
     }));
-    EXPECT_EQ(doc->m_jobLogs.m_mapLogs["B"]->GetCount(), 3u);
+    EXPECT_EQ(doc->m_jobLogs.FindChangeLog("B")->GetCount(), 3u);
 }
 
 // ---- InitCPrinters ----
@@ -327,7 +327,7 @@ TEST_F(DocFixture, DelayedInitWhileAnEarlierRunStillGoesRetiresTheEarlierOne)
     EXPECT_TRUE(AllValid(*doc, {"A", "\\\\SLOW\\L10", "\\\\SRV1\\P2"}));
     // Printers of the first workspace only are gone once nothing lists them.
     ASSERT_TRUE(WaitFor([&] { return doc->FindPrinter("\\\\SLOW\\L11") == nullptr; }));
-    EXPECT_EQ(doc->m_printerLog.m_mapPrinters.size(), 3u);
+    EXPECT_EQ(doc->m_printerLog.GetPrinterCount(), 3u);
 }
 
 TEST_F(DocFixture, AccessDeniedAsksForCredentialsOnceAndOpensThePrinter)

@@ -245,7 +245,7 @@ TEST_F(WindowStall, AFilterLeftWhileTheServerIsStoppedNeverShows)
     QApplication::processEvents();
     ASSERT_EQ(jobs->Model()->rowCount(), 1);
     EXPECT_EQ(jobs->Model()->JobAt(0)->m_printer.GetPrinterName(), "q2");
-    EXPECT_EQ(Doc()->m_jobLogs.m_mapLogs.size(), 1u);
+    EXPECT_EQ(Doc()->m_jobLogs.GetLogCount(), 1u);
     EXPECT_EQ(Title(), "q2");
 }
 

@@ -108,6 +108,28 @@ TEST_F(JobChangeLogTest, SnapshotFillsLogAndReachesRegisteredQueue)
     EXPECT_EQ(std::string(m_mgr.m_waitMgr.m_szName), "CJobChangeLog");
 }
 
+TEST_F(JobChangeLogTest, LogsAreCountedAndVisitedByPrinterName)
+{
+    m_fake->AddPrinter("P0");
+    m_fake->AddJob("P0", 7, 0);
+    ASSERT_EQ(m_mgr.AddChangeLog("P1"), S_OK);
+    ASSERT_EQ(m_mgr.AddChangeLog("P0"), S_OK);
+    EXPECT_EQ(m_mgr.AddChangeLog("P1"), S_FALSE);
+    EXPECT_EQ(m_mgr.GetLogCount(), 2u);
+    std::vector<std::pair<std::string, size_t>> seen;
+    m_mgr.ForEachLog([&](const std::string& sName, CJobChangeLog& log) {
+        EXPECT_EQ(&log, m_mgr.FindChangeLog(sName));
+        seen.emplace_back(sName, log.GetCount());
+    });
+    const std::vector<std::pair<std::string, size_t>> expected{{"P0", 1u}, {"P1", 2u}};
+    EXPECT_EQ(seen, expected);
+    m_mgr.clear();
+    EXPECT_EQ(m_mgr.GetLogCount(), 0u);
+    m_mgr.ForEachLog([](const std::string& sName, CJobChangeLog&) {
+        ADD_FAILURE() << sName << " visited after clear";
+    });
+}
+
 TEST_F(JobChangeLogTest, SnapshotWithoutQueueProducesNoRecords)
 {
     ASSERT_EQ(m_mgr.AddChangeLog("P1"), S_OK);
@@ -329,7 +351,7 @@ TEST_F(JobChangeLogTest, ClearDestroysLogsWithOneClearedRecord)
 {
     StartLog();
     EXPECT_EQ(m_mgr.clear(), 1);
-    EXPECT_TRUE(m_mgr.m_mapLogs.empty());
+    EXPECT_EQ(m_mgr.GetLogCount(), 0u);
     EXPECT_EQ(m_mgr.m_waitMgr.GetThreadCount(), 0u);
     EXPECT_EQ(m_fake->ChannelCount("P1"), 0u) << "the notification was closed";
     const auto records = DrainQueue(m_queue);
@@ -407,7 +429,7 @@ protected:
     {
         return Eventually([&] {
             m_mgr.AdoptMadeLogs();
-            return m_mgr.m_mapLogs.size() >= n;
+            return m_mgr.GetLogCount() >= n;
         });
     }
 
@@ -420,7 +442,7 @@ TEST_F(JobLogsAside, AMadeLogIsEnteredWithItsJobsAsRecordsAndWatched)
     m_mgr.StartChangeLogs({"P1"});
     EXPECT_EQ(CountLinesEqual("CJobChangeLogMgr::AddChangeLog(P1)"), 1);
     ASSERT_TRUE(Eventually([&] { return m_nMade == 1; }));
-    EXPECT_TRUE(m_mgr.m_mapLogs.empty()) << "entered by the owner only";
+    EXPECT_EQ(m_mgr.GetLogCount(), 0u) << "entered by the owner only";
     EXPECT_TRUE(m_queue.IsEmpty());
     EXPECT_TRUE(m_mgr.IsMakingLogs());
     ASSERT_EQ(m_mgr.AdoptMadeLogs(), 1u);
@@ -448,7 +470,7 @@ TEST_F(JobLogsAside, AMadeLogIsEnteredWithItsJobsAsRecordsAndWatched)
     m_mgr.StartChangeLogs({"P1"});
     EXPECT_FALSE(m_mgr.IsMakingLogs());
     EXPECT_TRUE(Eventually([&] { return m_mgr.WorkersRunning() == 0; }));
-    EXPECT_EQ(m_mgr.m_mapLogs.size(), 1u);
+    EXPECT_EQ(m_mgr.GetLogCount(), 1u);
 }
 
 TEST_F(JobLogsAside, EachServerWaitsOnAWorkerOfItsOwn)
@@ -482,7 +504,7 @@ TEST_F(JobLogsAside, AClearDropsWhatIsStillBeingMade)
     ASSERT_TRUE(Eventually([&] { return m_mgr.WorkersRunning() == 0; }));
     EXPECT_EQ(m_nMade, 0) << "nobody is told of a log made for a filter that is gone";
     EXPECT_EQ(m_mgr.AdoptMadeLogs(), 0u);
-    EXPECT_TRUE(m_mgr.m_mapLogs.empty());
+    EXPECT_EQ(m_mgr.GetLogCount(), 0u);
     EXPECT_TRUE(m_queue.IsEmpty());
     EXPECT_EQ(m_fake->ChannelCount("P1"), 0u) << "its notification was closed";
 }

@@ -56,12 +56,7 @@ protected:
         return DrainQueue(m_queue);
     }
 
-    CPrinterErrorTrap* Trap(const std::string& name)
-    {
-        CCritSecLock lock(m_pLog->m_cs);
-        auto it = m_pLog->m_mapErrorTraps.find(name);
-        return it != m_pLog->m_mapErrorTraps.end() ? it->second : nullptr;
-    }
+    CPrinterErrorTrap* Trap(const std::string& name) { return m_pLog->FindErrorTrap(name); }
 
     CFakeSpooler* m_fake = nullptr;
     CChangeQueue<CPrinter> m_queue;
@@ -234,6 +229,57 @@ TEST_F(PrinterChangeLogTest, RemovePrinterListedTwice)
     EXPECT_EQ(m_pLog->RemovePrinter("Unknown"), 1);
 }
 
+TEST_F(PrinterChangeLogTest, EnteredPrintersAreCountedAndVisitedByName)
+{
+    Watch("P2");
+    m_pLog->m_bErrorTrapping = 0;
+    m_pLog->EnterPrinter("Unopened");
+    CPrinter* pPrinter = m_pLog->EnterPrinter("P2");
+    EXPECT_EQ(m_pLog->GetPrinterCount(), 2u) << "entered twice is one printer";
+    EXPECT_EQ(m_pLog->GetErrorTrapCount(), 1u) << "made while trapping was on";
+    EXPECT_EQ(m_pLog->GetCount(), 1u) << "watched";
+    EXPECT_NE(m_pLog->FindErrorTrap("P2"), nullptr);
+    EXPECT_EQ(m_pLog->FindErrorTrap("Unopened"), nullptr);
+    std::vector<std::string> seen;
+    m_pLog->ForEachPrinter([&](const std::string& sName, CPrinter& printer) {
+        EXPECT_EQ(&printer, m_pLog->FindPrinter(sName));
+        seen.push_back(sName);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"P2", "Unopened"}));
+    EXPECT_EQ(m_pLog->RemovePrinter("P2"), 0);
+    EXPECT_EQ(m_pLog->FindPrinter("P2"), pPrinter);
+}
+
+// What the document does before the last release: the handlers stop while
+// the printer is still entered, and only the last reference stops them.
+TEST_F(PrinterChangeLogTest, StopHandlersOfLastStopsOnlyForTheLastReference)
+{
+    CPrinter* pPrinter = Watch("P1");
+    ASSERT_EQ(m_pLog->EnterPrinter("P1"), pPrinter);
+    DrainQueue(m_queue);
+    EXPECT_FALSE(m_pLog->StopHandlersOfLast("Unknown"));
+    EXPECT_FALSE(m_pLog->StopHandlersOfLast("P1")) << "two folders list it";
+    ASSERT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 1u);
+    EXPECT_EQ(m_pLog->m_waitMgr.m_listThreads.front()->m_mapHandles.size(), 2u);
+
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_TRUE(m_pLog->StopHandlersOfLast("P1"));
+    EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u) << "neither printer nor trap is waited on";
+    EXPECT_EQ(m_pLog->FindPrinter("P1"), pPrinter) << "still entered";
+    EXPECT_NE(Trap("P1"), nullptr);
+    EXPECT_TRUE(m_pLog->Contains(pPrinter));
+    EXPECT_TRUE(m_queue.IsEmpty());
+
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_EQ(m_pLog->FindPrinter("P1"), nullptr);
+    EXPECT_EQ(m_pLog->GetErrorTrapCount(), 0u);
+    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "printer and trap destroyed";
+    const auto records = DrainQueue(m_queue);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].m_dwChange, CHANGE_ERASED);
+    EXPECT_EQ(records[0].m_pItem, pPrinter);
+}
+
 TEST_F(PrinterChangeLogTest, ASecondWatchOfAWatchedPrinterLeavesNothingBehind)
 {
     // Two folders list it and each opening watches it.
@@ -308,8 +354,8 @@ TEST_F(PrinterChangeLogTest, ShutdownDestroysEverything)
     m_pLog->EnterPrinter("Unopened");
     m_pLog->RemoveChangeQueue(&m_queue);
     EXPECT_EQ(m_pLog->Shutdown(), S_OK);
-    EXPECT_TRUE(m_pLog->m_mapPrinters.empty());
-    EXPECT_TRUE(m_pLog->m_mapErrorTraps.empty());
+    EXPECT_EQ(m_pLog->GetPrinterCount(), 0u);
+    EXPECT_EQ(m_pLog->GetErrorTrapCount(), 0u);
     EXPECT_EQ(m_pLog->GetCount(), 0u);
     EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u);
     EXPECT_EQ(m_fake->OpenCount("P1") + m_fake->OpenCount("P2"), 0);

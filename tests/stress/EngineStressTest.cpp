@@ -78,10 +78,10 @@ public:
     void Reload()
     {
         m_view.clear();
-        for (auto& entry : m_jobs.m_mapLogs) {
-            CCritSecLock lock(entry.second->m_cs);
-            m_view[entry.first] = entry.second->m_setItems;
-        }
+        m_jobs.ForEachLog([this](const std::string& sName, CJobChangeLog& log) {
+            CCritSecLock lock(log.m_cs);
+            m_view[sName] = log.m_setItems;
+        });
     }
 
     void DrainJobs(CChangeQueue<CJob>& queue)
@@ -146,11 +146,14 @@ void Quiesce(CPrinterChangeLog& log, CJobChangeLogMgr& jobs)
         CCritSecLock lock(log.m_cs);
         for (CPrinter* p : log.m_setItems)
             handles.push_back(p->m_hWaitableHandle);
-        for (auto& entry : log.m_mapErrorTraps)
-            handles.push_back(entry.second->m_hWaitableHandle);
+        log.ForEachPrinter([&](const std::string& sName, CPrinter&) {
+            if (CPrinterErrorTrap* pTrap = log.FindErrorTrap(sName))
+                handles.push_back(pTrap->m_hWaitableHandle);
+        });
     }
-    for (auto& entry : jobs.m_mapLogs)
-        handles.push_back(entry.second->m_hWaitableHandle);
+    jobs.ForEachLog([&handles](const std::string&, CJobChangeLog& jobLog) {
+        handles.push_back(jobLog.m_hWaitableHandle);
+    });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
         bool bQuiet = true;
@@ -257,8 +260,8 @@ TEST(EngineStress, ManyPrintersUnderFullTraffic)
         for (const auto& name : all)
             EXPECT_EQ(jobs.AddChangeLog(name), S_OK);
         jobs.m_pQueue = &jobQueue;
-        for (auto& entry : jobs.m_mapLogs)
-            entry.second->AddChangeQueue(&jobQueue);
+        jobs.ForEachLog(
+            [&](const std::string&, CJobChangeLog& log) { log.AddChangeQueue(&jobQueue); });
         consumer.Reload();
     };
     changeFilter();
@@ -324,7 +327,10 @@ TEST(EngineStress, ManyPrintersUnderFullTraffic)
 
     // Every job log holds exactly its printer's queue, and the view built
     // from the records holds exactly what the log holds.
-    for (auto& entry : jobs.m_mapLogs) {
+    std::vector<std::pair<std::string, CJobChangeLog*>> logs;
+    jobs.ForEachLog(
+        [&logs](const std::string& sName, CJobChangeLog& log) { logs.emplace_back(sName, &log); });
+    for (auto& entry : logs) {
         std::vector<JobData> queueNow;
         ASSERT_EQ(net->Jobs(entry.first, queueNow), 0u);
         std::set<DWORD> logIds;
@@ -349,14 +355,18 @@ TEST(EngineStress, ManyPrintersUnderFullTraffic)
     // its trap knows every job now in error.
     {
         CCritSecLock lock(pLog->m_cs);
-        for (auto& entry : pLog->m_mapPrinters) {
+        std::vector<std::pair<std::string, CPrinter*>> printers;
+        pLog->ForEachPrinter([&printers](const std::string& sName, CPrinter& printer) {
+            printers.emplace_back(sName, &printer);
+        });
+        for (auto& entry : printers) {
             PrinterData info;
             ASSERT_EQ(net->PrinterInfo(entry.first, info), 0u);
             EXPECT_EQ(entry.second->m_pi2.Status, info.Status) << entry.first;
             EXPECT_EQ(entry.second->m_pi2.cJobs, info.cJobs) << entry.first;
             std::vector<JobData> queueNow;
             ASSERT_EQ(net->Jobs(entry.first, queueNow), 0u);
-            CPrinterErrorTrap* pTrap = pLog->m_mapErrorTraps[entry.first];
+            CPrinterErrorTrap* pTrap = pLog->FindErrorTrap(entry.first);
             ASSERT_NE(pTrap, nullptr);
             std::set<DWORD> inError;
             for (const auto& j : queueNow)

@@ -465,7 +465,7 @@ TEST_F(MainWindowTest, AFolderLeftBeforeItsJobsCameNeverShowsThem)
         ASSERT_EQ(model->rowCount(), 2);
         for (int r = 0; r < 2; ++r)
             EXPECT_EQ(model->JobAt(r)->m_printer.GetPrinterName(), "B");
-        EXPECT_EQ(Doc()->m_jobLogs.m_mapLogs.size(), 1u);
+        EXPECT_EQ(Doc()->m_jobLogs.GetLogCount(), 1u);
     }
     tree->SelectItemByName("Slow", TRUE);
     ASSERT_TRUE(WaitFor([&]() { return model->rowCount() == 2; }));

@@ -568,8 +568,8 @@ TEST_F(JobList, EmptiedLogsTakeTheRowsAwayFirst)
     size_t nJobsAtReset = 0;
     QObject context;
     QObject::connect(Model(), &QAbstractItemModel::modelAboutToBeReset, &context, [&] {
-        for (auto& entry : doc->m_jobLogs.m_mapLogs)
-            nJobsAtReset += entry.second->GetCount();
+        doc->m_jobLogs.ForEachLog(
+            [&](const std::string&, CJobChangeLog& log) { nJobsAtReset += log.GetCount(); });
     });
     doc->m_jobLogs.clear();
     EXPECT_EQ(Model()->rowCount(), 0);

@@ -35,10 +35,10 @@ struct CJobListModel::CAllLocks {
     {
         if (pLogs == nullptr)
             return;
-        for (auto& entry : pLogs->m_mapLogs) {
-            EnterCriticalSection(&entry.second->m_cs);
-            held.push_back(&entry.second->m_cs);
-        }
+        pLogs->ForEachLog([this](const std::string&, CJobChangeLog& log) {
+            EnterCriticalSection(&log.m_cs);
+            held.push_back(&log.m_cs);
+        });
     }
     ~CAllLocks()
     {
@@ -298,11 +298,10 @@ void CJobListModel::Reload()
     m_bSorted = false;
     std::vector<CJob*> jobs;
     if (m_pLogs != nullptr) {
-        for (auto& entry : m_pLogs->m_mapLogs) {
-            CJobChangeLog* pLog = entry.second;
-            CCritSecLock lock(pLog->m_cs);
-            jobs.insert(jobs.end(), pLog->m_setItems.begin(), pLog->m_setItems.end());
-        }
+        m_pLogs->ForEachLog([&jobs](const std::string&, CJobChangeLog& log) {
+            CCritSecLock lock(log.m_cs);
+            jobs.insert(jobs.end(), log.m_setItems.begin(), log.m_setItems.end());
+        });
     }
     m_rows.assign(jobs);
     endResetModel();
