@@ -524,3 +524,61 @@ TEST_F(PrintUiIntegration, AServerSettingSurvivesTheRestartAndTheConsoleStillWat
     printer.reset();
     ResetActiveBackend();
 }
+
+// A server set up with listen lines of its own keeps them through a change
+// of the settings that decide who may reach it.
+TEST_F(PrintUiIntegration, AServerSettingsChangeKeepsTheServersOwnListenLines)
+{
+    CTestCupsd own;
+    ASSERT_TRUE(own.Start()) << own.Error();
+    Use(own);
+    const std::string local = "Listen " + own.Folder() + "/cups.sock";
+    const struct {
+        const char* what;
+        bool share, remoteAny, remoteAdmin;
+    } changes[] = {
+        // (Remote administration would put the configuration behind a
+        // password that the test has not got.)
+        {"sharing on", true, false, false},
+        {"printing from anywhere on too", true, true, false},
+        {"everything off again", false, false, false},
+    };
+    int reloads = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        CServerPropSheet sheet(nullptr, "\\\\localhost");
+        ASSERT_TRUE(sheet.Load());
+        sheet.m_pShare->setChecked(c.share);
+        sheet.m_pRemoteAny->setChecked(c.remoteAny);
+        sheet.m_pRemoteAdmin->setChecked(c.remoteAdmin);
+        ASSERT_TRUE(sheet.Apply());
+        EXPECT_TRUE(refusals.empty()) << refusals.front();
+        ++reloads;
+        ASSERT_TRUE(Eventually([&] {
+            const std::string log = Slurp(own.Folder() + "/log/error_log");
+            int n = 0;
+            for (size_t at = log.find("reload complete"); at != std::string::npos;
+                 at = log.find("reload complete", at + 1))
+                ++n;
+            return n >= reloads;
+        }));
+        const std::string conf = Slurp(own.Folder() + "/conf/cupsd.conf");
+        // Its own port, on loopback at least, and its own socket.
+        const std::string port = std::to_string(own.Port());
+        EXPECT_TRUE(conf.find("Port " + port + "\n") != std::string::npos ||
+                    conf.find(":" + port + "\n") != std::string::npos)
+            << conf;
+        EXPECT_EQ(conf.find(":631\n"), std::string::npos) << conf;
+        EXPECT_EQ(conf.find("Port 631\n"), std::string::npos) << conf;
+        EXPECT_NE(conf.find(local + "\n"), std::string::npos) << conf;
+        EXPECT_TRUE(Eventually([&] { return CTestCupsd::LoopbackAccepts(own.Port()); }));
+        // The console still reaches it there: an answer, whether the
+        // settings or a refusal (remote administration puts the
+        // configuration behind a password).
+        ServerSettings now;
+        EXPECT_TRUE(Eventually([&] {
+            return ActiveAdmin()->GetServerSettings(now) != RPC_S_SERVER_UNAVAILABLE;
+        })) << conf;
+    }
+    ResetActiveBackend();
+}

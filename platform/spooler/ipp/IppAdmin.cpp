@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -406,10 +407,17 @@ public:
             if (ReadSettings(x, current) == ERROR_SUCCESS && current.bJobHistory != s.bJobHistory)
                 n = cupsAddOption("PreserveJobHistory", s.bJobHistory ? "Yes" : "No", n, &opts);
             put(CUPS_SERVER_DEBUG_LOGGING, s.bDebugLogging);
+            // A change of who may reach the server makes libcups write the
+            // listen lines anew, with this thread's IPP port: that is the
+            // server's own port for the call, not the default one, so the
+            // server goes on listening where it did.
+            const int before = ippPort();
+            ippSetPort(OwnPort(x));
             // The server rewrites its configuration and restarts; the pollers
             // see it go and come back like any restart.
             DWORD e = x.OnConnection(
                 [&](http_t* http) { return cupsAdminSetServerSettings(http, n, opts) != 0; });
+            ippSetPort(before);
             cupsFreeOptions(n, opts);
             if (e)
                 sMessage = x.Message();
@@ -543,6 +551,44 @@ private:
         out.bDebugLogging = flag(CUPS_SERVER_DEBUG_LOGGING);
         cupsFreeOptions(n, opts);
         return ERROR_SUCCESS;
+    }
+
+    // The first TCP port the server's configuration listens on; the port
+    // requests go to when it names none (or cannot be read).
+    static int OwnPort(CExchange& x)
+    {
+        const int fallback = x.Port() > 0 ? x.Port() : 631;
+        char path[] = "/tmp/presslet-admin-conf-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return fallback;
+        const bool read = x.OnConnection([&](http_t* http) {
+            return cupsGetFd(http, "/admin/conf/cupsd.conf", fd) == HTTP_STATUS_OK;
+        }) == ERROR_SUCCESS;
+        close(fd);
+        std::ifstream in(path);
+        unlink(path);
+        std::string directive, value;
+        for (std::string line; read && std::getline(in, line);) {
+            std::istringstream words(line);
+            if (!(words >> directive >> value))
+                continue;
+            int port = 0;
+            if (strcasecmp(directive.c_str(), "Port") == 0) {
+                port = std::atoi(value.c_str());
+            } else if (strcasecmp(directive.c_str(), "Listen") == 0 && value[0] != '/') {
+                const auto colon = value.rfind(':');
+                const auto bracket = value.rfind(']');
+                if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket))
+                    port = std::atoi(value.c_str() + colon + 1);
+                else if (std::isdigit(static_cast<unsigned char>(value[0])) &&
+                         value.find('.') == std::string::npos)
+                    port = std::atoi(value.c_str());
+            }
+            if (port > 0 && port < 65536)
+                return port;
+        }
+        return fallback;
     }
 
     static CIppMessage PrinterRequest(CExchange& x, ipp_op_t op, const std::string& queue,

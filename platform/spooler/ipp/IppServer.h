@@ -96,6 +96,8 @@ public:
         DWORD OnConnection(const std::function<bool(http_t*)>& fn);
         // The server's own words for the last refusal (may be empty).
         const std::string& Message() const { return m_sMessage; }
+        // The TCP port requests go to (0 for a local socket).
+        int Port() const { return m_s.m_nPort; }
 
     private:
         friend class CIppServer;
