@@ -1,6 +1,7 @@
 #include "resources/Images.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -12,6 +13,8 @@
 #include <QSvgRenderer>
 #include <map>
 #include <memory>
+
+#include "resources/Identity.h"
 
 // Outside any namespace, as the resource initialiser requires.
 static void InitImageResources()
@@ -345,10 +348,16 @@ QPixmap SplashImage(qreal dDevicePixelRatio)
                      qRound(kSplashHeight * dDevicePixelRatio));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
-    if (QSvgRenderer* r = Renderer(QStringLiteral("splash"))) {
+    // The drawing leaves a mark for the version, so that it is written in
+    // one place only.
+    InitImageResources();
+    QFile file(QStringLiteral(":/images/splash.svg"));
+    QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    svg.replace("@PROJECT_VERSION@", presslet::identity::kVersion);
+    if (QSvgRenderer r(svg); r.isValid()) {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
-        r->render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+        r.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
     }
     QPixmap pm = QPixmap::fromImage(img);
     pm.setDevicePixelRatio(dDevicePixelRatio);

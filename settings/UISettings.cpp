@@ -1,9 +1,33 @@
 #include "settings/UISettings.h"
 
+bool IsBuiltInUpdateAddress(const std::string& sAddress, const std::vector<std::string>& pages)
+{
+    const std::string query = "?version=";
+    for (const std::string& page : pages) {
+        const std::string head = page + query;
+        if (sAddress.size() <= head.size() || sAddress.compare(0, head.size(), head) != 0)
+            continue;
+        bool bVersion = true;
+        for (std::size_t i = head.size(); i < sAddress.size() && bVersion; ++i) {
+            const char c = sAddress[i];
+            bVersion = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       c == '.' || c == '-' || c == '+' || c == '~';
+        }
+        if (bVersion)
+            return true;
+    }
+    return false;
+}
+
 CTolvUISettings::CTolvUISettings()
 {
     SetRoot(HKEY_CURRENT_USER, kUISettingsKey);
     Load(nullptr);
+    std::vector<std::string> pages = {presslet::identity::kUpdatePage};
+    for (const char* pszPage : presslet::identity::kFormerUpdatePages)
+        pages.emplace_back(pszPage);
+    if (IsBuiltInUpdateAddress(sdErudidURL, pages))
+        sdErudidURL = kDefaultErudidURL;
 }
 
 CTolvUISettings::~CTolvUISettings()

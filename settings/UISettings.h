@@ -3,14 +3,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "resources/Identity.h"
 #include "settings/Persist.h"
 
 using COLORREF = DWORD;
 
 constexpr const char* kUISettingsKey = "Software\\Vellomar Software\\Presslet\\UI Settings";
-constexpr const char* kDefaultErudidURL =
-    "https://presslet.example.org/update/derudid.htm?version=1.0.12";
+constexpr const char* kDefaultErudidURL = presslet::identity::kDefaultUpdateAddress;
+
+// Whether sAddress is the default update address of some build: one of
+// pages followed by "?version=" and a version. Such a stored address was
+// never chosen by the user, so it follows the default of this build.
+bool IsBuiltInUpdateAddress(const std::string& sAddress, const std::vector<std::string>& pages);
 
 class CTolvUISettings : public CPersistReg
 {

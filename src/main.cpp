@@ -20,6 +20,7 @@
 #include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/demo/DemoTraffic.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "resources/Identity.h"
 #include "src/ListCommand.h"
 #include "src/Monitor.h"
 #include "src/TerminalText.h"
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     else
         pApp = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("presslet");
-    QCoreApplication::setApplicationVersion("1.0.12");
+    QCoreApplication::setApplicationVersion(presslet::identity::kVersion);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (parser.isSet(version)) {
-        std::cout << "presslet 1.0.12\n";
+        std::cout << "presslet " << presslet::identity::kVersion << "\n";
         return kExitOk;
     }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "resources/Identity.h"
 #include "ui/MainFrm.h"
 #include "ui/controls/StaticHyperlink.h"
 
@@ -19,7 +20,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setPixmap(ProgramIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     grid->addWidget(icon, 0, 0, 4, 1);
-    auto* name = new QLabel(QStringLiteral("Presslet - Version 1.0.12"), this);
+    auto* name = new QLabel(
+        QStringLiteral("Presslet - Version %1").arg(QLatin1String(presslet::identity::kVersion)),
+        this);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
@@ -31,7 +34,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
            "unless you ask it to."),
         this);
     grid->addWidget(notices, 2, 1);
-    m_pLink = new CStaticHyperlink(QStringLiteral("https://presslet.example.org/"), this);
+    m_pLink = new CStaticHyperlink(QLatin1String(presslet::identity::kHomepage), this);
     grid->addWidget(m_pLink, 3, 1);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);

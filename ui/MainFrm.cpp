@@ -14,6 +14,7 @@
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "platform/framework/Prompt.h"
+#include "resources/Identity.h"
 #include "resources/Images.h"
 #include "ui/DemoFallbackBar.h"
 #include "ui/MainMenu.h"
@@ -41,7 +42,8 @@ QIcon ProgramIcon()
 {
     static const bool once = (InitProgramIconResource(), true);
     (void)once;
-    return QIcon::fromTheme(QStringLiteral("presslet"),
+    // The installed icon is named after the desktop id.
+    return QIcon::fromTheme(QLatin1String(presslet::identity::kAppId),
                             QIcon(QStringLiteral(":/presslet/presslet.svg")));
 }
 

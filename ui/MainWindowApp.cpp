@@ -10,6 +10,7 @@
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "dialogs/GeneralOptions.h"
+#include "resources/Identity.h"
 #include "resources/Images.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrm.h"
@@ -59,7 +60,7 @@ void TakeScreenshot(const CWindowOptions& o)
 
 int RunMainWindow(const CWindowOptions& options)
 {
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.presslet"));
+    QGuiApplication::setDesktopFileName(QLatin1String(presslet::identity::kAppId));
     QApplication::setWindowIcon(ProgramIcon());
     CTolvApp theApp;
     if (!options.sGroupFile.empty()) {

@@ -25,7 +25,7 @@ TEST_F(UISettingsTest, FirstRunHasTheDefaults)
     EXPECT_EQ(s.bEnableErrorTrapping, TRUE);
     EXPECT_EQ(s.bFilterIsGroup, TRUE);
     EXPECT_EQ(s.sCurrentFilter, "");
-    const std::string tail = "derudid.htm?version=1.0.12";
+    const std::string tail = std::string("derudid.htm?version=") + presslet::identity::kVersion;
     ASSERT_GT(s.sdErudidURL.size(), tail.size());
     EXPECT_EQ(s.sdErudidURL.substr(s.sdErudidURL.size() - tail.size()), tail);
     std::string path;
@@ -92,6 +92,60 @@ TEST_F(UISettingsTest, ChangedValuesComeBackNextRun)
     EXPECT_EQ(s.bFilterIsGroup, FALSE);
     EXPECT_EQ(s.sCurrentFilter, "\\\\printhost\\Laser 4");
     EXPECT_EQ(s.sdErudidURL, "https://updates.example.net/x");
+}
+
+// An update address stored by an earlier build as its default follows this
+// build's default; one the user chose stays.
+TEST_F(UISettingsTest, StoredDefaultOfAnEarlierBuildFollowsThisBuildsDefault)
+{
+    const std::string page = presslet::identity::kUpdatePage;
+    const std::string former = presslet::identity::kFormerUpdatePages[0];
+    const struct {
+        std::string sStored;
+        std::string sLoaded;
+    } cases[] = {
+        {page + "?version=1.0.11", kDefaultErudidURL},
+        {former + "?version=0.9-beta+2", kDefaultErudidURL},
+        {kDefaultErudidURL, kDefaultErudidURL},
+        {"https://updates.example.net/x", "https://updates.example.net/x"},
+        {page + "?version=1.0.11&lang=de", page + "?version=1.0.11&lang=de"},
+        {page + "?version=", page + "?version="},
+        {page, page},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, kUISettingsKey, "sdErudidURL", c.sStored));
+        presslet::win32::ResetRegistry();
+        {
+            CTolvUISettings s;
+            EXPECT_EQ(s.sdErudidURL, c.sLoaded) << c.sStored;
+        }
+        std::string stored;
+        EXPECT_TRUE(ReadRegString(HKEY_CURRENT_USER, kUISettingsKey, "sdErudidURL", stored));
+        EXPECT_EQ(stored, c.sLoaded) << c.sStored;
+    }
+}
+
+TEST(UpdateAddressTest, BuiltInAddressesAreAKnownPageWithAVersion)
+{
+    const std::vector<std::string> pages = {"https://old.example.com/derudid.htm",
+                                            "https://new.example.net/u/derudid.htm"};
+    const struct {
+        const char* pszAddress;
+        bool bBuiltIn;
+    } cases[] = {
+        {"https://old.example.com/derudid.htm?version=1.0.12", true},
+        {"https://new.example.net/u/derudid.htm?version=2.0~rc1", true},
+        {"https://old.example.com/derudid.htm?version=", false},
+        {"https://old.example.com/derudid.htm", false},
+        {"https://old.example.com/derudid.htm?version=1.0 ", false},
+        {"https://old.example.com/derudid.htm?version=1.0/../x", false},
+        {"https://old.example.com/other.htm?version=1.0.12", false},
+        {"http://old.example.com/derudid.htm?version=1.0.12", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBuiltInUpdateAddress(c.pszAddress, pages), c.bBuiltIn) << c.pszAddress;
+    EXPECT_FALSE(IsBuiltInUpdateAddress("https://old.example.com/derudid.htm?version=1", {}));
 }
 
 TEST_F(UISettingsTest, EmptyFilterKeepsTheOneStoredBefore)

@@ -29,6 +29,7 @@
 #include "platform/spooler/ipp/IppBrowse.h"
 #include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/UserToolsDialog.h"
+#include "resources/Identity.h"
 #include "tests/app/DocTestSupport.h"
 #include "tests/support/ViewTestSupport.h"
 #include "ui/AboutDlg.h"
@@ -688,7 +689,7 @@ TEST_F(MainWindowTest, ElectronicUpdateOpensTheStoredAddressEvenEmpty)
     app->m_settings.sdErudidURL.clear();
     app->OnElectronicUpdate();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_NE(opened[0].find("derudid.htm?version=1.0.12"), std::string::npos);
+    EXPECT_EQ(opened[0], presslet::identity::kDefaultUpdateAddress);
     EXPECT_EQ(opened[1], "");
 }
 
@@ -1018,7 +1019,8 @@ TEST_F(MainWindowTest, DialogsLookRight)
     QStringList texts;
     for (QLabel* l : about.findChildren<QLabel*>())
         texts << l->text();
-    EXPECT_TRUE(texts.contains("Presslet - Version 1.0.12"));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Presslet - Version %1").arg(QLatin1String(presslet::identity::kVersion))));
     EXPECT_TRUE(CAboutDlg::PlatformLine().startsWith("for Linux"));
     Shot(&about, "about");
     about.close();
