@@ -74,6 +74,18 @@ public:
         });
     }
 
+    // As erase with bDelete, for an item whose end is not a plain delete:
+    // every queued record holds a copy of pShare, and the last copy ends it.
+    HRESULT erase(T* pItem, const std::shared_ptr<T>& pShare)
+    {
+        return Guarded("CObjectChangeLog::erase - ERROR: Exception!", [&] {
+            if (m_setItems.erase(pItem) == 0)
+                return S_FALSE;
+            NotifyQueues(CHANGE_ERASED, pItem, 0, 0, pShare);
+            return S_OK;
+        });
+    }
+
     // Destroys every item; one CHANGE_CLEARED record per queue. Nothing at
     // all when the set is empty.
     HRESULT clear()

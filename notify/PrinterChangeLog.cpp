@@ -1,6 +1,7 @@
 #include "notify/PrinterChangeLog.h"
 
 #include <memory>
+#include <utility>
 
 CPrinterChangeLog::CPrinterChangeLog()
 {
@@ -155,9 +156,20 @@ HRESULT CPrinterChangeLog::RemovePrinter(const std::string& sName)
         pTrap.reset();
     }
     m_waitMgr.RemoveWaitableHandle(pPrinter);
-    // Every queue learns of it while the printer still exists.
-    erase(pPrinter, false);
-    pPrinter->Release();
+    // Nobody waits on its notification any more; what may still read the
+    // printer reads only its cache.
+    HANDLE hNotify = INVALID_HANDLE_VALUE;
+    {
+        CCritSecLock lock(pPrinter->m_cs);
+        std::swap(hNotify, pPrinter->m_hWaitableHandle);
+    }
+    if (hNotify != nullptr && hNotify != INVALID_HANDLE_VALUE)
+        pPrinter->CloseWaitableHandle(hNotify);
+    // Its last reference goes to the records that name it: a record still
+    // queued for it, even one put there a moment ago, reads a live printer,
+    // and the last of them to be popped ends it. With no queue it ends here.
+    const std::shared_ptr<CPrinter> pLast(pPrinter, [](CPrinter* p) { p->Release(); });
+    erase(pPrinter, pLast);
     return 0;
 }
 

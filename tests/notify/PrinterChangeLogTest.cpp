@@ -218,12 +218,12 @@ TEST_F(PrinterChangeLogTest, RemovePrinterListedTwice)
     EXPECT_EQ(m_pLog->FindPrinter("P1"), nullptr);
     EXPECT_EQ(Trap("P1"), nullptr);
     EXPECT_EQ(m_fake->ChannelCount("P1"), 0u) << "both notifications closed";
-    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "printer and trap destroyed";
     EXPECT_EQ(m_pLog->m_waitMgr.GetThreadCount(), 0u);
     const auto records = DrainQueue(m_queue);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].m_dwChange, CHANGE_ERASED);
     EXPECT_EQ(records[0].m_pItem, pPrinter);
+    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "printer and trap destroyed once drained";
 
     EXPECT_EQ(m_pLog->RemovePrinter("P1"), 1);
     EXPECT_EQ(m_pLog->RemovePrinter("Unknown"), 1);
@@ -273,11 +273,45 @@ TEST_F(PrinterChangeLogTest, StopHandlersOfLastStopsOnlyForTheLastReference)
     EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
     EXPECT_EQ(m_pLog->FindPrinter("P1"), nullptr);
     EXPECT_EQ(m_pLog->GetErrorTrapCount(), 0u);
-    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "printer and trap destroyed";
     const auto records = DrainQueue(m_queue);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].m_dwChange, CHANGE_ERASED);
     EXPECT_EQ(records[0].m_pItem, pPrinter);
+    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "printer and trap destroyed once drained";
+}
+
+// The views drain the printer queue later, on their own thread: a record
+// queued for a printer just before its last folder let go of it must still
+// find the printer, however the removal and the drain interleave.
+TEST_F(PrinterChangeLogTest, RecordsQueuedForARemovedPrinterReadALivePrinter)
+{
+    CPrinter* pPrinter = Watch("P1");
+    DrainQueue(m_queue);
+    m_pLog->SetItemModified(pPrinter, 1, 0, 0);
+    EXPECT_EQ(m_pLog->RemovePrinter("P1"), 0);
+    EXPECT_EQ(m_pLog->FindPrinter("P1"), nullptr);
+    EXPECT_EQ(m_fake->OpenCount("P1"), 1) << "kept while records name it";
+
+    // As the tree drains: Front, read the printer, Pop.
+    std::vector<DWORD> kinds;
+    PrinterChange rec;
+    while (m_queue.Front(&rec)) {
+        kinds.push_back(rec.m_dwChange);
+        {
+            CCritSecLock lock(rec.m_pItem->m_cs);
+            EXPECT_EQ(rec.m_pItem->m_sName, "P1");
+        }
+        m_queue.Pop(nullptr);
+    }
+    EXPECT_EQ(kinds, (std::vector<DWORD>{CHANGE_MODIFIED, CHANGE_ERASED}));
+    EXPECT_EQ(m_fake->OpenCount("P1"), 0) << "the last record ended the printer";
+
+    // With no queue to tell, the printer ends with its removal.
+    m_pLog->RemoveChangeQueue(&m_queue);
+    Watch("P2");
+    EXPECT_EQ(m_pLog->RemovePrinter("P2"), 0);
+    EXPECT_EQ(m_fake->OpenCount("P2"), 0);
+    m_pLog->AddChangeQueue(&m_queue);
 }
 
 TEST_F(PrinterChangeLogTest, ASecondWatchOfAWatchedPrinterLeavesNothingBehind)
