@@ -47,6 +47,22 @@ bool HaveDisplay()
     return false;
 }
 
+// What the program reads from its environment, for --help.
+const char kEnvironment[] =
+    "\n\nEnvironment:\n"
+    "  CUPS_SERVER               the CUPS server the ipp backend asks by default\n"
+    "  PRESSLET_CONFIG_DIR       folder of the settings and remembered passwords\n"
+    "                            (else $XDG_CONFIG_HOME/presslet, else\n"
+    "                            $HOME/.config/presslet)\n"
+    "  PRESSLET_IPP_POLL_MS      ipp backend: milliseconds between polls of a server\n"
+    "  PRESSLET_IPP_TIMEOUT_MS   ipp backend: milliseconds a request may take\n"
+    "  PRESSLET_DEBUG_LOG        file the developer's trace is written to\n"
+    "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
+    "                            the display the window opens on\n"
+    "  PRESSLET_SCREENSHOT       folder the printer pages save pictures to (tests)\n"
+    "  PRESSLET_EXIT_REPORT      file the window writes the --list report to\n"
+    "                            when it ends (tests)";
+
 int UsageError(const std::string& text)
 {
     std::cerr << "presslet: " << text << "\n"
@@ -60,7 +76,8 @@ const char kDescription[] =
     "\n"
     "Exit codes:\n"
     "  0  done (--monitor: ended by Ctrl-C or a signal)\n"
-    "  1  the group file could not be opened, or no spooler could be started\n"
+    "  1  the group file could not be opened, no spooler could be started,\n"
+    "     or --screenshot could not write its file\n"
     "  2  the command line is wrong (or the window has no display)\n"
     "  3  --list: a server or this computer's spooler did not answer\n"
     "  4  --list: every server answered, but one refused access\n"
@@ -71,12 +88,10 @@ const char kDescription[] =
 
 int main(int argc, char** argv)
 {
-    const bool bWindow = WantsWindow(argc, argv);
-    if (bWindow && !HaveDisplay()) {
-        std::cerr << "presslet: no X or Wayland display to open the window on; "
-                     "presslet --monitor runs the live monitor in the terminal\n";
-        return kExitUsage;
-    }
+    // Without a display the command line is still read whole, so that a
+    // wrong option is named as such rather than taken for the window.
+    const bool bWindow = WantsWindow(argc, argv) && HaveDisplay();
+    const bool bNoDisplay = WantsWindow(argc, argv) && !HaveDisplay();
     // Qt takes its own options out of argv; a restart needs them all.
     const std::vector<std::string> arguments(argv, argv + argc);
     std::unique_ptr<QCoreApplication> pApp;
@@ -88,7 +103,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(presslet::identity::kVersion);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
+    parser.setApplicationDescription(QString::fromLatin1(kDescription) +
+                                     QString::fromLatin1(kEnvironment));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     QCommandLineOption spooler("spooler",
@@ -162,6 +178,11 @@ int main(int argc, char** argv)
     const std::string sSpooler = parser.value(spooler).toStdString();
     if (parser.isSet(traffic) && sSpooler.compare(0, 3, "ipp") == 0)
         return UsageError("--traffic drives the demo network only");
+    if (bNoDisplay && !bList && !bMonitor) {
+        std::cerr << "presslet: no X or Wayland display to open the window on; "
+                     "presslet --monitor runs the live monitor in the terminal\n";
+        return kExitUsage;
+    }
 
     // Without a choice: CUPS when it answers. The terminal modes never put
     // the simulated network in its place, as a script would take its

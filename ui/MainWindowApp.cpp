@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <iostream>
 #include <memory>
 
 #include "app/TolvApp.h"
@@ -24,11 +25,16 @@ QWidget* MainWindow()
     return f ? f->GetWindow() : nullptr;
 }
 
+// Set when the picture asked for could not be written: the program then
+// says so and ends with a failure instead of quietly leaving no file.
+bool g_bShotFailed = false;
+
 void TakeScreenshot(const CWindowOptions& o)
 {
     auto grab = [o]() {
         QScreen* screen = QGuiApplication::primaryScreen();
         QWidget* w = MainWindow();
+        bool bSaved = false;
         if (screen != nullptr && w != nullptr) {
             // The window with any popup that is open over it.
             QRect r = w->frameGeometry();
@@ -36,12 +42,17 @@ void TakeScreenshot(const CWindowOptions& o)
                 r |= popup->frameGeometry();
             if (CSplashWnd* splash = CSplashWnd::Current(); splash && splash->isVisible())
                 r |= splash->frameGeometry();
-            screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-                .save(QString::fromStdString(o.sScreenshot), "PNG");
+            bSaved = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                         .save(QString::fromStdString(o.sScreenshot), "PNG");
+        }
+        if (!bSaved) {
+            g_bShotFailed = true;
+            std::cerr << "presslet: the screenshot could not be written to " << o.sScreenshot
+                      << "\n";
         }
         // Ends without closing the window, so nothing asks where to save.
         if (o.bQuitAfterShot)
-            QTimer::singleShot(0, qApp, []() { QApplication::exit(0); });
+            QTimer::singleShot(0, qApp, [bSaved]() { QApplication::exit(bSaved ? 0 : 1); });
     };
     QTimer::singleShot(o.nShotDelayMs, qApp, [o, grab]() {
         auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
@@ -95,8 +106,9 @@ int RunMainWindow(const CWindowOptions& options)
         theApp.ExitInstance();
         return 1;
     }
+    g_bShotFailed = false;
     if (!options.sScreenshot.empty())
         TakeScreenshot(options);
     const int rc = QApplication::exec();
-    return theApp.ExitInstance() == 0 ? rc : 1;
+    return theApp.ExitInstance() == 0 && !g_bShotFailed ? rc : 1;
 }

@@ -216,6 +216,62 @@ TEST_F(CommandLineTest, TheWindowMayStartOnTheSimulatedNetworkAndSaysSo)
     EXPECT_EQ(stat(shot.c_str(), &st), 0) << "the window came up and was drawn";
 }
 
+TEST_F(CommandLineTest, WithoutADisplayTheCommandLineIsStillCheckedFirst)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(v);
+    const std::string noDisplay = "no X or Wayland display";
+    struct Case {
+        QStringList args;
+        std::string reason;
+    } cases[] = {
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"--no-splash", "--filter", "X"}, "--filter goes with --monitor"},
+        {{"a.ini", "b.ini"}, "one group file at most"},
+        {{"--spooler", "demo", "--no-splash"}, noDisplay},
+        {{}, noDisplay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const RunResult r = presslet::test::RunProgram(PRESSLET_BIN, c.args, env);
+        EXPECT_EQ(r.code, kExitUsage) << r.err;
+        EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
+        if (c.reason != noDisplay) {
+            EXPECT_FALSE(Has(r.err, noDisplay)) << r.err;
+        }
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CommandLineTest, AScreenshotThatCannotBeWrittenIsAFailure)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::string shot = m_dir + "/no-such-folder/window.png";
+    const RunResult r = presslet::test::RunProgram(
+        PRESSLET_BIN,
+        {"--spooler", "demo", "--traffic", "0", "--no-splash", "--screenshot",
+         QString::fromStdString(shot), "--screenshot-delay", "0"},
+        env);
+    EXPECT_EQ(r.code, kExitFailure) << r.err;
+    EXPECT_TRUE(Has(r.err, "the screenshot could not be written to " + shot)) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CommandLineTest, HelpNamesTheEnvironmentItReads)
+{
+    const RunResult r = Presslet({"--help"});
+    EXPECT_EQ(r.code, kExitOk);
+    for (const char* name :
+         {"Environment:", "CUPS_SERVER", "PRESSLET_CONFIG_DIR", "XDG_CONFIG_HOME",
+          "PRESSLET_IPP_POLL_MS", "PRESSLET_IPP_TIMEOUT_MS", "PRESSLET_DEBUG_LOG", "DISPLAY",
+          "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PRESSLET_SCREENSHOT", "PRESSLET_EXIT_REPORT"})
+        EXPECT_TRUE(Has(r.out, name)) << name;
+}
+
 TEST_F(CommandLineTest, HelpNamesTheExitCodes)
 {
     const RunResult r = Presslet({"--help"});
