@@ -18,31 +18,24 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Mpr.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "src/JsonRecords.h"
 #include "src/TerminalText.h"
 
 namespace {
 
-std::string ErrorText(DWORD dwError)
-{
-    char text[256] = "";
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError,
-                       0, text, sizeof text, nullptr) == 0)
-        return "error " + std::to_string(dwError);
-    std::string s = text;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-        s.pop_back();
-    return s;
-}
-
 struct ListedJob {
     DWORD id = 0;
     std::string document, user, status, size, submitted;
+    QJsonObject json;
 };
 
 struct ListedPrinter {
     std::string name, status;
     DWORD jobs = 0;
     DWORD error = 0;
+    // The spooler's status bits, when the printer was read.
+    bool bRead = false;
+    DWORD dwStatus = 0;
     std::vector<ListedJob> queue;
 };
 
@@ -114,7 +107,7 @@ DWORD EnumPrinterNames(const std::string& server, std::vector<std::string>& name
     return 0;
 }
 
-ListedPrinter ReadPrinter(const std::string& name)
+ListedPrinter ReadPrinter(const std::string& name, const JsonUris& uris)
 {
     ListedPrinter out;
     out.name = name;
@@ -129,6 +122,8 @@ ListedPrinter ReadPrinter(const std::string& name)
         return out;
     }
     out.jobs = printer.GetPrinterInfo().cJobs;
+    out.bRead = true;
+    out.dwStatus = printer.GetPrinterInfo().Status;
     CPrinterJobs jobs(name);
     const DWORD n = jobs.GetCount();
     const JOB_INFO_2* info = nullptr;
@@ -145,19 +140,20 @@ ListedPrinter ReadPrinter(const std::string& name)
             j.status = "Queued";
         j.size = FormatJobSize(ji.Size);
         j.submitted = job.GetSubmittedText();
+        j.json = JobJson(ji, name, j.status, j.size, j.submitted, uris);
         out.queue.push_back(std::move(j));
     }
     return out;
 }
 
-ListedServer ReadServer(const std::string& server)
+ListedServer ReadServer(const std::string& server, const JsonUris& uris)
 {
     ListedServer out;
     out.name = server;
     std::vector<std::string> names;
     out.error = EnumPrinterNames(server, names);
     for (const std::string& name : names)
-        out.printers.push_back(ReadPrinter(name));
+        out.printers.push_back(ReadPrinter(name, uris));
     return out;
 }
 
@@ -206,20 +202,9 @@ void WriteText(std::ostream& out, const ListedServer& s, const std::string& comp
     }
 }
 
-QString Q(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-QJsonValue ErrorJson(DWORD dwError)
-{
-    if (dwError == 0)
-        return QJsonValue::Null;
-    return QJsonObject{{"code", static_cast<qint64>(dwError)}, {"text", Q(ErrorText(dwError))}};
-}
-
 void WriteJson(std::ostream& out, const presslet::spooler::CSpoolerBackend& backend,
-               const std::vector<ListedServer>& servers, const std::string& computer)
+               const std::vector<ListedServer>& servers, const std::string& computer,
+               const JsonUris& uris)
 {
     QJsonArray jsonServers;
     for (const ListedServer& s : servers) {
@@ -227,26 +212,32 @@ void WriteJson(std::ostream& out, const presslet::spooler::CSpoolerBackend& back
         for (const ListedPrinter& p : s.printers) {
             QJsonArray jobs;
             for (const ListedJob& j : p.queue)
-                jobs.append(QJsonObject{{"id", static_cast<qint64>(j.id)},
-                                        {"document", Q(j.document)},
-                                        {"user", Q(j.user)},
-                                        {"status", Q(j.status)},
-                                        {"size", Q(j.size)},
-                                        {"submitted", Q(j.submitted)}});
-            printers.append(QJsonObject{{"name", Q(p.name)},
-                                        {"status", Q(p.status)},
-                                        {"jobCount", static_cast<qint64>(p.jobs)},
-                                        {"error", ErrorJson(p.error)},
-                                        {"jobs", jobs}});
+                jobs.append(j.json);
+            JsonPrinter facts;
+            facts.sName = p.name;
+            facts.sStatus = p.status;
+            facts.bRead = p.bRead;
+            facts.dwStatus = p.dwStatus;
+            facts.cJobs = p.jobs;
+            facts.dwError = p.error;
+            QJsonObject printer = PrinterJson(facts, uris);
+            printer.insert("jobs", jobs);
+            printers.append(printer);
         }
-        jsonServers.append(QJsonObject{{"name", Q(s.name.empty() ? computer : s.name)},
-                                       {"thisComputer", s.name.empty()},
-                                       {"error", ErrorJson(s.error)},
-                                       {"printers", printers}});
+        QJsonObject server{{"name", JsonText(s.name.empty() ? computer : s.name)},
+                           {"thisComputer", s.name.empty()},
+                           {"error", ErrorJson(s.error)},
+                           {"printers", printers}};
+        if (const std::string uri = ServerUri(uris, s.name); !uri.empty())
+            server.insert("uri", JsonText(uri));
+        jsonServers.append(server);
     }
-    const QJsonObject root{{"spooler", QJsonObject{{"name", backend.Name()},
-                                                   {"description", Q(backend.Description())}}},
-                           {"servers", jsonServers}};
+    const QJsonObject root{
+        {"schemaVersion", kJsonSchemaVersion},
+        {"listedAt", IsoUtcNow()},
+        {"spooler",
+         QJsonObject{{"name", backend.Name()}, {"description", JsonText(backend.Description())}}},
+        {"servers", jsonServers}};
     out << QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -285,7 +276,10 @@ int RunList(const ListOptions& options)
         servers.push_back(std::move(server));
     };
     const std::string localServer = backend->LocalServerName();
-    ListedServer local = ReadServer(std::string());
+    JsonUris uris;
+    uris.bIpp = std::string(backend->Name()) == "ipp";
+    uris.sLocalServer = localServer;
+    ListedServer local = ReadServer(std::string(), uris);
     local.name = localServer;
     add(std::move(local));
 
@@ -296,10 +290,10 @@ int RunList(const ListOptions& options)
         if (strcasecmp(name.c_str(), self.c_str()) == 0 ||
             strcasecmp(name.c_str(), localServer.c_str()) == 0)
             continue;
-        add(ReadServer(name));
+        add(ReadServer(name, uris));
     }
     if (options.bJson) {
-        WriteJson(out, *backend, servers, computer);
+        WriteJson(out, *backend, servers, computer, uris);
         out.flush();
     }
 

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +28,7 @@
 #include "platform/framework/HeadlessFrame.h"
 #include "platform/framework/View.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "src/JsonRecords.h"
 #include "src/TerminalText.h"
 
 namespace {
@@ -52,10 +56,16 @@ std::string Text(const char* s)
 class CMonitorView : public CView
 {
 public:
-    CMonitorView(std::ostream& out, std::string sFilter)
-        : m_out(out), m_sWantedFilter(std::move(sFilter))
+    CMonitorView(std::ostream& out, std::string sFilter, bool bJson)
+        : m_out(out), m_sWantedFilter(std::move(sFilter)), m_bJson(bJson)
     {
+        if (auto* pBackend = presslet::spooler::ActiveBackend()) {
+            m_uris.bIpp = std::string(pBackend->Name()) == "ipp";
+            m_uris.sLocalServer = pBackend->LocalServerName();
+        }
     }
+
+    bool Json() const { return m_bJson; }
 
     void OnUpdate(CView*, LPARAM lHint, void* pHint) override
     {
@@ -96,17 +106,67 @@ public:
         m_out.flush();
     }
 
+    // One change as one JSON object on a line of its own (JSON escapes
+    // every control character), flushed at once for the reader behind a
+    // pipe.
+    void Event(const char* name, QJsonObject fields)
+    {
+        fields.insert("schemaVersion", kJsonSchemaVersion);
+        fields.insert("time", IsoUtcNow());
+        fields.insert("event", name);
+        m_out << QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString() << '\n';
+        m_out.flush();
+    }
+
+    // The text line, or the event in JSON mode.
+    void Say(const std::string& text, const char* name, const QJsonObject& fields = {})
+    {
+        if (m_bJson)
+            Event(name, fields);
+        else
+            Line(text);
+    }
+
 private:
     std::string PrinterLine(CPrinter& p)
     {
         // The status and the error flag change under the printer's lock on
         // the wait threads; read them of one moment.
         CCritSecLock lock(p.m_cs);
+        if (m_bJson)
+            return Compact(PrinterRecord(p));
         std::ostringstream s;
         const std::string sStatus = p.GetStatusText();
         s << (sStatus.empty() ? std::string("Ready") : sStatus) << " (" << p.GetPrinterInfo().cJobs
           << (p.GetPrinterInfo().cJobs == 1 ? " job)" : " jobs)");
         return s.str();
+    }
+
+    static std::string Compact(const QJsonObject& o)
+    {
+        return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+    }
+
+    // Called under the printer's lock.
+    QJsonObject PrinterRecord(CPrinter& p)
+    {
+        JsonPrinter facts;
+        facts.sName = p.GetPrinterName();
+        facts.sStatus = p.GetStatusText();
+        if (facts.sStatus.empty())
+            facts.sStatus = "Ready";
+        facts.bRead = p.IsValid();
+        facts.dwStatus = p.GetPrinterInfo().Status;
+        facts.cJobs = p.GetPrinterInfo().cJobs;
+        facts.dwError = p.IsValid() ? 0 : p.m_dwLastError;
+        return PrinterJson(facts, m_uris);
+    }
+
+    void PrinterEvent(const char* name, const std::string& sRecord)
+    {
+        Event(name,
+              QJsonObject{{"printer",
+                           QJsonDocument::fromJson(QByteArray::fromStdString(sRecord)).object()}});
     }
 
     void DrainPrinters(CTolvDoc& doc)
@@ -118,7 +178,10 @@ private:
                 m_printerNames[rec.m_pItem] = rec.m_pItem->GetPrinterName();
                 const std::string sLine = PrinterLine(*rec.m_pItem);
                 m_printerLines[rec.m_pItem] = sLine;
-                Line("printer  " + rec.m_pItem->GetPrinterName() + "  watched: " + sLine);
+                if (m_bJson)
+                    PrinterEvent("printer-added", sLine);
+                else
+                    Line("printer  " + rec.m_pItem->GetPrinterName() + "  watched: " + sLine);
                 break;
             }
             case CHANGE_MODIFIED: {
@@ -128,7 +191,10 @@ private:
                 std::string& sLast = m_printerLines[rec.m_pItem];
                 if (sLine != sLast) {
                     sLast = sLine;
-                    Line("printer  " + rec.m_pItem->GetPrinterName() + "  " + sLine);
+                    if (m_bJson)
+                        PrinterEvent("printer-changed", sLine);
+                    else
+                        Line("printer  " + rec.m_pItem->GetPrinterName() + "  " + sLine);
                 }
                 break;
             }
@@ -136,7 +202,8 @@ private:
                 // The printer is gone by now; only its address is known.
                 auto it = m_printerNames.find(rec.m_pItem);
                 if (it != m_printerNames.end()) {
-                    Line("printer  " + it->second + "  no longer watched");
+                    Say("printer  " + it->second + "  no longer watched", "printer-removed",
+                        QJsonObject{{"printer", QJsonObject{{"name", JsonText(it->second)}}}});
                     m_printerNames.erase(it);
                 }
                 m_printerLines.erase(rec.m_pItem);
@@ -157,6 +224,13 @@ private:
         if (pLog != nullptr)
             lock.reset(new CCritSecLock(pLog->m_cs));
         const JOB_INFO_2& ji = job.GetJobInfo();
+        if (m_bJson) {
+            std::string sStatus = job.GetStatusText();
+            if (sStatus.empty())
+                sStatus = "Queued";
+            return Compact(JobJson(ji, job.m_printer.GetPrinterName(), sStatus,
+                                   FormatJobSize(ji.Size), job.GetSubmittedText(), m_uris));
+        }
         std::ostringstream s;
         s << job.m_printer.GetPrinterName() << "  #" << job.m_dwJobId << "  \""
           << Text(ji.pDocument) << "\"  " << Text(ji.pUserName) << "  ";
@@ -167,6 +241,22 @@ private:
         return s.str();
     }
 
+    void JobEvent(const char* name, const std::string& sRecord)
+    {
+        Event(name,
+              QJsonObject{
+                  {"job", QJsonDocument::fromJson(QByteArray::fromStdString(sRecord)).object()}});
+    }
+
+    // The text line or the event of a job record.
+    void JobSay(const char* prefix, const char* name, const std::string& sRecord)
+    {
+        if (m_bJson)
+            JobEvent(name, sRecord);
+        else
+            Line(prefix + sRecord);
+    }
+
     void DrainJobs(CTolvDoc& doc)
     {
         CObjectChange<CJob> rec;
@@ -175,7 +265,7 @@ private:
             case CHANGE_ADDED: {
                 const std::string sLine = JobLine(doc, *rec.m_pItem);
                 m_jobLines[rec.m_pItem] = sLine;
-                Line("job added    " + sLine);
+                JobSay("job added    ", "job-added", sLine);
                 break;
             }
             case CHANGE_MODIFIED: {
@@ -183,13 +273,13 @@ private:
                 std::string& sLast = m_jobLines[rec.m_pItem];
                 if (sLine != sLast) {
                     sLast = sLine;
-                    Line("job changed  " + sLine);
+                    JobSay("job changed  ", "job-changed", sLine);
                 }
                 break;
             }
             case CHANGE_ERASED:
                 // Alive until the record is popped below.
-                Line("job removed  " + JobLine(doc, *rec.m_pItem));
+                JobSay("job removed  ", "job-removed", JobLine(doc, *rec.m_pItem));
                 m_jobLines.erase(rec.m_pItem);
                 break;
             case CHANGE_CLEARED:
@@ -209,7 +299,9 @@ private:
         std::ostringstream s;
         s << "workspace read: " << doc.GetGroups().size() << " folder(s), " << nPrinters
           << " printer entries";
-        Line(s.str());
+        Say(s.str(), "workspace-read",
+            QJsonObject{{"folders", static_cast<qint64>(doc.GetGroups().size())},
+                        {"printerEntries", static_cast<qint64>(nPrinters)}});
         ApplyFilter(doc, FALSE);
     }
 
@@ -220,14 +312,18 @@ private:
                 CPrinter* p = doc.FindPrinter(sName);
                 if (p != nullptr && !p->IsValid() && m_unreachable.insert(sName).second) {
                     std::string sStatus;
+                    QJsonObject record;
                     {
                         CCritSecLock lock(p->m_cs);
                         sStatus = p->GetStatusText();
+                        if (m_bJson)
+                            record = PrinterRecord(*p);
                     }
-                    Line("printer  " + sName + "  " + sStatus);
+                    Say("printer  " + sName + "  " + sStatus, "printer-unreachable",
+                        QJsonObject{{"printer", record}});
                 }
             }
-        Line("all printers opened");
+        Say("all printers opened", "all-printers-opened");
         // As the folder tree does: the filter again, now that every printer
         // has been tried.
         ApplyFilter(doc, TRUE);
@@ -283,13 +379,19 @@ private:
         std::ostringstream s;
         s << "filter   " << (bGroup ? "folder " : "printer ") << sName << ": "
           << doc.m_jobLogs.GetLogCount() << " printer(s) with job logs, " << nJobs << " job(s)";
-        Line(s.str());
+        Say(s.str(), "filter",
+            QJsonObject{
+                {"filter", QJsonObject{{"name", JsonText(sName)}, {"folder", bGroup != FALSE}}},
+                {"printersWithJobLogs", static_cast<qint64>(doc.m_jobLogs.GetLogCount())},
+                {"jobCount", static_cast<qint64>(nJobs)}});
         for (const std::string& l : lines)
-            Line("job        " + l);
+            JobSay("job        ", "job-listed", l);
     }
 
     std::ostream& m_out;
     std::string m_sWantedFilter;
+    bool m_bJson;
+    JsonUris m_uris;
     std::map<CPrinter*, std::string> m_printerLines;
     std::map<CPrinter*, std::string> m_printerNames;
     std::map<CJob*, std::string> m_jobLines;
@@ -301,8 +403,8 @@ private:
 class CMonitorFrame : public CHeadlessFrame
 {
 public:
-    CMonitorFrame(CDocument& doc, std::ostream& out, std::string sFilter)
-        : m_view(out, std::move(sFilter))
+    CMonitorFrame(CDocument& doc, std::ostream& out, std::string sFilter, bool bJson)
+        : m_view(out, std::move(sFilter), bJson)
     {
         doc.AddView(&m_view);
         SetActiveView(&m_view);
@@ -310,7 +412,7 @@ public:
     void OnSetMessageText(const std::string& text) override
     {
         CHeadlessFrame::OnSetMessageText(text);
-        m_view.Line("status   " + text);
+        m_view.Say("status   " + text, "status", QJsonObject{{"text", JsonText(text)}});
     }
     CMonitorView& View() { return m_view; }
 
@@ -432,9 +534,20 @@ int RunMonitor(const MonitorOptions& options)
 
     CMonitorFrame* pFrame = nullptr;
     pApp->m_makeFrame = [&](CDocument& doc) {
-        auto frame = std::make_unique<CMonitorFrame>(doc, out, options.sFilter);
+        auto frame = std::make_unique<CMonitorFrame>(doc, out, options.sFilter, options.bJson);
         pFrame = frame.get();
         presslet::spooler::CSpoolerBackend* pBackend = presslet::spooler::ActiveBackend();
+        if (options.bJson) {
+            QJsonObject started{{"workspace", options.sGroupFile.empty()
+                                                  ? QJsonValue(QJsonValue::Null)
+                                                  : QJsonValue(JsonText(options.sGroupFile))}};
+            if (pBackend != nullptr)
+                started.insert("spooler",
+                               QJsonObject{{"name", pBackend->Name()},
+                                           {"description", JsonText(pBackend->Description())}});
+            frame->View().Event("monitor-started", started);
+            return std::unique_ptr<CFrameWnd>(std::move(frame));
+        }
         frame->View().Line("monitor  " +
                            (options.sGroupFile.empty() ? std::string("new workspace")
                                                        : "workspace " + options.sGroupFile) +
@@ -468,7 +581,7 @@ int RunMonitor(const MonitorOptions& options)
             err << "presslet: --filter: the workspace has no folder or printer named "
                 << VisibleText(options.sFilter) << '\n';
         else if (pFrame != nullptr)
-            pFrame->View().Line("monitor ends");
+            pFrame->View().Say("monitor ends", "monitor-ended");
         // The monitor never saves: the workspace file stays as it was.
         if (CDocument* pDoc = pApp->GetDocument())
             pDoc->SetModifiedFlag(FALSE);

@@ -12,6 +12,8 @@ struct MonitorOptions {
     // Folder or printer to follow (a folder when one has that name); empty
     // for the first folder of the workspace.
     std::string sFilter;
+    // One JSON object a line per change instead of the text lines.
+    bool bJson = false;
     // Where the lines go; null for standard output.
     std::ostream* pOut = nullptr;
     // Where errors go; null for standard error.

@@ -115,7 +115,8 @@ int main(int argc, char** argv)
                                "backend");
     QCommandLineOption scenario("scenario", "Demo network scenario file (JSON).", "file");
     QCommandLineOption list("list", "Print every printer and job of the network, then exit.");
-    QCommandLineOption json("json", "With --list: print the same as JSON.");
+    QCommandLineOption json("json", "With --list: print the same as JSON; with --monitor: one "
+                                    "JSON object a line per change (docs/json-output.md).");
     QCommandLineOption monitor("monitor",
                                "Run the live monitor in the terminal: every change of the "
                                "workspace as it arrives, until Ctrl-C.");
@@ -157,8 +158,8 @@ int main(int argc, char** argv)
     if (positional.size() > 1)
         return UsageError("one group file at most, not " +
                           VisibleText(positional.join(' ').toStdString()));
-    if (parser.isSet(json) && !bList)
-        return UsageError("--json goes with --list");
+    if (parser.isSet(json) && !bList && !bMonitor)
+        return UsageError("--json goes with --list or --monitor");
     if (bList && !positional.isEmpty())
         return UsageError("--list takes no group file");
     if (!bMonitor && parser.isSet(filter))
@@ -228,6 +229,7 @@ int main(int argc, char** argv)
         MonitorOptions options;
         options.sGroupFile = sGroupFile;
         options.sFilter = parser.value(filter).toStdString();
+        options.bJson = parser.isSet(json);
         rc = RunMonitor(options);
     } else {
         CWindowOptions options;

@@ -1,5 +1,6 @@
 // presslet --list against a private cupsd, as an administrator runs it.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "tests/integration/TestCupsd.h"
 #include "tests/support/ProgramRun.h"
@@ -20,7 +23,7 @@ namespace {
 
 using presslet::test::RunResult;
 
-RunResult Presslet(const QStringList& args)
+RunResult Presslet(const QStringList& args, const QProcessEnvironment& extra = {})
 {
     static int argc = 1;
     static char arg0[] = "list_integration_test";
@@ -31,6 +34,7 @@ RunResult Presslet(const QStringList& args)
     const char* dir = mkdtemp(tmpl);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PRESSLET_CONFIG_DIR", QString(dir ? dir : "/tmp") + "/config");
+    env.insert(extra);
     return presslet::test::RunProgram(PRESSLET_BIN, args, env);
 }
 
@@ -74,6 +78,162 @@ TEST(ListIntegration, EachQueueOnceUnderItsServerAndAnUnansweredServerHasItsCode
     EXPECT_EQ(down.code, 3);
     EXPECT_EQ(Count(down.err, "presslet: \\\\" + gone + ": "), 1u) << down.err;
     EXPECT_EQ(Count(down.out, "\\\\" + gone), 1u) << down.out;
+}
+
+// The JSON type of each field a record must have; "string?" may be
+// absent, "null|object" is either.
+void ExpectFields(const QJsonObject& o,
+                  const std::vector<std::pair<const char*, const char*>>& spec,
+                  const std::string& what)
+{
+    const auto typeName = [](const QJsonValue& v) -> std::string {
+        switch (v.type()) {
+        case QJsonValue::Null:
+            return "null";
+        case QJsonValue::Bool:
+            return "bool";
+        case QJsonValue::Double:
+            return v.toDouble() == static_cast<double>(v.toInteger()) ? "integer" : "number";
+        case QJsonValue::String:
+            return "string";
+        case QJsonValue::Array:
+            return "array";
+        case QJsonValue::Object:
+            return "object";
+        default:
+            return "absent";
+        }
+    };
+    for (const auto& [key, type] : spec) {
+        const std::string t = typeName(o.value(key));
+        const std::string want = type;
+        const bool ok = want.find(t) != std::string::npos;
+        EXPECT_TRUE(ok) << what << "." << key << " is " << t << ", wanted " << want;
+    }
+}
+
+TEST(ListIntegration, TheJsonFormKeepsItsDisplayStringsAndCarriesValuesScriptsCanUse)
+{
+    if (const std::string why = CTestCupsd::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CTestCupsd cupsd;
+    ASSERT_TRUE(cupsd.Start()) << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddFileQueue("front-desk", "-m raw")) << cupsd.Error();
+    ASSERT_TRUE(cupsd.AddFileQueue("legal", "-m raw")) << cupsd.Error();
+    ASSERT_EQ(cupsd.Run("cupsdisable front-desk"), 0);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
+    const int job = cupsd.Submit("legal");
+    ASSERT_NE(job, 0);
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(2);
+
+    // Far from universal time, so a local time passed off as one shows.
+    QProcessEnvironment zone;
+    zone.insert("TZ", "Pacific/Auckland");
+    const RunResult r = Presslet(
+        {"--list", "--json", "--spooler", QString::fromStdString("ipp:" + cupsd.Server())}, zone);
+    ASSERT_EQ(r.code, 0) << r.err;
+    QJsonParseError error{};
+    const QJsonObject root =
+        QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    ExpectFields(root,
+                 {{"schemaVersion", "integer"},
+                  {"listedAt", "string"},
+                  {"spooler", "object"},
+                  {"servers", "array"}},
+                 "root");
+    EXPECT_EQ(root["schemaVersion"].toInt(), 1);
+    EXPECT_TRUE(QDateTime::fromString(root["listedAt"].toString(), Qt::ISODateWithMs).isValid())
+        << root["listedAt"].toString().toStdString();
+    EXPECT_EQ(root["spooler"].toObject()["name"].toString(), "ipp");
+
+    const QJsonArray servers = root["servers"].toArray();
+    ASSERT_EQ(servers.size(), 1) << r.out;
+    const QJsonObject server = servers[0].toObject();
+    ExpectFields(server,
+                 {{"name", "string"},
+                  {"thisComputer", "bool"},
+                  {"error", "null"},
+                  {"uri", "string"},
+                  {"printers", "array"}},
+                 "server");
+    const QString base = QString::fromStdString("ipp://" + cupsd.Server());
+    EXPECT_EQ(server["uri"].toString(), base + "/");
+
+    const QJsonArray printers = server["printers"].toArray();
+    ASSERT_EQ(printers.size(), 2) << r.out;
+    struct Want {
+        const char* name;
+        const char* state;
+        const char* reason; // one of its state reasons, or null for none
+        int jobs;
+    } wants[] = {
+        {"front-desk", "stopped", "paused", 0},
+        {"legal", "idle", nullptr, 1},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.name);
+        QJsonObject printer;
+        for (const QJsonValue& v : printers)
+            if (v.toObject()["name"].toString() == w.name)
+                printer = v.toObject();
+        ASSERT_FALSE(printer.isEmpty()) << r.out;
+        ExpectFields(printer,
+                     {{"name", "string"},
+                      {"status", "string"},
+                      {"jobCount", "integer"},
+                      {"error", "null"},
+                      {"state", "string"},
+                      {"stateReasons", "array"},
+                      {"uri", "string"},
+                      {"jobs", "array"}},
+                     w.name);
+        EXPECT_EQ(printer["state"].toString(), w.state);
+        const QJsonArray reasons = printer["stateReasons"].toArray();
+        if (w.reason == nullptr)
+            EXPECT_TRUE(reasons.isEmpty()) << r.out;
+        else
+            EXPECT_TRUE(reasons.contains(QJsonValue(w.reason))) << r.out;
+        EXPECT_EQ(printer["uri"].toString(), base + "/printers/" + w.name);
+        EXPECT_EQ(printer["jobCount"].toInt(), w.jobs);
+        EXPECT_EQ(printer["jobs"].toArray().size(), w.jobs);
+    }
+
+    QJsonObject legal;
+    for (const QJsonValue& v : printers)
+        if (v.toObject()["name"].toString() == "legal")
+            legal = v.toObject();
+    const QJsonObject held = legal["jobs"].toArray()[0].toObject();
+    ExpectFields(held,
+                 {{"id", "integer"},
+                  {"printer", "string"},
+                  {"document", "string"},
+                  {"user", "string"},
+                  {"status", "string"},
+                  {"state", "string"},
+                  {"stateReasons", "array"},
+                  {"size", "string"},
+                  {"sizeBytes", "integer"},
+                  {"submitted", "string"},
+                  {"submittedAt", "string"},
+                  {"pagesPrinted", "integer"},
+                  {"totalPages", "integer"},
+                  {"uri", "string"}},
+                 "job");
+    EXPECT_EQ(held["id"].toInt(), job);
+    EXPECT_EQ(held["printer"].toString(), "legal");
+    EXPECT_EQ(held["state"].toString(), "pending-held");
+    EXPECT_TRUE(held["stateReasons"].toArray().contains(QJsonValue("job-hold-until-specified")))
+        << r.out;
+    EXPECT_EQ(held["uri"].toString(), base + "/jobs/" + QString::number(job));
+    EXPECT_GT(held["sizeBytes"].toInteger(), 0);
+    const QString at = held["submittedAt"].toString();
+    EXPECT_TRUE(at.endsWith('Z')) << at.toStdString();
+    const QDateTime submitted = QDateTime::fromString(at, Qt::ISODate);
+    ASSERT_TRUE(submitted.isValid()) << at.toStdString();
+    EXPECT_TRUE(submitted >= before && submitted <= after)
+        << at.toStdString() << " not between " << before.toString(Qt::ISODate).toStdString()
+        << " and " << after.toString(Qt::ISODate).toStdString();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -48,12 +49,17 @@ protected:
         std::ofstream(m_dir + "/" + name) << text;
     }
 
-    RunResult Presslet(const std::vector<std::string>& args, const char* cupsServer = nullptr)
+    // platform: for a command line that would start the window, so that it
+    // gets as far as reading its options without a display.
+    RunResult Presslet(const std::vector<std::string>& args, const char* cupsServer = nullptr,
+                       const char* platform = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
         if (cupsServer != nullptr)
             env.insert("CUPS_SERVER", cupsServer);
+        if (platform != nullptr)
+            env.insert("QT_QPA_PLATFORM", platform);
         QStringList list;
         for (const std::string& a : args)
             list << QString::fromStdString(a);
@@ -139,6 +145,37 @@ TEST_F(CommandLineTest, ListAsJsonHoldsTheSameData)
     EXPECT_EQ(job["user"].toString(), "anna");
 }
 
+TEST_F(CommandLineTest, TheJsonMonitorHandsEachLineToAPipeAsItHappens)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+    p.setProcessEnvironment(env);
+    p.start(PRESSLET_BIN, {"--monitor", "--json", "--spooler", "demo", "--scenario",
+                           QString::fromStdString(Scenario("ok.json")), "--traffic", "0"});
+    ASSERT_TRUE(p.waitForStarted());
+    // While it runs: a reader behind a pipe gets every line at once, not
+    // when a buffer fills or the program ends.
+    std::vector<std::string> events;
+    while (std::find(events.begin(), events.end(), "all-printers-opened") == events.end()) {
+        if (!p.canReadLine() && !p.waitForReadyRead(30000))
+            break;
+        while (p.canReadLine()) {
+            const QJsonObject e = QJsonDocument::fromJson(p.readLine()).object();
+            events.push_back(e["event"].toString().toStdString());
+        }
+    }
+    EXPECT_EQ(p.state(), QProcess::Running);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "monitor-started");
+    EXPECT_NE(std::find(events.begin(), events.end(), "all-printers-opened"), events.end());
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), kExitOk);
+    const QList<QByteArray> rest = p.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_EQ(QJsonDocument::fromJson(rest.back()).object()["event"].toString(), "monitor-ended");
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
 {
     const std::string scenario = Scenario("ok.json");
@@ -155,14 +192,14 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
         {{"--monitor", "--no-splash"}, "--no-splash goes with the window"},
         {{"--monitor", "--traffic", "fast"}, "--traffic needs a number"},
         {{"--monitor", "--spooler", "ipp", "--traffic", "5"}, "demo network only"},
-        {{"--json", "--monitor"}, "--json goes with --list"},
+        {{"--json", "--spooler", "demo"}, "--json goes with --list or --monitor"},
         {{"--list", "--spooler", "nope"}, "unknown spooler backend"},
         {{"--list", "--spooler", "ipp", "--scenario", scenario}, "takes no scenario file"},
         {{"--list", "--spooler", "demo", "--scenario", "/nonexistent.json"}, "nonexistent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.reason);
-        const RunResult r = Presslet(c.args);
+        const RunResult r = Presslet(c.args, nullptr, "offscreen");
         EXPECT_EQ(r.code, kExitUsage) << r.err;
         EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
         EXPECT_EQ(r.out, "");

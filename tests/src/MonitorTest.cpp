@@ -1,9 +1,14 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "net/PasswordPrompt.h"
+#include "src/ListCommand.h"
 #include "src/Monitor.h"
 #include "tests/app/DocTestSupport.h"
 
@@ -20,7 +25,133 @@ bool Has(const std::ostringstream& out, const std::string& text)
     return out.str().find(text) != std::string::npos;
 }
 
+// The events of the JSON monitor so far; a line that is not one JSON object
+// is kept as an empty one.
+std::vector<QJsonObject> Events(const std::ostringstream& out)
+{
+    std::vector<QJsonObject> events;
+    std::istringstream lines(out.str());
+    std::string line;
+    while (std::getline(lines, line)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        events.push_back(error.error == QJsonParseError::NoError ? doc.object() : QJsonObject());
+    }
+    return events;
+}
+
+// The first event of that name whose record matches.
+QJsonObject Find(const std::vector<QJsonObject>& events, const char* name,
+                 const std::function<bool(const QJsonObject&)>& match = {})
+{
+    for (const QJsonObject& e : events)
+        if (e["event"].toString() == name && (!match || match(e)))
+            return e;
+    return QJsonObject();
+}
+
 } // namespace
+
+TEST_F(MonitorFixture, AsJsonPrintsOneObjectPerChangeWithTheListsFieldNames)
+{
+    Spit(dir + "/m.ini", "[F]\r\nA\r\nB\r\n");
+    std::ostringstream out;
+    std::atomic<bool> stop{false};
+    int step = 0;
+    const auto isQuarterly = [](const QJsonObject& e) {
+        return e["job"].toObject()["document"].toString() == "quarterly\x1b[2J.pdf";
+    };
+    const auto isPausedA = [](const QJsonObject& e) {
+        return e["printer"].toObject()["name"].toString() == "A" &&
+               e["printer"].toObject()["state"].toString() == "stopped";
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 60000)
+            stop = true;
+        const std::vector<QJsonObject> events = Events(out);
+        if (step == 0 && !Find(events, "all-printers-opened").isEmpty() &&
+            !Find(events, "filter", [](const QJsonObject& e) {
+                 return e["printersWithJobLogs"].toInt() == 2;
+             }).isEmpty()) {
+            JobData job;
+            job.Document = "quarterly\x1b[2J.pdf";
+            job.UserName = "bob";
+            net->AddJob("B", job);
+            step = 1;
+        } else if (step == 1 && !Find(events, "job-added", isQuarterly).isEmpty()) {
+            net->SetPrinterStatus("A", PRINTER_STATUS_PAUSED, 0);
+            step = 2;
+        } else if (step == 2 && !Find(events, "printer-changed", isPausedA).isEmpty()) {
+            stop = true;
+            step = 3;
+        }
+    });
+    driver.start(20);
+
+    MonitorOptions options;
+    options.sGroupFile = dir + "/m.ini";
+    options.sFilter = "F";
+    options.bJson = true;
+    options.pOut = &out;
+    options.pStop = &stop;
+    options.bHandleSignals = false;
+    EXPECT_EQ(RunMonitor(options), 0);
+    driver.stop();
+    ASSERT_EQ(step, 3) << out.str();
+
+    const std::vector<QJsonObject> events = Events(out);
+    ASSERT_GT(events.size(), 5u);
+    const QRegularExpression utc(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
+    for (const QJsonObject& e : events) {
+        const std::string line = QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_FALSE(e.isEmpty()) << "a line that is not one JSON object";
+        EXPECT_EQ(e["schemaVersion"].toInt(), 1) << line;
+        EXPECT_TRUE(utc.match(e["time"].toString()).hasMatch()) << line;
+        EXPECT_FALSE(e["event"].toString().isEmpty()) << line;
+    }
+    EXPECT_EQ(events.front()["event"].toString(), "monitor-started");
+    EXPECT_EQ(events.front()["spooler"].toObject()["name"].toString(), "demo");
+    EXPECT_EQ(events.back()["event"].toString(), "monitor-ended");
+    // Control characters travel escaped by JSON, never raw.
+    for (char c : out.str())
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+
+    const QJsonObject paused = Find(events, "printer-changed", isPausedA)["printer"].toObject();
+    EXPECT_TRUE(paused["stateReasons"].toArray().contains(QJsonValue("paused")));
+    EXPECT_EQ(paused["status"].toString(), "Paused");
+    const QJsonObject added = Find(events, "job-added", isQuarterly)["job"].toObject();
+    EXPECT_EQ(added["printer"].toString(), "B");
+    EXPECT_EQ(added["user"].toString(), "bob");
+
+    // The same field names as the list gives the same job and printer.
+    std::ostringstream list, listErr;
+    ListOptions listOptions;
+    listOptions.bJson = true;
+    listOptions.pOut = &list;
+    listOptions.pErr = &listErr;
+    RunList(listOptions);
+    QJsonObject listedJob, listedPrinter;
+    for (const QJsonValue& server : QJsonDocument::fromJson(QByteArray::fromStdString(list.str()))
+                                        .object()["servers"]
+                                        .toArray())
+        for (const QJsonValue& printer : server.toObject()["printers"].toArray()) {
+            if (printer.toObject()["name"].toString() == "A")
+                listedPrinter = printer.toObject();
+            for (const QJsonValue& j : printer.toObject()["jobs"].toArray())
+                if (j.toObject()["document"].toString() == "quarterly\x1b[2J.pdf")
+                    listedJob = j.toObject();
+        }
+    ASSERT_FALSE(listedJob.isEmpty()) << list.str();
+    ASSERT_FALSE(listedPrinter.isEmpty()) << list.str();
+    EXPECT_EQ(added.keys(), listedJob.keys());
+    QStringList printerKeys = listedPrinter.keys();
+    printerKeys.removeAll("jobs"); // the list nests the jobs in their printer
+    EXPECT_EQ(paused.keys(), printerKeys);
+}
 
 TEST_F(MonitorFixture, PrintsOneLinePerChangeUntilStopped)
 {
