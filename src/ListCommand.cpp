@@ -126,6 +126,11 @@ ListedPrinter ReadPrinter(const std::string& name, const JsonUris& uris)
     out.dwStatus = printer.GetPrinterInfo().Status;
     CPrinterJobs jobs(name);
     const DWORD n = jobs.GetCount();
+    // Jobs that could not be read are said so, not listed as none.
+    if (jobs.m_dwLastError != 0) {
+        out.error = jobs.m_dwLastError;
+        return out;
+    }
     const JOB_INFO_2* info = nullptr;
     for (DWORD i = 0; i < n && jobs.GetNextJobInfo(&info); ++i) {
         CJob job(printer, 0xFFFFFFFF);

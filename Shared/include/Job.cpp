@@ -327,22 +327,31 @@ CPrinterJobs::~CPrinterJobs()
 void CPrinterJobs::Refresh()
 {
     m_nJobs = 0;
+    m_dwLastError = 0;
     PRINTER_DEFAULTSA defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
     HANDLE hPrinter = nullptr;
     OpenPrinterA(const_cast<LPSTR>(m_sPrinter.c_str()), &hPrinter, &defaults);
-    if (hPrinter == nullptr)
+    if (hPrinter == nullptr) {
+        m_dwLastError = GetLastError();
         return;
+    }
     delete[] m_pJobs;
     m_pJobs = nullptr;
 
+    // Every job: a queue longer than 65535 jobs is read whole, not cut.
+    constexpr DWORD kAllJobs = 0xFFFFFFFF;
     DWORD cbNeeded = 0;
     DWORD nReturned = 0;
-    EnumJobsA(hPrinter, 0, 0xFFFF, 2, nullptr, 0, &cbNeeded, &nReturned);
+    if (!EnumJobsA(hPrinter, 0, kAllJobs, 2, nullptr, 0, &cbNeeded, &nReturned) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        m_dwLastError = GetLastError();
     if (cbNeeded != 0) {
         m_pJobs = new BYTE[cbNeeded];
         nReturned = 0;
-        if (EnumJobsA(hPrinter, 0, 0xFFFF, 2, m_pJobs, cbNeeded, &cbNeeded, &nReturned))
+        if (EnumJobsA(hPrinter, 0, kAllJobs, 2, m_pJobs, cbNeeded, &cbNeeded, &nReturned))
             m_nJobs = nReturned;
+        else
+            m_dwLastError = GetLastError();
     }
     ClosePrinter(hPrinter);
 }

@@ -69,6 +69,9 @@ public:
 
     DWORD m_nJobs = 0;
     DWORD m_nNext = 0;
+    // Why the last refresh read no jobs (0: it read them all), so that a
+    // queue that could not be read is never taken for an empty one.
+    DWORD m_dwLastError = 0;
     std::string m_sPrinter;
     BYTE* m_pJobs = nullptr;
 };

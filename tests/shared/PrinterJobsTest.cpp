@@ -99,3 +99,34 @@ TEST_F(PrinterJobsTest, QueueGrowingBetweenTheCallsReportsNoJobs)
     const JOB_INFO_2* pInfo = nullptr;
     EXPECT_FALSE(jobs.GetNextJobInfo(&pInfo));
 }
+
+// A queue longer than 65535 jobs is read whole, and a queue whose jobs
+// cannot be read keeps why, so that nobody takes it for an empty one.
+TEST_F(PrinterJobsTest, EveryJobIsReadAndAFailedReadSaysWhy)
+{
+    auto& jobs = Fake().m_jobs["P1"];
+    jobs.clear();
+    for (DWORD id = 1; id <= 70000; ++id)
+        jobs.push_back(MakeJob(id, "d"));
+    CPrinterJobs all("P1");
+    EXPECT_EQ(all.GetCount(), 70000u);
+    EXPECT_EQ(all.m_dwLastError, 0u);
+
+    struct Case {
+        const char* printer;
+        DWORD failEnum;
+        DWORD error;
+    } cases[] = {
+        {"P1", RPC_S_SERVER_UNAVAILABLE, RPC_S_SERVER_UNAVAILABLE},
+        {"P1", ERROR_BAD_NET_RESP, ERROR_BAD_NET_RESP},
+        {"Nowhere", 0, ERROR_INVALID_PRINTER_NAME},
+        {"Empty", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + std::to_string(c.failEnum));
+        Fake().failEnumJobs = c.failEnum;
+        CPrinterJobs read(c.printer);
+        EXPECT_EQ(read.GetCount(), 0u);
+        EXPECT_EQ(read.m_dwLastError, c.error);
+    }
+}

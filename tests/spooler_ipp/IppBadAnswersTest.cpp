@@ -265,3 +265,51 @@ TEST(IppBadAnswers, AnAnswerThatCannotBeReadIsNotSilence)
         EXPECT_EQ(jobs.size(), 2u);
     }
 }
+
+// A queue of 10 000 jobs from a server that sends 1 MB a second: in one
+// answer (about 3.5 MB) it would not arrive within the 2 s limit, in pages
+// of at most 1 000 jobs it does. A server that sends every job at once
+// anyway is read so when its answer comes in time (here a generous limit);
+// one that does not page says what it cannot give rather than giving part
+// of the queue as all of it.
+TEST(IppBadAnswers, ALargeQueueIsReadInPagesOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        bool honoursIndex, honoursLimit;
+        size_t bytesPerSecond;
+        DWORD requestMs;
+        DWORD error;
+    } cases[] = {
+        {"Pages", true, true, 1000000, 2000, ERROR_SUCCESS},
+        {"SendsAllAtOnce", true, false, 0, 60000, ERROR_SUCCESS},
+        {"AlwaysFromTheFirst", false, true, 0, 2000, ERROR_BAD_NET_RESP},
+    };
+    constexpr int kJobs = 10000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedIppServer server;
+        server.AddQueue("big", kJobs, 1);
+        server.AddQueue("small", 1500, kJobs + 1);
+        server.SetHonoursIndex(c.honoursIndex);
+        server.SetHonoursLimit(c.honoursLimit);
+        server.SetBytesPerSecond(c.bytesPerSecond);
+        CIppOptions options;
+        options.dwRequestMs = c.requestMs;
+        CIppBackend backend(server.Address(), options);
+        std::shared_ptr<CBackendPrinter> printer;
+        ASSERT_EQ(backend.OpenPrinter("big", nullptr, printer), ERROR_SUCCESS);
+        std::vector<JobData> jobs;
+        EXPECT_EQ(printer->EnumJobs(0, 0xFFFFFFFF, jobs), c.error);
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_TRUE(jobs.empty());
+            continue;
+        }
+        ASSERT_EQ(jobs.size(), size_t(kJobs));
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_EQ(jobs[i].JobId, DWORD(i + 1)) << "in queue order, each once";
+        if (c.honoursLimit) {
+            EXPECT_LE(server.MostJobsInOneAnswer(), 1000);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/spooler/ipp/IppBackend.h"
+#include "src/ListCommand.h"
 #include "src/Monitor.h"
 #include "tests/app/DocTestSupport.h"
 #include "tests/support/ScriptedIppServer.h"
@@ -75,5 +76,46 @@ TEST_F(MonitorBadServerFixture, EventNumbersGoingBackwardsNeverKeepTheMonitorFro
     EXPECT_TRUE(Has(out, late)) << out.str();
     EXPECT_TRUE(Has(out, "monitor ends")) << out.str();
     EXPECT_GE(server.Count(IPP_OP_GET_NOTIFICATIONS), 2) << "the server's numbers were read";
+    presslet::spooler::ResetActiveBackend();
+}
+
+// --list against a server whose job list for one queue cannot be read: that
+// queue's line says why instead of a job count over no jobs.
+TEST_F(MonitorBadServerFixture, ListSaysWhenAQueuesJobsCannotBeRead)
+{
+    CScriptedIppServer* self = nullptr;
+    CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+        if (ippGetOperation(request) == IPP_OP_GET_JOBS &&
+            resource.find("/printers/broken") != std::string::npos) {
+            presslet::test::ScriptedReply reply;
+            reply.rawBody = "not an answer";
+            return reply;
+        }
+        return self->DefaultReply(request, resource);
+    });
+    self = &server;
+    server.AddQueue("broken", 2, 1);
+    server.AddQueue("fine", 2, 3);
+    presslet::spooler::ResetActiveBackend();
+    ASSERT_TRUE(presslet::spooler::SetActiveBackend(
+        std::make_unique<presslet::spooler::ipp::CIppBackend>(server.Address())));
+    std::ostringstream out, err;
+    ListOptions options;
+    options.pOut = &out;
+    options.pErr = &err;
+    RunList(options);
+    const std::string text = out.str();
+    std::istringstream lines(text);
+    std::string line, broken, fine;
+    while (std::getline(lines, line)) {
+        if (line.find("  broken ") == 0)
+            broken = line;
+        if (line.find("  fine ") == 0)
+            fine = line;
+    }
+    EXPECT_NE(broken.find("(The server's answer could not be read.)"), std::string::npos) << text;
+    EXPECT_EQ(broken.find("jobs:"), std::string::npos) << text;
+    EXPECT_NE(fine.find("jobs: 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("document 3.txt"), std::string::npos) << text;
     presslet::spooler::ResetActiveBackend();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -182,6 +183,21 @@ void CScriptedIppServer::AcceptMain()
     }
 }
 
+bool CScriptedIppServer::Send(int fd, const std::string& data)
+{
+    const size_t rate = m_nBytesPerSecond;
+    if (rate == 0)
+        return SendAll(fd, data);
+    // A twentieth of a second's worth at a time.
+    const size_t step = std::max<size_t>(1, rate / 20);
+    for (size_t at = 0; at < data.size(); at += step) {
+        if (m_bStop || !SendAll(fd, data.substr(at, step)))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 void CScriptedIppServer::ServeConnection(int fd)
 {
     std::string buf;
@@ -262,7 +278,7 @@ void CScriptedIppServer::ServeConnection(int fd)
         if (reply.closeAfter)
             head += "Connection: close\r\n";
         head += "\r\n";
-        if (!SendAll(fd, head + payload) || reply.closeAfter)
+        if (!Send(fd, head + payload) || reply.closeAfter)
             break;
     }
     shutdown(fd, SHUT_RDWR);
@@ -385,13 +401,18 @@ ScriptedReply CScriptedIppServer::DefaultReply(ipp_t* request, const std::string
         if (ipp_attribute_t* a = ippFindAttribute(request, "job-ids", IPP_TAG_INTEGER))
             for (int i = 0; i < ippGetCount(a); ++i)
                 ids.insert(ippGetInteger(a, i));
-        const int firstId = AttrInteger(request, "first-job-id", 1);
+        // As cupsd does: first-index counts every active job of the server,
+        // before the queue is picked, and first-job-id is read without it.
+        const int firstIndex = m_bHonoursIndex ? AttrInteger(request, "first-index", 1) : 1;
+        const int firstId = ippFindAttribute(request, "first-index", IPP_TAG_INTEGER)
+                                ? 1
+                                : AttrInteger(request, "first-job-id", 1);
         const int limit = m_bHonoursLimit ? AttrInteger(request, "limit", 0) : 0;
-        int count = 0;
+        int count = 0, index = 0;
         for (const Queue& q : m_queues) {
-            if (only && only != &q)
-                continue;
             for (int id : q.jobs) {
+                if (++index < firstIndex || (only && only != &q))
+                    continue;
                 if (id < firstId || (!ids.empty() && !ids.count(id)))
                     continue;
                 if (limit > 0 && count >= limit)
@@ -400,6 +421,8 @@ ScriptedReply CScriptedIppServer::DefaultReply(ipp_t* request, const std::string
                 ++count;
             }
         }
+        if (count > m_nMostJobs)
+            m_nMostJobs = count;
         break;
     }
     case IPP_OP_GET_JOB_ATTRIBUTES: {

@@ -67,6 +67,12 @@ public:
                             int jobState = 4);
     // Answers Get-Jobs in pages when asked with "limit"; false: ignores it.
     void SetHonoursLimit(bool honours) { m_bHonoursLimit = honours; }
+    // Starts Get-Jobs at "first-index" when asked; false: always at the first.
+    void SetHonoursIndex(bool honours) { m_bHonoursIndex = honours; }
+    // Sends answers no faster than this (0: as fast as it can).
+    void SetBytesPerSecond(size_t n) { m_nBytesPerSecond = n; }
+    // The most jobs one answer has held so far.
+    int MostJobsInOneAnswer() const { return m_nMostJobs; }
     // The default answer to a request (what the script may fall back to).
     ScriptedReply DefaultReply(ipp_t* request, const std::string& resource);
 
@@ -82,6 +88,7 @@ private:
     };
     void AcceptMain();
     void ServeConnection(int fd);
+    bool Send(int fd, const std::string& data);
     void AddPrinterGroup(ipp_t* response, const Queue& q) const;
     void AddJobGroup(ipp_t* response, const Queue& q, int jobId) const;
     const Queue* FindQueue(const std::string& resourceOrUri) const;
@@ -98,6 +105,9 @@ private:
     std::vector<Queue> m_queues;
     EventProducer m_events;
     std::atomic<bool> m_bHonoursLimit{true};
+    std::atomic<bool> m_bHonoursIndex{true};
+    std::atomic<size_t> m_nBytesPerSecond{0};
+    std::atomic<int> m_nMostJobs{0};
 };
 
 } // namespace presslet::test

@@ -19,6 +19,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Jobs asked for in one Get-Jobs, and how far one page reaches back into
+// the one before.
+constexpr int kJobPage = 1000;
+constexpr int kPageOverlap = 50;
+
 // A batch read serves the calls of one burst (opening many printers, the
 // platform's size probe and its real call) before the subscription runs.
 constexpr auto kBurst = std::chrono::milliseconds(1000);
@@ -133,14 +138,17 @@ CIppServer::JobEntry EntryOf(const CIppRecords& g)
 
 } // namespace
 
-DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out)
+DWORD CIppServer::ReadJobPage(const std::string& queue, DWORD firstJobId, int firstIndex,
+                              std::vector<JobEntry>& out, int& groups)
 {
-    // No first-index: cupsd counts it across every queue. Job ids rise
-    // server-wide, so the new jobs of a tick are those from the lowest.
+    groups = 0;
     CIppMessage req = NewRequest(IPP_OP_GET_JOBS, queue);
-    if (firstJobId > 0)
+    if (firstIndex > 1)
+        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-index", firstIndex);
+    else if (firstJobId > 0)
         ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id",
                       static_cast<int>(firstJobId));
+    ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kJobPage);
     AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
     CIppMessage resp;
     DWORD e = Request(std::move(req),
@@ -152,11 +160,54 @@ DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vect
     for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
         if (!HasJobId(g))
             return ERROR_BAD_NET_RESP;
-        JobEntry j = EntryOf(g);
-        if (j.data.JobId == 0 || (j.data.Status & JOB_STATUS_DELETED))
-            continue;
-        out.push_back(std::move(j));
+        ++groups;
+        out.push_back(EntryOf(g));
     }
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out)
+{
+    // Job ids rise server-wide, so the new jobs of a tick are those from the
+    // lowest. At most kJobPage jobs an answer, so that an answer arrives
+    // within the time limit however many jobs the server holds.
+    std::vector<JobEntry> read;
+    int groups = 0;
+    DWORD e = ReadJobPage(queue, firstJobId, 1, read, groups);
+    if (e != ERROR_SUCCESS)
+        return e;
+    if (groups == kJobPage) {
+        // More may follow. cupsd counts first-index across every queue and
+        // takes no first-job-id beside it, so the rest is read from the
+        // whole server, page by page, and picked here. Pages overlap, lest a
+        // job that leaves meanwhile pushes another past a page's edge.
+        read.clear();
+        const std::string key = Lower(queue);
+        std::set<DWORD> seen;
+        for (int index = 1;; index += kJobPage - kPageOverlap) {
+            std::vector<JobEntry> page;
+            e = ReadJobPage(std::string(), 0, index, page, groups);
+            if (e != ERROR_SUCCESS)
+                return e;
+            size_t fresh = 0;
+            for (JobEntry& j : page) {
+                if (!seen.insert(j.data.JobId).second)
+                    continue;
+                ++fresh;
+                if ((queue.empty() || j.queueKey == key) && j.data.JobId >= firstJobId)
+                    read.push_back(std::move(j));
+            }
+            if (groups != kJobPage)
+                break; // the last page, or every job at once
+            // A full page with nothing new: the server gives the same jobs
+            // whatever the index, and the rest cannot be read.
+            if (fresh == 0)
+                return ERROR_BAD_NET_RESP;
+        }
+    }
+    for (JobEntry& j : read)
+        if (!(j.data.Status & JOB_STATUS_DELETED))
+            out.push_back(std::move(j));
     return ERROR_SUCCESS;
 }
 

@@ -186,6 +186,10 @@ private:
     // Every active job of the server in one Get-Jobs; or those from
     // firstJobId on.
     DWORD ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out);
+    // One Get-Jobs of at most a page of jobs, from firstIndex (1: the first)
+    // or else firstJobId on; groups: how many jobs it brought.
+    DWORD ReadJobPage(const std::string& queue, DWORD firstJobId, int firstIndex,
+                      std::vector<JobEntry>& out, int& groups);
     void ReadOnePrinterIfPrinting(const std::string& queue, const std::vector<JobEntry>& jobs);
     DWORD ReadOneJob(DWORD jobId, JobEntry& out);
     // tellDifferences: watchers hear what changed since earlier reads (not
