@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -680,6 +681,39 @@ LONG ResolveFor(State& s, HKEY h, REGSAM right, Target* t)
     return NeedAccess(*t, right);
 }
 
+// How every writer starts: the registry's lock, the key the handle names,
+// the right the write needs on it (0: none) and a write transaction.
+// Error() tells which of them was not had; the transaction rolls back
+// unless committed, before the lock goes.
+class KeyWrite
+{
+public:
+    KeyWrite(HKEY h, REGSAM right) : m_s(TheState()), m_guard(m_s.lock)
+    {
+        m_error = ResolveFor(m_s, h, right, &m_t);
+        if (m_error != static_cast<LONG>(ERROR_SUCCESS))
+            return;
+        m_txn.emplace(m_s, m_t.db);
+        if (!m_txn->Begun())
+            m_error = static_cast<LONG>(ERROR_BUSY);
+    }
+    KeyWrite(const KeyWrite&) = delete;
+    KeyWrite& operator=(const KeyWrite&) = delete;
+
+    LONG Error() const { return m_error; }
+    const Target& Key() const { return m_t; }
+    // The state, its lock held.
+    State& Locked() { return m_s; }
+    bool Commit() { return m_txn->Commit(); }
+
+private:
+    State& m_s;
+    std::lock_guard<std::mutex> m_guard;
+    Target m_t{};
+    std::optional<WriteTxn> m_txn;
+    LONG m_error = static_cast<LONG>(ERROR_SUCCESS);
+};
+
 // Splits "A\\B\\C" into its names. A trailing backslash is allowed; an empty
 // name elsewhere or an over-long one is refused.
 LONG SplitPath(const char* sub, std::vector<std::string>* parts)
@@ -778,14 +812,11 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
     std::vector<std::string> parts;
     if (LONG e = SplitPath(lpSubKey, &parts); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
-    State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    WriteTxn txn(s, t.db);
-    if (!txn.Begun())
-        return static_cast<LONG>(ERROR_BUSY);
+    // The right to make a key is needed only when one is missing, below.
+    KeyWrite w(hKey, 0);
+    if (w.Error() != static_cast<LONG>(ERROR_SUCCESS))
+        return w.Error();
+    const Target& t = w.Key();
     sqlite3_int64 id = t.id;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     for (const std::string& name : parts) {
@@ -812,9 +843,9 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
         }
         id = child;
     }
-    if (!txn.Commit())
+    if (!w.Commit())
         return static_cast<LONG>(ERROR_CANTWRITE);
-    HKEY h = NewHandleLocked(s, t.root, id, samDesired);
+    HKEY h = NewHandleLocked(w.Locked(), t.root, id, samDesired);
     if (!h)
         return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
     *phkResult = h;
@@ -860,14 +891,10 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
         auto zero = std::find(data.begin(), data.end(), BYTE{0});
         data.erase(zero, data.end());
     }
-    State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Target t{};
-    if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    WriteTxn txn(s, t.db);
-    if (!txn.Begun())
-        return static_cast<LONG>(ERROR_BUSY);
+    KeyWrite w(hKey, KEY_SET_VALUE);
+    if (w.Error() != static_cast<LONG>(ERROR_SUCCESS))
+        return w.Error();
+    const Target& t = w.Key();
     Stmt up(t.db, "INSERT INTO vals (key, name, folded, type, data) VALUES (?1,?2,?3,?4,?5)"
                   " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type,"
                   " data = excluded.data");
@@ -876,7 +903,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     const int rc = up.Step();
     if (rc != SQLITE_DONE)
         return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
-    if (!TouchKey(t.db, t.id) || !txn.Commit())
+    if (!TouchKey(t.db, t.id) || !w.Commit())
         return static_cast<LONG>(ERROR_CANTWRITE);
     return static_cast<LONG>(ERROR_SUCCESS);
 }
@@ -1002,21 +1029,17 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
     const std::string name = ValueName(lpValueName);
-    State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Target t{};
-    if (LONG e = ResolveFor(s, hKey, KEY_SET_VALUE, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    WriteTxn txn(s, t.db);
-    if (!txn.Begun())
-        return static_cast<LONG>(ERROR_BUSY);
+    KeyWrite w(hKey, KEY_SET_VALUE);
+    if (w.Error() != static_cast<LONG>(ERROR_SUCCESS))
+        return w.Error();
+    const Target& t = w.Key();
     Stmt d(t.db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
     const int rc = d.Bind(1, t.id).Bind(2, FoldCase(name)).Step();
     if (rc != SQLITE_DONE)
         return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
     if (sqlite3_changes(t.db) == 0)
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    if (!TouchKey(t.db, t.id) || !txn.Commit())
+    if (!TouchKey(t.db, t.id) || !w.Commit())
         return static_cast<LONG>(ERROR_CANTWRITE);
     return static_cast<LONG>(ERROR_SUCCESS);
 }
@@ -1028,14 +1051,10 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     std::vector<std::string> parts;
     if (LONG e = SplitPath(lpSubKey, &parts); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
-    State& s = TheState();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Target t{};
-    if (LONG e = Resolve(s, hKey, &t); e != static_cast<LONG>(ERROR_SUCCESS))
-        return e;
-    WriteTxn txn(s, t.db);
-    if (!txn.Begun())
-        return static_cast<LONG>(ERROR_BUSY);
+    KeyWrite w(hKey, 0);
+    if (w.Error() != static_cast<LONG>(ERROR_SUCCESS))
+        return w.Error();
+    const Target& t = w.Key();
     sqlite3_int64 id = t.id;
     if (LONG e = FindPath(t.db, &id, parts); e != static_cast<LONG>(ERROR_SUCCESS))
         return e;
@@ -1055,7 +1074,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     Stmt dk(t.db, "DELETE FROM keys WHERE id = ?1");
     if (const int rc = dk.Bind(1, id).Step(); rc != SQLITE_DONE)
         return ErrorFromSqlite(rc, static_cast<LONG>(ERROR_CANTWRITE));
-    if (!txn.Commit())
+    if (!w.Commit())
         return static_cast<LONG>(ERROR_CANTWRITE);
     return static_cast<LONG>(ERROR_SUCCESS);
 }
