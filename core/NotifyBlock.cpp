@@ -1,5 +1,7 @@
 #include "core/NotifyBlock.h"
 
+#include <memory>
+
 #include "diag/CoolDebug.h"
 #include "platform/win32/Kernel.h"
 
@@ -49,4 +51,21 @@ PPRINTER_NOTIFY_INFO ReadNotifyBlock(HANDLE hSignaled, DWORD* pdwChange, const c
             return nullptr;
     }
     return pInfo;
+}
+
+void ServePrinterNotifyBlock(
+    HANDLE hSignaled, const char* droppedLog, const char* name,
+    const std::function<void(const PRINTER_NOTIFY_INFO& info, bool bRefreshed)>& apply)
+{
+    DWORD dwChange = 0;
+    bool bRefreshed = false;
+    PPRINTER_NOTIFY_INFO pInfo = ReadNotifyBlock(
+        hSignaled, &dwChange,
+        "CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n", droppedLog,
+        name, &bRefreshed);
+    if (pInfo == nullptr)
+        return;
+    const std::unique_ptr<PRINTER_NOTIFY_INFO, BOOL (*)(PPRINTER_NOTIFY_INFO)> pOwned(
+        pInfo, &FreePrinterNotifyInfo);
+    apply(*pInfo, bRefreshed);
 }

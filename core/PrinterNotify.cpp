@@ -55,42 +55,35 @@ HANDLE CPrinter::CreateWaitableHandle()
 void CPrinter::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwContext)
 {
     auto* pSink = reinterpret_cast<IPrinterChangeSink*>(dwContext);
-
-    DWORD dwChange = 0;
-    bool bRefreshed = false;
-    PPRINTER_NOTIFY_INFO pInfo = ReadNotifyBlock(
-        hSignaled, &dwChange,
-        "CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
-        "CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped for %s", m_sName.c_str(),
-        &bRefreshed);
-    if (pInfo == nullptr)
-        return;
-
-    // A change of the description, location, share name or attributes has
-    // the cache read again before the views are told, so that they draw the
-    // new values. The items' status and job count are applied after it.
-    for (DWORD i = 0; i < pInfo->Count; ++i) {
-        const WORD field = pInfo->aData[i].Field;
-        if (field != PRINTER_NOTIFY_FIELD_STATUS && field != PRINTER_NOTIFY_FIELD_CJOBS &&
-            field != PRINTER_NOTIFY_FIELD_STATUS_STRING) {
-            GetPrinter();
-            break;
-        }
-    }
-    for (DWORD i = 0; i < pInfo->Count; ++i) {
-        const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];
-        CCritSecLock lock(m_cs);
-        if (item.Field == PRINTER_NOTIFY_FIELD_STATUS) {
-            m_pi2.Status = item.NotifyData.adwData[0];
-            ++m_dwNotified;
-        } else if (item.Field == PRINTER_NOTIFY_FIELD_CJOBS) {
-            m_pi2.cJobs = item.NotifyData.adwData[0];
-            ++m_dwNotified;
-        }
-    }
-    // Every item is one record, whatever its field: the views redraw.
-    for (DWORD i = 0; i < pInfo->Count; ++i)
-        if (pSink != nullptr)
-            pSink->SetItemModified(this, 1, 0, 0);
-    FreePrinterNotifyInfo(pInfo);
+    ServePrinterNotifyBlock(
+        hSignaled, "CPrinter::OnWaitableHandleSignaled - Error! Notifications dropped for %s",
+        m_sName.c_str(), [&](const PRINTER_NOTIFY_INFO& info, bool) {
+            // A change of the description, location, share name or
+            // attributes has the cache read again before the views are told,
+            // so that they draw the new values. The items' status and job
+            // count are applied after it.
+            for (DWORD i = 0; i < info.Count; ++i) {
+                const WORD field = info.aData[i].Field;
+                if (field != PRINTER_NOTIFY_FIELD_STATUS && field != PRINTER_NOTIFY_FIELD_CJOBS &&
+                    field != PRINTER_NOTIFY_FIELD_STATUS_STRING) {
+                    GetPrinter();
+                    break;
+                }
+            }
+            for (DWORD i = 0; i < info.Count; ++i) {
+                const PRINTER_NOTIFY_INFO_DATA& item = info.aData[i];
+                CCritSecLock lock(m_cs);
+                if (item.Field == PRINTER_NOTIFY_FIELD_STATUS) {
+                    m_pi2.Status = item.NotifyData.adwData[0];
+                    ++m_dwNotified;
+                } else if (item.Field == PRINTER_NOTIFY_FIELD_CJOBS) {
+                    m_pi2.cJobs = item.NotifyData.adwData[0];
+                    ++m_dwNotified;
+                }
+            }
+            // Every item is one record, whatever its field: the views redraw.
+            for (DWORD i = 0; i < info.Count; ++i)
+                if (pSink != nullptr)
+                    pSink->SetItemModified(this, 1, 0, 0);
+        });
 }

@@ -77,40 +77,37 @@ HANDLE CPrinterErrorTrap::CreateWaitableHandle()
 void CPrinterErrorTrap::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR dwContext)
 {
     auto* pSink = reinterpret_cast<IPrinterChangeSink*>(dwContext);
-
-    DWORD dwChange = 0;
-    bool bRefreshed = false;
-    PPRINTER_NOTIFY_INFO pInfo = ReadNotifyBlock(
-        hSignaled, &dwChange,
-        "CPrinter::OnWaitableHandleSignaled - dwChange: %08X, pNotifyInfo == NULL;\r\n",
+    ServePrinterNotifyBlock(
+        hSignaled,
         "CPrinterErrorTrap::OnWaitableHandleSignaled - Error! Notifications dropped for %s",
-        m_printer.m_sName.c_str(), &bRefreshed);
-    if (pInfo == nullptr)
-        return;
+        m_printer.m_sName.c_str(), [&](const PRINTER_NOTIFY_INFO& info, bool bRefreshed) {
+            for (DWORD i = 0; i < info.Count; ++i) {
+                const PRINTER_NOTIFY_INFO_DATA& item = info.aData[i];
+                if (item.Field == JOB_NOTIFY_FIELD_STATUS)
+                    ApplyStatus(item.Id, item.NotifyData.adwData[0]);
+                if (pSink != nullptr)
+                    pSink->SetItemModified(m_pWatched, 1, 0, 0);
+            }
+            if (bRefreshed)
+                KeepOnlyJobsIn(info);
+        });
+}
 
-    for (DWORD i = 0; i < pInfo->Count; ++i) {
-        const PRINTER_NOTIFY_INFO_DATA& item = pInfo->aData[i];
-        if (item.Field == JOB_NOTIFY_FIELD_STATUS)
-            ApplyStatus(item.Id, item.NotifyData.adwData[0]);
-        if (pSink != nullptr)
-            pSink->SetItemModified(m_pWatched, 1, 0, 0);
+void CPrinterErrorTrap::KeepOnlyJobsIn(const PRINTER_NOTIFY_INFO& refreshed)
+{
+    // A job that left while notifications were lost is not in the refresh;
+    // its id would otherwise keep the printer in error.
+    std::set<DWORD> present;
+    for (DWORD i = 0; i < refreshed.Count; ++i)
+        present.insert(refreshed.aData[i].Id);
+    CCritSecLock lock(m_cs);
+    for (auto it = m_setJobsInError.begin(); it != m_setJobsInError.end();) {
+        if (present.find(*it) == present.end())
+            it = m_setJobsInError.erase(it);
+        else
+            ++it;
     }
-    if (bRefreshed) {
-        // A job that left while notifications were lost is not in the
-        // refresh; its id would otherwise keep the printer in error.
-        std::set<DWORD> present;
-        for (DWORD i = 0; i < pInfo->Count; ++i)
-            present.insert(pInfo->aData[i].Id);
-        CCritSecLock lock(m_cs);
-        for (auto it = m_setJobsInError.begin(); it != m_setJobsInError.end();) {
-            if (present.find(*it) == present.end())
-                it = m_setJobsInError.erase(it);
-            else
-                ++it;
-        }
-        SetWatchedFlag();
-    }
-    FreePrinterNotifyInfo(pInfo);
+    SetWatchedFlag();
 }
 
 void CPrinterErrorTrap::SetWatchedFlag()

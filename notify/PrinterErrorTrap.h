@@ -31,6 +31,8 @@ public:
 private:
     // Applies one job status to the set and the watched printer's flag.
     void ApplyStatus(DWORD dwJobId, DWORD dwStatus);
+    // After a loss: drops from the set every job the refresh does not name.
+    void KeepOnlyJobsIn(const PRINTER_NOTIFY_INFO& refreshed);
     // The watched printer's flag from the set; called under m_cs.
     void SetWatchedFlag();
 };
