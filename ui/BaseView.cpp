@@ -6,6 +6,7 @@
 
 #include "platform/framework/FrameWnd.h"
 #include "ui/MainMenu.h"
+#include "ui/controls/Accessible.h"
 #include "ui/controls/TrackingIconButton.h"
 
 CBaseView::CBaseView(QWidget* parent) : QWidget(parent)
@@ -17,6 +18,11 @@ CBaseView::CBaseView(QWidget* parent) : QWidget(parent)
     m_pClose->setObjectName(QStringLiteral("CloseButton"));
     m_pClose->SetIcons(136, 137, 8, 8);
     m_pClose->setToolTip(tr("Close"));
+    m_pClose->setAccessibleName(tr("Close"));
+    // The strip's title is painted: a screen reader learns it as the pane's
+    // name.
+    accessible::SetAccessibleRole(this, QAccessible::Pane);
+    setAccessibleName(m_sTitle);
     m_pClose->setFocusPolicy(Qt::NoFocus);
     connect(m_pClose, &QAbstractButton::clicked, this,
             []() { AfxPostMainWndMessage(WM_COMMAND, mainmenu::ID_VIEW_PRINTER_LIST, 0); });
@@ -25,6 +31,7 @@ CBaseView::CBaseView(QWidget* parent) : QWidget(parent)
 void CBaseView::SetTitle(const QString& sTitle)
 {
     m_sTitle = sTitle;
+    setAccessibleName(sTitle);
     update(0, 0, width(), kStripHeight);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/framework/Document.h"
 #include "resources/Images.h"
+#include "ui/net/NetTreeCtrl.h"
 #include "ui/net/NetworkBrowseView.h"
 #include "ui/tree/WatchTreeView.h"
 
@@ -58,6 +59,11 @@ CPrinterListView::CPrinterListView(CDocument* pDoc, QWidget* parent) : CBaseView
     m_pTabs->addTab(m_pNetwork, images::PrinterImage(images::IMG_NETWORK),
                     QStringLiteral("Network"));
     m_pTabs->setCurrentIndex(0);
+    // Screen readers name each view after its tab.
+    m_pTabs->setAccessibleName(tr("Printer List tabs"));
+    tree->GetTreeCtrl().setAccessibleName(m_pTabs->tabText(0));
+    if (auto* network = dynamic_cast<NetworkBrowseView*>(m_pNetwork))
+        network->Tree()->setAccessibleName(m_pTabs->tabText(1));
     // The tab bar never keeps the keyboard: a view is active only while
     // the focus is inside it, so a focused tab bar would grey the commands
     // of both views. Choosing a tab puts the keyboard in its view instead.

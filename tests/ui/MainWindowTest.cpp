@@ -1,8 +1,10 @@
 // The main window and the application's start-up, on the offscreen
 // platform, over a demo network of the tests' own.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 #include "app/TolvApp.h"
@@ -38,10 +41,12 @@
 #include "ui/MainMenu.h"
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
+#include "ui/controls/Contrast.h"
 #include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/SplashWnd.h"
 #include "ui/controls/SplitterWndEx.h"
 #include "ui/controls/StaticEx.h"
+#include "ui/controls/StaticHyperlink.h"
 #include "ui/controls/TrackingIconButton.h"
 #include "ui/jobs/JobListView.h"
 #include "ui/net/NetTreeCtrl.h"
@@ -988,6 +993,183 @@ TEST_F(MainWindowTest, BothTabLabelsFitWholeAtTheDefaultPaneWidth)
     EXPECT_LE(bar->tabRect(1).right(), pane->width());
 }
 
+namespace {
+
+// Takes what the desktop would open.
+class CUrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+// What a screen reader finds under an interface: each widget it reaches,
+// with the name and role it is given.
+struct CAccessibleSeen {
+    QString sName;
+    QAccessible::Role role = QAccessible::NoRole;
+};
+
+void WalkAccessible(QAccessibleInterface* iface, std::map<QObject*, CAccessibleSeen>& seen,
+                    int nDepth = 0)
+{
+    if (iface == nullptr || !iface->isValid() || nDepth > 40)
+        return;
+    if (QObject* o = iface->object())
+        seen[o] = {iface->text(QAccessible::Name), iface->role()};
+    // An item view's cells are read on their own below; its widgets
+    // (scroll bars, header) are its children too.
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (child != nullptr && child->object() != nullptr)
+            WalkAccessible(child, seen, nDepth + 1);
+    }
+}
+
+// Every cell of the item view's accessible table has its shown text as its
+// name; the count of cells read comes back.
+int CheckCellNames(QAbstractItemView* view, const char* what)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(view);
+    if (iface == nullptr)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* cell = iface->child(i);
+        if (cell == nullptr || cell->tableCellInterface() == nullptr)
+            continue;
+        QAccessibleTableCellInterface* tc = cell->tableCellInterface();
+        const QModelIndex index =
+            view->model()->index(tc->rowIndex(), tc->columnIndex(), view->rootIndex());
+        // The tree's cells stand in rows of their own parents.
+        const QString shown = view->model()->data(index, Qt::DisplayRole).toString();
+        if (index.isValid() && cell->role() != QAccessible::ColumnHeader &&
+            cell->role() != QAccessible::RowHeader && !shown.isEmpty()) {
+            EXPECT_EQ(cell->text(QAccessible::Name), shown) << what << " " << i;
+            ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryControlTheKeyboardReachesHasAnAccessibleName)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    tree->SelectItemByName("Office", TRUE);
+    ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
+    QApplication::processEvents();
+
+    // Both tabs of the left pane, so that the Network tab's view is seen too.
+    for (int tab : {1, 0}) {
+        View()->PrinterList()->Tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        std::map<QObject*, CAccessibleSeen> seen;
+        WalkAccessible(QAccessible::queryAccessibleInterface(Frame()), seen);
+        int nFocusable = 0;
+        for (QWidget* w : Frame()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+                qobject_cast<QAbstractItemView*>(w->parentWidget()) != nullptr)
+                continue;
+            ++nFocusable;
+            const QString what = QString::fromLatin1(w->metaObject()->className()) + " " +
+                                 w->objectName() + " tab " + QString::number(tab);
+            auto it = seen.find(w);
+            ASSERT_NE(it, seen.end()) << what.toStdString() << " is not in the accessible tree";
+            EXPECT_FALSE(it->second.sName.trimmed().isEmpty()) << what.toStdString();
+        }
+        EXPECT_GE(nFocusable, 2) << tab;
+
+        // The painted controls say what they are.
+        const struct {
+            QWidget* w;
+            QAccessible::Role role;
+            QString name;
+        } painted[] = {
+            {View()->TitleLabel(), QAccessible::StaticText, "Office"},
+            {View()->PrinterList()->CloseButton(), QAccessible::Button, "Close"},
+            {View()->PrinterList(), QAccessible::Pane, "Printer List"},
+        };
+        for (const auto& p : painted) {
+            auto it = seen.find(p.w);
+            ASSERT_NE(it, seen.end()) << p.name.toStdString();
+            EXPECT_EQ(it->second.role, p.role) << p.name.toStdString();
+            EXPECT_EQ(it->second.sName, p.name);
+        }
+    }
+    // The cells of the tree and of the job list are named by their texts.
+    EXPECT_GE(CheckCellNames(&tree->GetTreeCtrl(), "tree"), 1);
+    EXPECT_GE(CheckCellNames(jobs->List(), "jobs"), 2 * 3);
+}
+
+TEST_F(MainWindowTest, CtrlQEndsTheProgramAndNoOtherKeyIsTakenTwice)
+{
+    // One command per key in the window's table.
+    std::map<QKeySequence, UINT> keys;
+    for (const CAccelDef& a : Accelerators())
+        EXPECT_TRUE(keys.emplace(a.key, a.nID).second || keys[a.key] == a.nID)
+            << a.key.toString().toStdString();
+    ASSERT_EQ(keys.count(QKeySequence(Qt::CTRL | Qt::Key_Q)), 1u);
+    EXPECT_EQ(keys[QKeySequence(Qt::CTRL | Qt::Key_Q)], ID_APP_EXIT);
+
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    Activate();
+    auto all = Frame()->Binder().ActionsOf(ID_APP_EXIT);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front()->text(), "E&xit\tCtrl+Q");
+    // A window shortcut: it works with the keyboard inside a pane.
+    QWidget* jobs = dynamic_cast<CJobListView*>(View()->JobList())->List();
+    jobs->setFocus();
+    QTest::keyClick(jobs, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&]() { return !Frame()->isVisible(); }));
+}
+
+TEST_F(MainWindowTest, AboutLinkIsReachedWithTabAndOpensWithEnterOnADarkPalette)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
+    Activate();
+    // A dark palette as a desktop theme gives it, with the link colour left
+    // at its default.
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+    CAboutDlg about(Frame());
+    about.setPalette(dark);
+    about.show();
+    QApplication::setActiveWindow(&about);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    CStaticHyperlink* link = about.Link();
+    ASSERT_NE(link, nullptr);
+
+    CUrlCatcher catcher;
+    // Tab goes round the dialog's controls and comes to the link.
+    for (int i = 0; i < 4 && !link->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(link->hasFocus());
+    EXPECT_GE(contrast::Ratio(link->LinkColor(), dark.color(QPalette::Window)),
+              contrast::kNormalText);
+    Shot(&about, "about-dark");
+
+    // Enter opens the link, not the dialog's default button.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    QTest::keyClick(link, Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(link->GetWindowText())});
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(about.result(), 0);
+    about.close();
+}
+
 TEST(MainFrameGeometry, OpensOverMostOfTheScreenWhenNothingIsStored)
 {
     const struct {
@@ -1051,3 +1233,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "MainWindowTest.moc"

@@ -1,4 +1,5 @@
 // The small controls and the picture set, on the offscreen platform.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@
 
 #include "resources/Images.h"
 #include "ui/controls/ColumnFit.h"
+#include "ui/controls/Contrast.h"
 #include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/MenuSpawn.h"
 #include "ui/controls/SplashWnd.h"
@@ -102,6 +104,50 @@ bool HasColourfulPixel(const QImage& img)
                 return true;
         }
     return false;
+}
+
+// The most a pixel of the picture stands out from bg: the solid strokes
+// of the text (and a link's underline) reach the ink colour itself.
+double MostContrast(const QImage& img, const QColor& bg)
+{
+    double best = 1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            best = std::max(best, contrast::Ratio(img.pixelColor(x, y), bg));
+    return best;
+}
+
+// Palettes the desktop may hand us; the dark ones as themes make them,
+// some leaving roles at their light defaults.
+struct CPaletteCase {
+    const char* name;
+    QPalette palette;
+};
+
+std::vector<CPaletteCase> Palettes()
+{
+    std::vector<CPaletteCase> cases;
+    cases.push_back({"light", QApplication::palette()});
+    // Derived from a dark button colour; the link stays pure blue.
+    cases.push_back({"dark", QPalette(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35))});
+    // Dark window and text roles over the light palette's 3-D colours.
+    QPalette half = QApplication::palette();
+    for (auto role : {QPalette::Window, QPalette::Button})
+        half.setColor(role, QColor(0x35, 0x35, 0x35));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        half.setColor(role, Qt::white);
+    half.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+    cases.push_back({"dark over light", half});
+    // A theme that sets its own readable link colour.
+    QPalette themed(QColor(0x2b, 0x2b, 0x2b), QColor(0x20, 0x20, 0x20));
+    themed.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    cases.push_back({"dark with its link colour", themed});
+    // Light, with a dark colour that is not dark at all.
+    QPalette pale = QApplication::palette();
+    pale.setColor(QPalette::Dark, QColor(0xd0, 0xd0, 0xd0));
+    pale.setColor(QPalette::Light, Qt::white);
+    cases.push_back({"pale shadow", pale});
+    return cases;
 }
 
 // Collects what the link handed to the desktop.
@@ -200,11 +246,11 @@ private slots:
         const QImage shot = label.grab().toImage();
         const QColor bg = label.palette().color(QPalette::Dark);
         QCOMPARE(shot.pixelColor(0, 0).rgb(), bg.rgb());
-        bool bWhite = false;
-        for (int x = 0; x < 100 && !bWhite; ++x)
-            for (int y = 0; y < shot.height() && !bWhite; ++y)
-                bWhite = shot.pixelColor(x, y).rgb() == QColor(Qt::white).rgb();
-        QVERIFY2(bWhite, "the text is drawn in white");
+        bool bInk = false;
+        for (int x = 0; x < 100 && !bInk; ++x)
+            for (int y = 0; y < shot.height() && !bInk; ++y)
+                bInk = shot.pixelColor(x, y).rgb() == label.TextColor().rgb();
+        QVERIFY2(bInk, "the text is drawn in its colour");
         label.setEnabled(false);
         const QImage greyed = label.grab().toImage();
         for (int x = 0; x < greyed.width(); ++x)
@@ -505,6 +551,187 @@ private slots:
             for (int x = 0; x < img.width(); ++x)
                 bBlue |= img.pixel(x, y) == qRgb(0, 0, 255);
         QVERIFY(bBlue);
+    }
+
+    void hyperlinkIsAKeyboardLink_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("opens");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+    }
+    void hyperlinkIsAKeyboardLink()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, opens);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QWidget dialog;
+        auto* before = new QPushButton(QStringLiteral("Before"), &dialog);
+        auto* link = new CStaticHyperlink(QStringLiteral("https://presslet.example.org/"), &dialog);
+        before->setGeometry(0, 0, 80, 30);
+        link->setGeometry(0, 40, link->sizeHint().width(), link->sizeHint().height());
+        dialog.resize(300, 80);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        before->setFocus();
+        // Tab reaches it, and it shows that it has the keyboard.
+        const QImage unfocused = link->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(link->hasFocus());
+        QVERIFY(link->grab().toImage() != unfocused);
+        QTest::keyClick(link, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(catcher.urls.size(), opens);
+
+        // A screen reader sees a link named by its address, which it can
+        // press.
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(link);
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("https://presslet.example.org/"));
+        QVERIFY(iface->state().focusable);
+        QVERIFY(iface->state().focused);
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        QVERIFY(actions != nullptr);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(catcher.urls.size(), opens + 1);
+        link->SetWindowText(QStringLiteral("https://example.org/other"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("https://example.org/other"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    // The link and the title strip's text read on every palette: the link
+    // in its palette colour where that reads (4.5:1), the title in the
+    // palette's light colour where that reads (3:1, the text is large and
+    // bold), else in colours that do.
+    void paintedTextReadsOnEveryPalette()
+    {
+        for (const CPaletteCase& c : Palettes()) {
+            QWidget parent;
+            parent.setPalette(c.palette);
+            parent.setAutoFillBackground(true);
+            auto* link =
+                new CStaticHyperlink(QStringLiteral("https://presslet.example.org/"), &parent);
+            link->setGeometry(QRect(QPoint(0, 0), link->sizeHint()));
+            auto* title = new CStaticEx(&parent);
+            title->SetWindowText(QStringLiteral("Local Printers"));
+            title->setGeometry(0, 40, 200, 22);
+            parent.resize(300, 70);
+            parent.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+            const QColor window = c.palette.color(QPalette::Window);
+            const QColor link0 = c.palette.color(QPalette::Link);
+            const double linkSeen = MostContrast(parent.grab(link->geometry()).toImage(), window);
+            QVERIFY2(linkSeen >= contrast::kNormalText,
+                     qPrintable(QStringLiteral("%1: link at %2:1").arg(c.name).arg(linkSeen)));
+            if (contrast::Ratio(link0, window) >= contrast::kNormalText) {
+                QVERIFY2(link->LinkColor() == link0, c.name);
+            }
+
+            const QColor dark = c.palette.color(QPalette::Dark);
+            const QColor light = c.palette.color(QPalette::Light);
+            const double titleSeen = MostContrast(title->grab().toImage(), dark);
+            QVERIFY2(titleSeen >= contrast::kLargeText,
+                     qPrintable(QStringLiteral("%1: title at %2:1").arg(c.name).arg(titleSeen)));
+            if (contrast::Ratio(light, dark) >= contrast::kLargeText) {
+                QVERIFY2(title->TextColor() == light, c.name);
+            }
+            if (const QString path = ShotPath(QStringLiteral("palette-%1.png").arg(c.name));
+                !path.isEmpty())
+                QVERIFY(parent.grab().save(path));
+        }
+    }
+
+    void contrastNudgesOnlyWhatDoesNotRead()
+    {
+        const struct {
+            QColor fg, bg;
+            double nMin;
+            bool bSame;
+        } cases[] = {
+            {QColor(0, 0, 255), QColor(0xef, 0xef, 0xef), 4.5, true},
+            {QColor(0, 0, 255), QColor(0x35, 0x35, 0x35), 4.5, false},
+            {QColor(Qt::white), QColor(0x9f, 0x9f, 0x9f), 3.0, false},
+            {QColor(Qt::black), QColor(Qt::white), 21.0, true},
+            // Grey on grey: no colour reaches 21:1, black is the most.
+            {QColor(0x80, 0x80, 0x80), QColor(0xc0, 0xc0, 0xc0), 21.0, false},
+        };
+        QCOMPARE(contrast::Ratio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(contrast::Ratio(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0);
+        for (const auto& c : cases) {
+            const QColor out = contrast::Readable(c.fg, c.bg, c.nMin);
+            QCOMPARE(out == c.fg, c.bSame);
+            const double best =
+                std::max(contrast::Ratio(Qt::black, c.bg), contrast::Ratio(Qt::white, c.bg));
+            QVERIFY(contrast::Ratio(out, c.bg) >= std::min(c.nMin, best) - 1e-9);
+        }
+        // Nudged the least way: a dark blue on dark grey becomes a light
+        // blue, still blue.
+        const QColor blue = contrast::Readable(QColor(0, 0, 255), QColor(0x35, 0x35, 0x35), 4.5);
+        QVERIFY(blue.blue() > blue.red() && blue.blue() > blue.green());
+        QVERIFY(contrast::Ratio(blue, QColor(0x35, 0x35, 0x35)) < 6.0);
+    }
+
+    // The painted controls are described to screen readers.
+    void paintedControlsHaveRolesAndNames()
+    {
+        QWidget strip;
+        strip.resize(200, 24);
+        auto* title = new CStaticEx(&strip);
+        title->SetWindowText(QStringLiteral("Office"));
+        auto* close = new CTrackingIconButton(&strip);
+        close->SetIcons(136, 137, 8, 8);
+        close->setToolTip(QStringLiteral("Close"));
+        close->setGeometry(180, 4, 16, 16);
+        int nClicks = 0;
+        connect(close, &QAbstractButton::clicked, &strip, [&] { ++nClicks; });
+        auto* labelled = new CTrackingIconButton(&strip);
+        labelled->setText(QStringLiteral("&Pause"));
+        strip.show();
+
+        const struct {
+            QWidget* w;
+            QAccessible::Role role;
+            QString name;
+        } cases[] = {
+            {title, QAccessible::StaticText, QStringLiteral("Office")},
+            {close, QAccessible::Button, QStringLiteral("Close")},
+            {labelled, QAccessible::Button, QStringLiteral("Pause")},
+        };
+        for (const auto& c : cases) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(c.w);
+            QVERIFY(iface != nullptr);
+            QCOMPARE(iface->role(), c.role);
+            QCOMPARE(iface->text(QAccessible::Name), c.name);
+        }
+        title->SetWindowText(QStringLiteral("Local Printers"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name),
+                 QStringLiteral("Local Printers"));
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(close);
+        QVERIFY(button->actionInterface() != nullptr);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(nClicks, 1);
+        close->setEnabled(false);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(nClicks, 1);
+
+        CSplashWnd::EnableSplashScreen(true);
+        QVERIFY(CSplashWnd::ShowSplashScreen(&strip, 600000));
+        QAccessibleInterface* splash = QAccessible::queryAccessibleInterface(CSplashWnd::Current());
+        QVERIFY(splash != nullptr);
+        QCOMPARE(splash->role(), QAccessible::Window);
+        QCOMPARE(splash->text(QAccessible::Name), QStringLiteral("Presslet"));
+        QVERIFY(!splash->text(QAccessible::Description).isEmpty());
+        CSplashWnd::HideSplashScreen();
+        CSplashWnd::EnableSplashScreen(false);
     }
 
     void listControlSelectsRows()

@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 
 #include "resources/Images.h"
+#include "ui/controls/Accessible.h"
 
 namespace {
 bool g_bEnabled = false;
@@ -52,6 +53,8 @@ CSplashWnd::CSplashWnd(QWidget* pMainWnd, int nShowMs)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_pMainWnd(pMainWnd)
 {
+    accessible::InstallControlInterfaces();
+    setAccessibleDescription(tr("Starting"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     const qreal dpr = devicePixelRatioF();
     m_bitmap = images::SplashImage(dpr);

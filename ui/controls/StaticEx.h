@@ -1,4 +1,4 @@
-// The title label of the main view: bold white text on the button-shadow
+// The title label of the main view: bold light text on the palette's dark
 // colour, with a font as high as the label allows.
 #pragma once
 
@@ -21,6 +21,9 @@ public:
 
     // The font in use: pixel height = client height - 2.
     const QFont& GetTextFont() const { return m_font; }
+    // The palette's light colour when it reads on the dark one (the text
+    // is large and bold), else its bright or window text colour.
+    QColor TextColor() const;
 
     QString m_sFaceName = QStringLiteral("Tahoma");
     int m_nWeight = 700;

@@ -7,10 +7,12 @@
 #include <QStyleOption>
 
 #include "resources/Images.h"
+#include "ui/controls/Accessible.h"
 #include "ui/controls/Emboss.h"
 
 CTrackingIconButton::CTrackingIconButton(QWidget* pParent) : QAbstractButton(pParent)
 {
+    accessible::InstallControlInterfaces();
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

@@ -100,6 +100,7 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
 
     m_pList = new CListCtrlEx(this);
     m_pList->setObjectName(QStringLiteral("JobList%1").arg(IDC_JOB_LIST));
+    m_pList->setAccessibleName(tr("Documents"));
     m_pList->setModel(m_pModel);
     m_pList->setItemDelegate(new CJobItemDelegate(m_pList));
     m_pModel->SetImages(JobImages(), m_pList->style()->pixelMetric(QStyle::PM_SmallIconSize),
