@@ -10,22 +10,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/framework/LocalText.h"
 #include "settings/DataProtection.h"
 
 using presslet::settings::WipeSecret;
-
-namespace {
-QString FromLocal(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string ToLocal(const QString& s)
-{
-    const QByteArray bytes = s.toLocal8Bit();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-} // namespace
 
 AskForPasswordDlg::AskForPasswordDlg(QWidget* parent) : QDialog(parent)
 {

@@ -8,21 +8,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/framework/LocalText.h"
 #include "platform/printui/PrintUiCommon.h"
 
 namespace presslet::printui {
 
 namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.c_str());
-}
-
-std::string S(const QString& s)
-{
-    return s.trimmed().toLocal8Bit().toStdString();
-}
 
 constexpr int kIppRole = Qt::UserRole + 1;
 
@@ -70,14 +61,14 @@ void CDevicePage::Fill(const std::vector<spooler::DeviceData>& devices)
 {
     m_pDevices->clear();
     for (const spooler::DeviceData& d : devices) {
-        QString text = Q(d.sInfo.empty() ? d.sUri : d.sInfo);
+        QString text = FromLocal(d.sInfo.empty() ? d.sUri : d.sInfo);
         if (!d.sMakeModel.empty() && d.sMakeModel != d.sInfo && d.sMakeModel != "Unknown")
-            text += " (" + Q(d.sMakeModel) + ")";
-        text += "\n    " + Q(WithoutPassword(d.sUri));
+            text += " (" + FromLocal(d.sMakeModel) + ")";
+        text += "\n    " + FromLocal(WithoutPassword(d.sUri));
         if (d.bNetwork)
             text = QStringLiteral("[network] ") + text;
         auto* item = new QListWidgetItem(text, m_pDevices);
-        item->setData(Qt::UserRole, Q(d.sUri));
+        item->setData(Qt::UserRole, FromLocal(d.sUri));
         item->setData(kIppRole, d.bIpp || SpeaksIpp(d.sUri));
     }
 }
@@ -122,9 +113,9 @@ void CDriverPage::Fill(const std::vector<spooler::DriverData>& drivers)
 {
     m_pDrivers->clear();
     for (const spooler::DriverData& d : drivers) {
-        auto* item =
-            new QListWidgetItem(Q(d.sMakeModel.empty() ? d.sName : d.sMakeModel), m_pDrivers);
-        item->setData(Qt::UserRole, Q(d.sName));
+        auto* item = new QListWidgetItem(FromLocal(d.sMakeModel.empty() ? d.sName : d.sMakeModel),
+                                         m_pDrivers);
+        item->setData(Qt::UserRole, FromLocal(d.sName));
     }
 }
 
@@ -186,8 +177,8 @@ void CNamePage::initializePage()
 {
     if (m_pName->text().isEmpty()) {
         spooler::CSpoolerAdmin* admin = ActiveAdmin();
-        m_pName->setText(Q(admin != nullptr ? UsableName(*admin, m_pWizard->m_sSuggested)
-                                            : m_pWizard->m_sSuggested));
+        m_pName->setText(FromLocal(admin != nullptr ? UsableName(*admin, m_pWizard->m_sSuggested)
+                                                    : m_pWizard->m_sSuggested));
     }
 }
 
@@ -198,7 +189,7 @@ bool CNamePage::isComplete() const
 
 bool CNamePage::validatePage()
 {
-    const std::string name = S(m_pName->text());
+    const std::string name = ToLocal(m_pName->text().trimmed());
     // Refused names never reach the server as a request to add.
     std::string problem;
     RunWaiting(this, [&] {
@@ -206,15 +197,15 @@ bool CNamePage::validatePage()
         return DWORD(0);
     });
     if (!problem.empty()) {
-        m_pProblem->setText(Q(problem));
+        m_pProblem->setText(FromLocal(problem));
         return false;
     }
     spooler::NewPrinterData n;
     n.sName = name;
     n.sDevice = m_pWizard->Device();
     n.sDriver = m_pWizard->m_pDriverPage->Driver();
-    n.sComment = S(m_pDescription->text());
-    n.sLocation = S(m_pLocation->text());
+    n.sComment = ToLocal(m_pDescription->text().trimmed());
+    n.sLocation = ToLocal(m_pLocation->text().trimmed());
     n.bShared = m_pShared->isChecked();
     std::string text;
     if (RunAdminRequest(
@@ -223,7 +214,7 @@ bool CNamePage::validatePage()
                 return admin.AddPrinter(n, message);
             },
             &text) != ERROR_SUCCESS) {
-        m_pProblem->setText(Q(text));
+        m_pProblem->setText(FromLocal(text));
         return false;
     }
     m_pWizard->m_sNewName = name;
@@ -263,7 +254,7 @@ bool CAddPrinterWizard::Load()
 
 std::string CAddPrinterWizard::Device() const
 {
-    return S(m_pDevicePage->m_pUri->text());
+    return ToLocal(m_pDevicePage->m_pUri->text().trimmed());
 }
 
 bool CAddPrinterWizard::DeviceIsIpp() const

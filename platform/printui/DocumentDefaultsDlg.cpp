@@ -8,23 +8,15 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/framework/LocalText.h"
 #include "platform/printui/PrintUiCommon.h"
 
 namespace presslet::printui {
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.c_str());
-}
-
-} // namespace
-
 CDocumentDefaultsDlg::CDocumentDefaultsDlg(QWidget* owner, const std::string& printer)
     : QDialog(owner), m_sPrinter(printer)
 {
-    setWindowTitle(Q(printer + " Document Defaults"));
+    setWindowTitle(FromLocal(printer + " Document Defaults"));
 }
 
 bool CDocumentDefaultsDlg::Load()
@@ -50,12 +42,12 @@ bool CDocumentDefaultsDlg::Load()
         } else {
             auto* combo = new QComboBox;
             for (const spooler::OptionChoice& c : o.choices)
-                combo->addItem(Q(c.sLabel), Q(c.sValue));
-            combo->setCurrentIndex(std::max(0, combo->findData(Q(o.sDefault))));
+                combo->addItem(FromLocal(c.sLabel), FromLocal(c.sValue));
+            combo->setCurrentIndex(std::max(0, combo->findData(FromLocal(o.sDefault))));
             combo->setEnabled(o.choices.size() > 1);
             control = combo;
         }
-        control->setObjectName(Q(o.sKeyword));
+        control->setObjectName(FromLocal(o.sKeyword));
         m_controls.push_back(control);
         if (o.bDriver) {
             if (driverForm == nullptr) {
@@ -63,9 +55,9 @@ bool CDocumentDefaultsDlg::Load()
                 driverForm = new QFormLayout(driver);
                 top->addWidget(driver);
             }
-            driverForm->addRow(Q(o.sLabel + ":"), control);
+            driverForm->addRow(FromLocal(o.sLabel + ":"), control);
         } else {
-            jobForm->addRow(Q(o.sLabel + ":"), control);
+            jobForm->addRow(FromLocal(o.sLabel + ":"), control);
         }
     }
     if (m_options.empty())

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/framework/LocalText.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/win32/WinSpool.h"
 
@@ -23,16 +24,6 @@ using spooler::AccessMode;
 
 namespace {
 
-QString Q(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.c_str());
-}
-
-std::string S(const QString& s)
-{
-    return s.toLocal8Bit().toStdString();
-}
-
 // A combo of values; the current value is kept even when the server does
 // not list it, so that reading and writing back changes nothing.
 void FillCombo(QComboBox* box, std::vector<std::string> values, const std::string& current)
@@ -41,13 +32,13 @@ void FillCombo(QComboBox* box, std::vector<std::string> values, const std::strin
     if (!current.empty() && std::find(values.begin(), values.end(), current) == values.end())
         values.insert(values.begin(), current);
     for (const std::string& v : values)
-        box->addItem(Q(v), Q(v));
-    box->setCurrentIndex(std::max(0, box->findData(Q(current))));
+        box->addItem(FromLocal(v), FromLocal(v));
+    box->setCurrentIndex(std::max(0, box->findData(FromLocal(current))));
 }
 
 std::string ComboValue(const QComboBox* box)
 {
-    return S(box->currentData().toString());
+    return ToLocal(box->currentData().toString());
 }
 
 } // namespace
@@ -70,14 +61,14 @@ std::string StateText(DWORD dwStatus)
 CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     : QDialog(owner), m_sPrinter(printer)
 {
-    setWindowTitle(Q(printer + " Properties"));
+    setWindowTitle(FromLocal(printer + " Properties"));
     auto* layout = new QVBoxLayout(this);
     m_pTabs = new QTabWidget(this);
     layout->addWidget(m_pTabs);
 
     auto* general = new QWidget;
     auto* g = new QFormLayout(general);
-    g->addRow(QStringLiteral("Name:"), new QLabel(Q(printer)));
+    g->addRow(QStringLiteral("Name:"), new QLabel(FromLocal(printer)));
     m_pDescription = new QLineEdit;
     g->addRow(QStringLiteral("&Description:"), m_pDescription);
     m_pLocation = new QLineEdit;
@@ -167,14 +158,14 @@ bool CPrinterPropSheet::Load()
 
 void CPrinterPropSheet::Fill()
 {
-    m_pDescription->setText(Q(m_info.Comment.value_or("")));
-    m_pLocation->setText(Q(m_info.Location.value_or("")));
-    m_pMakeModel->setText(Q(m_admin.sMakeModel));
-    m_pDevice->setText(Q(WithoutPassword(m_admin.sDevice)));
+    m_pDescription->setText(FromLocal(m_info.Comment.value_or("")));
+    m_pLocation->setText(FromLocal(m_info.Location.value_or("")));
+    m_pMakeModel->setText(FromLocal(m_admin.sMakeModel));
+    m_pDevice->setText(FromLocal(WithoutPassword(m_admin.sDevice)));
     std::string state = StateText(m_info.Status);
     if (!m_admin.sStateMessage.empty())
         state += " - " + m_admin.sStateMessage;
-    m_pState->setText(Q(state));
+    m_pState->setText(FromLocal(state));
     m_pAccepting->setChecked(m_admin.bAccepting);
     m_pShared->setChecked(m_admin.bShared);
     m_pServerSharing->setText(
@@ -201,7 +192,7 @@ void CPrinterPropSheet::Fill()
     }
     QStringList users;
     for (const std::string& u : m_admin.users)
-        users << Q(u);
+        users << FromLocal(u);
     m_pUsers->setPlainText(users.join('\n'));
     m_pUsers->setEnabled(!m_pEveryone->isChecked());
 }
@@ -221,17 +212,17 @@ std::vector<std::string> CPrinterPropSheet::Users() const
     const QStringList parts = m_pUsers->toPlainText().split(
         QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     for (const QString& u : parts)
-        out.push_back(S(u));
+        out.push_back(ToLocal(u));
     return out;
 }
 
 spooler::PrinterAdminChange CPrinterPropSheet::Changes() const
 {
     spooler::PrinterAdminChange c;
-    const std::string description = S(m_pDescription->text());
+    const std::string description = ToLocal(m_pDescription->text());
     if (description != m_info.Comment.value_or(""))
         c.Comment = description;
-    const std::string location = S(m_pLocation->text());
+    const std::string location = ToLocal(m_pLocation->text());
     if (location != m_info.Location.value_or(""))
         c.Location = location;
     if (m_pAccepting->isChecked() != m_admin.bAccepting)

@@ -1,0 +1,22 @@
+// Text between Qt and the rest of the program, whose std::strings are in
+// the locale's encoding, as the platform layer's calls take and give them.
+// Header only, so that libraries that do not link the framework (the
+// printer pages) can use it too.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <QByteArray>
+#include <QString>
+
+inline QString FromLocal(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+inline std::string ToLocal(const QString& s)
+{
+    const QByteArray bytes = s.toLocal8Bit();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
