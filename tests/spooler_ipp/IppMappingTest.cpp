@@ -5,6 +5,7 @@
 #include <cups/ipp.h>
 
 #include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppMessage.h"
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppRecords.h"
 #include "platform/spooler/ipp/IppStatusMap.h"
@@ -197,6 +198,41 @@ TEST(IppStatusMap, OneMeaningForEveryStatus)
         EXPECT_EQ(CIppStatusMap::Error(c.status), c.error) << std::hex << c.status;
     EXPECT_TRUE(CIppStatusMap::IsTransportStatus(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE));
     EXPECT_FALSE(CIppStatusMap::IsTransportStatus(IPP_STATUS_ERROR_NOT_FOUND));
+}
+
+// CUPS reports no total for a job whose sender gave none (held, pending or
+// printed alike), only the pages done: the page count is at least those.
+TEST(IppRecords, PageCountsOfAJob)
+{
+    const struct {
+        int impressions, sheets, done; // -1: not reported
+        DWORD total, printed;
+    } cases[] = {
+        {-1, -1, 0, 0, 0},  // held or pending, as cupsd reports it
+        {-1, -1, -1, 0, 0}, // nothing at all
+        {-1, -1, 2, 2, 2},  // printed, no total given
+        {5, -1, 2, 5, 2},   // a total from the sender
+        {-1, 3, 1, 3, 1},   // sheets when impressions are missing
+        {1, -1, 4, 4, 4},   // a total below what was done
+    };
+    for (const auto& c : cases) {
+        CIppMessage msg(ippNew());
+        ippAddSeparator(msg.get());
+        ippAddInteger(msg.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+        auto add = [&](const char* name, int v) {
+            if (v >= 0)
+                ippAddInteger(msg.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, name, v);
+        };
+        add("job-impressions", c.impressions);
+        add("job-media-sheets", c.sheets);
+        add("job-impressions-completed", c.done);
+        auto groups = CIppRecords::Groups(msg.get(), IPP_TAG_JOB);
+        ASSERT_EQ(groups.size(), 1u);
+        presslet::spooler::JobData j;
+        groups[0].FillJob(j);
+        EXPECT_EQ(j.TotalPages, c.total) << c.impressions << " " << c.sheets << " " << c.done;
+        EXPECT_EQ(j.PagesPrinted, c.printed) << c.impressions << " " << c.sheets << " " << c.done;
+    }
 }
 
 TEST(IppRecords, Helpers)

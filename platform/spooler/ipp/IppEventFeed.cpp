@@ -398,8 +398,11 @@ void CIppServer::ApplyJobEvent(const Event& ev, std::set<DWORD>& toRead, std::se
     }
     JobEntry e = known->second;
     e.data.Status = CIppStatusMap::JobStatus(ev.jobState, ev.jobReasons);
-    if (ev.impressions >= 0)
+    if (ev.impressions >= 0) {
         e.data.PagesPrinted = static_cast<DWORD>(ev.impressions);
+        // Without a total from the sender, the pages done are the count.
+        e.data.TotalPages = std::max(e.data.TotalPages, e.data.PagesPrinted);
+    }
     JobSeen(std::move(e));
 }
 

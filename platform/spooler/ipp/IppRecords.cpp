@@ -1,5 +1,7 @@
 #include "platform/spooler/ipp/IppRecords.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -233,9 +235,11 @@ void CIppRecords::FillJob(JobData& out) const
     int pages = Integer("job-impressions");
     if (pages <= 0)
         pages = Integer("job-media-sheets");
-    out.TotalPages = pages > 0 ? static_cast<DWORD>(pages) : 0;
     int done = Integer("job-impressions-completed");
     out.PagesPrinted = done > 0 ? static_cast<DWORD>(done) : 0;
+    // CUPS tells a total only when the sender gave one, and the pages done
+    // while and after printing: the job has at least those.
+    out.TotalPages = std::max(pages > 0 ? static_cast<DWORD>(pages) : 0u, out.PagesPrinted);
     long long kb = Integer("job-k-octets");
     long long bytes = kb > 0 ? kb * 1024 : 0;
     out.Size = bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
