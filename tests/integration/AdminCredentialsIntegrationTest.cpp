@@ -163,7 +163,7 @@ protected:
         ResetActiveBackend();
         CIppOptions o;
         o.dwPollMs = 100;
-        o.dwRequestMs = 8000; // above cupsd's delay after a failed password
+        o.dwRequestMs = 20000; // well above cupsd's delays after a failed password
         o.dwConnectMs = 2000;
         o.dwRetryMs = 300;
         ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_cupsd->Server(), o)));
@@ -250,7 +250,11 @@ TEST_F(AdminCredentials, EachRequestAsksOnceIsAppliedAndIsRememberedAfterwards)
     } requests[] = {
         {"the Properties page", [this] { return Describe("front", "Front, asked once"); },
          [] { return Tool("lpstat -l -p front").find("Front, asked once") != std::string::npos; }},
-        {"Pause Printing", [this] { return PauseThroughTheDocument("paused") == "Ready"; },
+        // (The start-up's own texts may reach the status bar meanwhile.)
+        {"Pause Printing",
+         [this] {
+             return PauseThroughTheDocument("paused").find("Could not") == std::string::npos;
+         },
          [] { return Tool("lpstat -p paused").find("disabled") != std::string::npos; }},
         {"Install Copy",
          [this] {
@@ -290,7 +294,7 @@ TEST_F(AdminCredentials, AWrongPasswordIsAskedAgainAndNeverRemembered)
 {
     prompt.answers.push_back({g_cupsd->AuthUser(), "not-the-password"});
     GoodAnswer();
-    ASSERT_TRUE(Describe("wrong", "Wrong first"));
+    ASSERT_TRUE(Describe("wrong", "Wrong first")) << (refusals.empty() ? "" : refusals.front());
     EXPECT_EQ(prompt.refused, (std::vector<bool>{false, true}));
     EXPECT_NE(Tool("lpstat -l -p wrong").find("Wrong first"), std::string::npos);
     CPasswordInfo record;

@@ -487,42 +487,46 @@ public:
         sMessage.clear();
         if (DWORD e = CheckPrinterName(n.sName))
             return e;
-        return Server().Exchange([&](CExchange& x) -> DWORD {
-            // An existing queue is never changed by an add.
-            static const char* const probe[] = {"printer-name"};
-            DWORD e =
-                x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, n.sName, probe, 1), "/");
-            if (e == ERROR_SUCCESS)
-                return ERROR_PRINTER_ALREADY_EXISTS;
-            if (e != ERROR_INVALID_PRINTER_NAME) {
-                sMessage = x.Message();
+        return Server().Exchange(
+            [&](CExchange& x) -> DWORD {
+                // An existing queue is never changed by an add.
+                static const char* const probe[] = {"printer-name"};
+                DWORD e = x.Send(
+                    PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, n.sName, probe, 1), "/");
+                if (e == ERROR_SUCCESS)
+                    return ERROR_PRINTER_ALREADY_EXISTS;
+                if (e != ERROR_INVALID_PRINTER_NAME) {
+                    sMessage = x.Message();
+                    return e;
+                }
+                CIppMessage req =
+                    PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, n.sName, nullptr, 0);
+                ipp_t* r = req.get();
+                ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
+                             n.sDevice.c_str());
+                if (!n.sDriver.empty())
+                    ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr,
+                                 n.sDriver.c_str());
+                ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                             n.sComment.c_str());
+                ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                             n.sLocation.c_str());
+                ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-shared", n.bShared ? 1 : 0);
+                ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+                ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+                e = x.Send(std::move(req), "/admin/");
+                if (e)
+                    sMessage = x.Message();
                 return e;
-            }
-            CIppMessage req =
-                PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, n.sName, nullptr, 0);
-            ipp_t* r = req.get();
-            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, n.sDevice.c_str());
-            if (!n.sDriver.empty())
-                ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr,
-                             n.sDriver.c_str());
-            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
-                         n.sComment.c_str());
-            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
-                         n.sLocation.c_str());
-            ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-shared", n.bShared ? 1 : 0);
-            ippAddBoolean(r, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-            ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-            e = x.Send(std::move(req), "/admin/");
-            if (e)
-                sMessage = x.Message();
-            return e;
-        });
+            },
+            kSlowRequestMs);
     }
 
 private:
     using CExchange = CIppServer::CExchange;
 
-    // Looking for devices and listing drivers take their time on the server.
+    // Looking for devices, listing drivers and adding a printer (the server
+    // asks a driverless one for what it can do) take their time.
     static constexpr DWORD kSlowRequestMs = 20000;
 
     CIppServer& Server() { return *m_backend.DefaultServer(); }
