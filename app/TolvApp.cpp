@@ -41,21 +41,21 @@ std::string AskOpenPathWithDialog(const std::string& sFilter)
         .toStdString();
 }
 
-// Our own help page: beside the program when installed, in the source tree
-// when run from the build.
-std::string HelpPage()
+} // namespace
+
+std::string HelpPageAddress(const QString& sBinDir)
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString& rel : {QStringLiteral("../share/doc/presslet/help.html"),
-                               QStringLiteral("../../docs/help.html")}) {
+    // The page is part of the program, not of its documentation, which a
+    // distribution may leave out.
+    const QDir bin(sBinDir);
+    for (const QString& rel :
+         {QStringLiteral("../share/presslet/help.html"), QStringLiteral("../../docs/help.html")}) {
         const QFileInfo f(bin.filePath(rel));
-        if (f.exists())
+        if (f.isFile())
             return QUrl::fromLocalFile(f.absoluteFilePath()).toString().toStdString();
     }
     return std::string();
 }
-
-} // namespace
 
 CTolvApp::CTolvApp() : CWinApp("Presslet")
 {
@@ -226,7 +226,7 @@ void CTolvApp::OnOpenRecentFile(int i)
 void CTolvApp::OnHelpFinder()
 {
     if (m_hooks.openAddress)
-        m_hooks.openAddress(HelpPage());
+        m_hooks.openAddress(HelpPageAddress(QCoreApplication::applicationDirPath()));
 }
 
 BOOL CTolvApp::GetErrorTrapping()

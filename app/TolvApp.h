@@ -2,6 +2,7 @@
 // the life of the process and answers the document's questions about them.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,3 +85,8 @@ private:
 
 // The application object, or null before it exists.
 CTolvApp* TolvApp();
+
+// The address of our help page for a program in sBinDir: in the program's
+// data folder when installed (share/presslet), in the source tree when run
+// from the build; empty when there is none.
+std::string HelpPageAddress(const QString& sBinDir);

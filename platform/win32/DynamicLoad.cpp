@@ -1,5 +1,7 @@
 // Dynamic loading: a platform library name ("NAME.DLL") becomes a shared
-// object "libname.so", looked for beside the executable first.
+// object "libname.so", looked for beside the executable first (the build
+// tree), then in the program's private library folder (installed), then
+// where the system looks.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -53,8 +55,14 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName)
     } else {
         const std::string so = SharedObjectName(name);
         const std::string folder = ExecutableFolder();
-        if (!folder.empty())
-            h = ::dlopen((folder + so).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!folder.empty()) {
+            for (const std::string& dir :
+                 {folder, folder + PRESSLET_PRIVATE_LIBDIR_FROM_BIN + "/"}) {
+                h = ::dlopen((dir + so).c_str(), RTLD_NOW | RTLD_LOCAL);
+                if (h)
+                    break;
+            }
+        }
         if (!h)
             h = ::dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
     }

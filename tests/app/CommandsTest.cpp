@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/PrinterPropertiesDlg.h"
+#include "app/TolvApp.h"
 #include "tests/app/DocTestSupport.h"
 
 using namespace doctest;
@@ -228,4 +232,25 @@ TEST_F(CommandFixture, SetAsDefaultMarksThePrinterAndTellsTheViews)
     doc->FindPrinter("A")->GetPrinter();
     doc->SetCurrentPrinterFilter("A", FALSE, FALSE);
     EXPECT_EQ(Update(ID_PRINTER_SET_DEFAULT, 1).m_nCheck, 0);
+}
+
+// Help opens the page from the program's data folder, not the documentation
+// folder a distribution may leave out.
+TEST(HelpPage, IsReadFromTheProgramsDataFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path top = doctest::TempDir();
+    fs::create_directories(top / "bin");
+    const QString bin = QString::fromStdString((top / "bin").string());
+    const std::string sNone = HelpPageAddress(bin);
+    fs::create_directories(top / "share/doc/presslet");
+    std::ofstream(top / "share/doc/presslet/help.html") << "<html></html>";
+    const std::string sDocOnly = HelpPageAddress(bin);
+    fs::create_directories(top / "share/presslet");
+    std::ofstream(top / "share/presslet/help.html") << "<html></html>";
+    const std::string sData = HelpPageAddress(bin);
+    fs::remove_all(top);
+    EXPECT_EQ(sNone, "");
+    EXPECT_EQ(sDocOnly, "");
+    EXPECT_EQ(sData, "file://" + (top / "share/presslet/help.html").string());
 }

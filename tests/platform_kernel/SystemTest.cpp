@@ -143,6 +143,23 @@ TEST(LoadLibraryTest, PlatformNamesFindTheLibraryBesideTheExecutable)
     }
 }
 
+TEST(LoadLibraryTest, PlatformNamesFindTheLibraryInThePrivateFolderAfterTheExecutables)
+{
+    const struct {
+        const char* pszName;
+        int nAnswer;
+    } cases[] = {
+        {"PRIVMOD.DLL", 7},  // only in ../lib/presslet/
+        {"ORDERMOD.DLL", 1}, // in both: the executable's folder comes first
+    };
+    for (const auto& c : cases) {
+        HMODULE h = LoadLibraryA(c.pszName);
+        ASSERT_NE(h, nullptr) << c.pszName << ": " << GetLastError();
+        EXPECT_EQ(CallAnswer(h), c.nAnswer) << c.pszName;
+        EXPECT_TRUE(FreeLibrary(h)) << c.pszName;
+    }
+}
+
 TEST(LoadLibraryTest, MissingSymbolFailsWithProcNotFound)
 {
     HMODULE h = LoadLibraryA("TESTMOD.DLL");

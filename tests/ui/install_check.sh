@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and checks the desktop files.
+# Installs the build into a scratch prefix and checks the layout, the
+# desktop files, the manual page and the completion, and that the installed
+# program finds its private libraries.
 #   install_check.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
 id=$2
@@ -10,12 +12,43 @@ cmake --install "$1" --prefix "$prefix" >/dev/null
 fail=0
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
-for f in bin/presslet bin/libprintui.so bin/libcooldbg.so \
+for f in bin/presslet lib/presslet/libprintui.so lib/presslet/libcooldbg.so \
          "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$id.svg" \
-         share/doc/presslet/help.html; do
+         share/presslet/help.html share/man/man1/presslet.1.gz \
+         share/bash-completion/completions/presslet; do
   [ -s "$prefix/$f" ] || { echo "missing: $f"; fail=1; }
 done
+# Only the program is in bin/; nothing goes to the documentation folder.
+extra=$(ls "$prefix/bin" | grep -vx presslet || true)
+[ -z "$extra" ] || { echo "more than the program in bin/: $extra"; fail=1; }
+[ ! -e "$prefix/share/doc" ] || { echo "share/doc is installed"; fail=1; }
+runpath=$(readelf -d "$prefix/bin/presslet" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = '$ORIGIN/../lib/presslet' ] || { echo "RUNPATH is '$runpath'"; fail=1; }
+zcat "$prefix/share/man/man1/presslet.1.gz" | grep -q "^\.TH PRESSLET 1 .*Presslet $version" ||
+  { echo "manual page lacks its heading or version"; fail=1; }
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/presslet.1.gz" 2>&1 >/dev/null || true)
+  [ -z "$warnings" ] || { echo "manual page: $warnings"; fail=1; }
+fi
+# The completion offers the installed program's own options and spoolers.
+completion() { # words...
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _presslet; echo "${COMPREPLY[*]}"' \
+    _ "$prefix/share/bash-completion/completions/presslet" "$prefix/bin/presslet" "$@"
+}
+[ "$(completion --moni)" = "--monitor" ] || { echo "completion of --moni: '$(completion --moni)'"; fail=1; }
+[ "$(completion --spooler de)" = "demo" ] || { echo "completion of --spooler de: '$(completion --spooler de)'"; fail=1; }
+# The installed window loads the printer pages' and the debug log's
+# libraries from its private folder (the loader names each it starts).
+config=$(mktemp -d)
+loaded=$(PRESSLET_CONFIG_DIR=$config QT_QPA_PLATFORM=offscreen LD_DEBUG=files \
+  "$prefix/bin/presslet" --spooler demo --traffic 0 --no-splash --screenshot "$config/shot.png" \
+  --screenshot-delay 0 2>&1 >/dev/null | sed -n 's/.*calling init: \(.*lib\(printui\|cooldbg\)\.so\)$/\1/p' |
+  sort -u | tr '\n' ' ' || true)
+rm -rf "$config"
+private=$prefix/bin/../lib/presslet
+[ "$loaded" = "$private/libcooldbg.so $private/libprintui.so " ] ||
+  { echo "the installed window loaded: '$loaded'"; fail=1; }
 for s in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${s}x${s}/apps/$id.png
   [ -s "$png" ] || { echo "missing: $png"; fail=1; continue; }
