@@ -3,7 +3,8 @@
 # then either starts the console on the demo network or runs every test.
 #
 #   scripts/setup.sh run [presslet options]   build and start the console
-#   scripts/setup.sh test                     build every configuration, run every test
+#   scripts/setup.sh test                     build every configuration, run every test,
+#                                             check the Debian package
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,7 @@ packages=(
   cups cups-client cups-ipp-utils cups-filters
   avahi-daemon dbus-daemon
   clang-format xvfb xauth xdotool python3 libx11-dev appstream desktop-file-utils tzdata
+  dpkg-dev file lintian man-db
 )
 
 install_packages() {
@@ -55,6 +57,8 @@ case "$cmd" in
     install_packages
     build default
     ctest --preset default -j "$jobs"
+    # The Debian package of that build: lintian, then started unpacked.
+    scripts/check-package.sh build
     # Memory and undefined-behaviour checks over the tests below the window.
     build asan
     ctest --preset asan -j "$jobs"

@@ -19,10 +19,12 @@ for f in bin/presslet lib/presslet/libprintui.so lib/presslet/libcooldbg.so \
          share/bash-completion/completions/presslet; do
   [ -s "$prefix/$f" ] || { echo "missing: $f"; fail=1; }
 done
-# Only the program is in bin/; nothing goes to the documentation folder.
+# Only the program is in bin/; the documentation folder holds the licence
+# and the change log, nothing the program reads.
 extra=$(ls "$prefix/bin" | grep -vx presslet || true)
 [ -z "$extra" ] || { echo "more than the program in bin/: $extra"; fail=1; }
-[ ! -e "$prefix/share/doc" ] || { echo "share/doc is installed"; fail=1; }
+docs=$(ls "$prefix/share/doc/presslet" | tr '\n' ' ')
+[ "$docs" = "changelog.gz copyright " ] || { echo "share/doc/presslet holds: $docs"; fail=1; }
 runpath=$(readelf -d "$prefix/bin/presslet" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
 [ "$runpath" = '$ORIGIN/../lib/presslet' ] || { echo "RUNPATH is '$runpath'"; fail=1; }
 zcat "$prefix/share/man/man1/presslet.1.gz" | grep -q "^\.TH PRESSLET 1 .*Presslet $version" ||
