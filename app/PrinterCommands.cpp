@@ -7,6 +7,7 @@
 
 #include "app/FilterChangedHint.h"
 #include "app/PrinterPropertiesDlg.h"
+#include "app/ReasonText.h"
 #include "app/TolvDoc.h"
 #include "diag/CoolDebug.h"
 #include "platform/framework/FrameWnd.h"
@@ -39,22 +40,6 @@ std::wstring Wide(const std::string& s)
 bool IsPaused(CPrinter* p)
 {
     return p != nullptr && (p->GetStatus() & PRINTER_STATUS_PAUSED) != 0;
-}
-
-// What people read for a failed request: the server's own words when it
-// gave any, else the system's text for the error.
-std::string ReasonText(DWORD dwError, const std::string& sServerWords)
-{
-    if (!sServerWords.empty())
-        return sServerWords;
-    char text[512] = "";
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text,
-                       nullptr) == 0)
-        return "Error " + std::to_string(dwError);
-    std::string t = text;
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
-        t.pop_back();
-    return t;
 }
 
 // Pause, resume or purge. A server that refuses who we are gets the

@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "app/FilterChangedHint.h"
 #include "app/FolderCollapseQuery.h"
+#include "app/ReasonText.h"
 #include "core/Helpers.h"
 #include "core/PrinterEnum.h"
 #include "diag/CoolDebug.h"
@@ -75,7 +76,12 @@ CTolvDoc::CTolvDoc()
         QObject* pContext = m_pContext;
         if (pContext != nullptr && QCoreApplication::instance() != nullptr)
             QMetaObject::invokeMethod(
-                pContext, [this] { m_jobLogs.AdoptMadeLogs(); }, Qt::QueuedConnection);
+                pContext,
+                [this] {
+                    if (m_jobLogs.AdoptMadeLogs() != 0)
+                        ReportUnreadJobs();
+                },
+                Qt::QueuedConnection);
     };
 
     OnCommand(ID_DELAYED_INIT, [this] { DelayedInit(); });
@@ -445,6 +451,29 @@ void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
 
     std::string sName = m_sFilterName;
     UpdateAllViews(nullptr, HINT_FILTER_CHANGED, &sName);
+    ReportUnreadJobs();
+}
+
+void CTolvDoc::ReportUnreadJobs()
+{
+    std::string sFirst;
+    DWORD dwFirst = 0;
+    int nUnread = 0;
+    m_jobLogs.ForEachLog([&](const std::string& sPrinter, CJobChangeLog& log) {
+        const DWORD e = log.GetSnapshotError();
+        if (e == 0)
+            return;
+        if (nUnread++ == 0) {
+            sFirst = sPrinter;
+            dwFirst = e;
+        }
+    });
+    if (nUnread == 0)
+        return;
+    std::string sText = "The jobs of " + sFirst + " could not be read: " + ReasonText(dwFirst);
+    if (nUnread > 1)
+        sText += " (and of " + std::to_string(nUnread - 1) + " more)";
+    AfxSetMainWndMessageText(sText);
 }
 
 // ---- new, open, save, close ----

@@ -149,6 +149,9 @@ private:
     void ApplyFilter(const std::string& sFilterName, BOOL bIsGroup);
     // No filter, as a workspace begins; the stored filter is kept.
     void ResetFilter();
+    // Says in the status bar which queues of the filter could not be read,
+    // so that none of them passes for an empty one.
+    void ReportUnreadJobs();
     // The Pause Printing mark of the current filter, computed now.
     int ComputePauseCheck();
     // False for a printer filter whose printer is missing or could not be

@@ -100,6 +100,10 @@ HRESULT CJobChangeLog::AddJobsForPrinter(CPrinter& printer)
 {
     CPrinterJobs jobs(printer.GetPrinterName());
     const DWORD nJobs = jobs.GetCount();
+    {
+        CCritSecLock lock(m_cs);
+        m_dwSnapshotError = jobs.m_dwLastError;
+    }
     for (DWORD i = 0; i < nJobs; ++i) {
         std::unique_ptr<CJob> pJob(new (std::nothrow) CJob(printer, CJob::kNoJob));
         if (!pJob)
@@ -110,6 +114,12 @@ HRESULT CJobChangeLog::AddJobsForPrinter(CPrinter& printer)
         insert(pJob.release(), 3);
     }
     return S_OK;
+}
+
+DWORD CJobChangeLog::GetSnapshotError()
+{
+    CCritSecLock lock(m_cs);
+    return m_dwSnapshotError;
 }
 
 void CJobChangeLog::OnWaitableHandleSignaled(HANDLE hSignaled, DWORD_PTR /*dwContext*/)

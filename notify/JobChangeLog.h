@@ -25,10 +25,14 @@ public:
     // Fills the log from a job snapshot of the printer; each job borrows the
     // printer's handle and reaches every queue as CHANGE_ADDED (3, 0).
     HRESULT AddJobsForPrinter(CPrinter& printer);
+    // Why the last snapshot read no jobs (0: it read them), so that a queue
+    // that could not be read is told apart from an empty one.
+    DWORD GetSnapshotError();
 
     CPrinter m_printer;
 
 private:
+    DWORD m_dwSnapshotError = 0;
     HANDLE CreateJobNotification();
     // After a refresh: erases the jobs the refreshed block no longer names.
     void EraseJobsMissingFrom(const PRINTER_NOTIFY_INFO& refreshed);

@@ -510,3 +510,31 @@ TEST_F(JobLogsAside, AClearDropsWhatIsStillBeingMade)
 }
 
 } // namespace
+
+// A queue whose jobs could not be read keeps why, made in place or on a
+// worker, so that it is never shown as an empty queue.
+TEST_F(JobLogsAside, ALogWhoseJobsCouldNotBeReadKeepsWhy)
+{
+    m_fake->failEnumJobs = ERROR_BAD_NET_RESP;
+    ASSERT_EQ(m_mgr.AddChangeLog("P1"), S_OK);
+    CJobChangeLog* pLog = m_mgr.FindChangeLog("P1");
+    ASSERT_NE(pLog, nullptr);
+    EXPECT_EQ(pLog->GetCount(), 0u);
+    EXPECT_EQ(pLog->GetSnapshotError(), static_cast<DWORD>(ERROR_BAD_NET_RESP));
+    m_mgr.clear();
+
+    m_fake->AddPrinter("P2");
+    m_mgr.StartChangeLogs({"P2"});
+    ASSERT_TRUE(Eventually([&] { return m_nMade == 1; }));
+    ASSERT_EQ(m_mgr.AdoptMadeLogs(), 1u);
+    ASSERT_NE(m_mgr.FindChangeLog("P2"), nullptr);
+    EXPECT_EQ(m_mgr.FindChangeLog("P2")->GetSnapshotError(),
+              static_cast<DWORD>(ERROR_BAD_NET_RESP));
+    m_mgr.clear();
+
+    // Read again, and read this time: the reason goes.
+    m_fake->failEnumJobs = 0;
+    ASSERT_EQ(m_mgr.AddChangeLog("P1"), S_OK);
+    EXPECT_EQ(m_mgr.FindChangeLog("P1")->GetSnapshotError(), 0u);
+    EXPECT_EQ(m_mgr.FindChangeLog("P1")->GetCount(), 2u);
+}
