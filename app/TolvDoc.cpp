@@ -687,6 +687,8 @@ void CTolvDoc::DelayedInit()
     m_hInitThread = CreateThread(nullptr, 0, &CTolvDoc::InitCPrinters, pRun, 0, nullptr);
     if (m_hInitThread == nullptr) {
         DebugLogSysError(GetLastError(), "CTolvDoc::DelayedInit - cannot start InitCPrinters");
+        // A run it retired may have left its count in the status bar.
+        AfxSetMainWndProgress(0, 0);
         delete pRun;
         CloseHandle(m_hRunStopEvent);
         m_hRunStopEvent = nullptr;
@@ -701,6 +703,13 @@ DWORD CTolvDoc::InitCPrinters(LPVOID pParam)
     HANDLE stops[2] = {pDoc->m_hStopEvent, pRun->hRunStop};
     auto stopped = [&stops] { return WaitForMultipleObjects(2, stops, FALSE, 0) != WAIT_TIMEOUT; };
 
+    // The status bar counts the folders' entries as they are reached. A run
+    // that is stopped leaves the count alone: the run that follows it
+    // shows its own.
+    UINT nTotal = 0;
+    for (const auto& folder : pRun->groups)
+        nTotal += static_cast<UINT>(folder.second.size());
+    UINT nDone = 0;
     for (const auto& folder : pRun->groups) {
         if (stopped())
             return 0;
@@ -708,6 +717,7 @@ DWORD CTolvDoc::InitCPrinters(LPVOID pParam)
             if (stopped())
                 return 0;
             AfxSetMainWndMessageText("Initializing Printer: " + sName);
+            AfxSetMainWndProgress(nDone++, nTotal);
             // Held by one more reference while it is opened here, so that
             // the GUI thread cannot destroy it under our feet.
             CPrinter* pPrinter = nullptr;
@@ -726,6 +736,7 @@ DWORD CTolvDoc::InitCPrinters(LPVOID pParam)
     }
     if (stopped())
         return 0;
+    AfxSetMainWndProgress(0, 0);
     AfxSetMainWndMessageText("Ready");
     pDoc->PostHint(HINT_INIT_FINISHED, nullptr);
     return 0;

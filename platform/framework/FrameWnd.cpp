@@ -81,6 +81,8 @@ public:
         m->m_bDelivered = true;
         if (m->m_message == WM_SETMESSAGESTRING)
             m_frame->OnSetMessageText(m->m_text);
+        else if (m->m_message == WM_SETPROGRESS)
+            m_frame->OnSetProgress(static_cast<UINT>(m->m_wParam), static_cast<UINT>(m->m_lParam));
         else
             m_frame->OnMessage(m->m_message, m->m_wParam, m->m_lParam);
         return true;
@@ -185,6 +187,20 @@ void CFrameWnd::OnSetMessageText(const std::string& text)
     m_sMessageText = text;
 }
 
+void CFrameWnd::OnSetProgress(UINT nDone, UINT nTotal)
+{
+    std::lock_guard<std::mutex> lock(m_textMutex);
+    m_nProgressDone = nTotal == 0 ? 0 : nDone;
+    m_nProgressTotal = nTotal;
+}
+
+void CFrameWnd::GetProgress(UINT& nDone, UINT& nTotal) const
+{
+    std::lock_guard<std::mutex> lock(m_textMutex);
+    nDone = m_nProgressDone;
+    nTotal = m_nProgressTotal;
+}
+
 LRESULT CFrameWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_POSTED_UPDATE) {
@@ -266,4 +282,19 @@ void AfxSetMainWndMessageText(const std::string& text)
     if (g_pMainWnd != nullptr && g_pMainWnd->m_pReceiver != nullptr)
         QCoreApplication::postEvent(g_pMainWnd->m_pReceiver,
                                     new CPostedMessage(WM_SETMESSAGESTRING, 0, 0, text));
+}
+
+void AfxSetMainWndProgress(UINT nDone, UINT nTotal)
+{
+    if (OnGuiThread()) {
+        CFrameWnd* f = AfxGetMainWnd();
+        if (f != nullptr)
+            f->OnSetProgress(nDone, nTotal);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_mainMutex);
+    if (g_pMainWnd != nullptr && g_pMainWnd->m_pReceiver != nullptr)
+        QCoreApplication::postEvent(
+            g_pMainWnd->m_pReceiver,
+            new CPostedMessage(WM_SETPROGRESS, nDone, static_cast<LPARAM>(nTotal), std::string()));
 }

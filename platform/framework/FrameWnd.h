@@ -19,6 +19,8 @@ constexpr UINT WM_SETMESSAGESTRING = 0x0362;
 // Sent by the document from any thread: wParam the update code, lParam its
 // object. The frame makes the update-all-views call on the GUI thread.
 constexpr UINT WM_POSTED_UPDATE = WM_USER + 12;
+// The progress of a long piece of work: wParam done of lParam in all.
+constexpr UINT WM_SETPROGRESS = WM_USER + 13;
 
 class CFrameWnd : public CCmdTarget
 {
@@ -57,6 +59,10 @@ public:
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // GUI thread: show the status-bar text.
     virtual void OnSetMessageText(const std::string& text);
+    // GUI thread: show nDone of nTotal in the status bar; nTotal 0 ends it.
+    virtual void OnSetProgress(UINT nDone, UINT nTotal);
+    // The progress shown last; nTotal 0 when none is.
+    void GetProgress(UINT& nDone, UINT& nTotal) const;
 
     // Command routing, GUI thread. RunCommand is TRUE when some target ran
     // it. UpdateCommand disables the item when no target handles it.
@@ -68,6 +74,7 @@ public:
 private:
     friend BOOL AfxPostMainWndMessage(UINT, WPARAM, LPARAM);
     friend void AfxSetMainWndMessageText(const std::string&);
+    friend void AfxSetMainWndProgress(UINT, UINT);
 
     CView* m_pActiveView = nullptr;
     CDocument* m_pDocument = nullptr;
@@ -75,6 +82,8 @@ private:
     bool m_bMain;
     mutable std::mutex m_textMutex;
     std::string m_sMessageText;
+    UINT m_nProgressDone = 0;
+    UINT m_nProgressTotal = 0;
 };
 
 // The main frame, or null. Any thread; the pointer may only be used on the
@@ -88,3 +97,6 @@ BOOL AfxPostMainWndMessage(UINT message, WPARAM wParam, LPARAM lParam);
 void AfxSetPostedUpdateDiscarder(WPARAM wHint, void (*discard)(LPARAM));
 // Sets the main frame's status-bar text when there is one. Any thread.
 void AfxSetMainWndMessageText(const std::string& text);
+// Sets the main frame's progress when there is one, in order with its
+// texts and posted updates; nTotal 0 ends it. Any thread.
+void AfxSetMainWndProgress(UINT nDone, UINT nTotal);

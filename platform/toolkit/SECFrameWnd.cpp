@@ -7,9 +7,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
@@ -29,6 +32,28 @@
 #endif
 
 namespace {
+
+// The status bar's progress: its count and a bar beside it when there is
+// room; down to the count alone in a narrow window.
+class CStatusProgress : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+    QSize sizeHint() const override
+    {
+        return {CountWidth() + 120, QProgressBar::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {CountWidth() + 8, QProgressBar::minimumSizeHint().height()};
+    }
+
+private:
+    int CountWidth() const
+    {
+        return fontMetrics().horizontalAdvance(QStringLiteral("00000 of 00000"));
+    }
+};
 
 // Lock-key states as far as the platform tells them: bit 0 Caps, 1 Num,
 // 2 Scroll. -1 when it does not.
@@ -147,6 +172,14 @@ void SECFrameWnd::CreateStatusBar(const QStringList& indicators)
     m_pMessage = new QLabel(sb);
     m_pMessage->setObjectName(QStringLiteral("MessagePane"));
     sb->addWidget(m_pMessage, 1);
+    m_pProgress = new CStatusProgress(sb);
+    m_pProgress->setObjectName(QStringLiteral("ProgressBar"));
+    m_pProgress->setAccessibleName(tr("Progress"));
+    m_pProgress->setFormat(tr("%v of %m"));
+    m_pProgress->setTextVisible(true);
+    m_pProgress->setMaximumHeight(m_pMessage->sizeHint().height());
+    sb->addPermanentWidget(m_pProgress);
+    m_pProgress->hide();
     for (const QString& name : indicators) {
         auto* l = new QLabel(name, sb);
         l->setObjectName(QStringLiteral("Indicator") + name);
@@ -184,6 +217,22 @@ void SECFrameWnd::OnSetMessageText(const std::string& text)
     CFrameWnd::OnSetMessageText(text);
     if (m_pMessage != nullptr)
         m_pMessage->setText(QString::fromStdString(text));
+}
+
+void SECFrameWnd::OnSetProgress(UINT nDone, UINT nTotal)
+{
+    CFrameWnd::OnSetProgress(nDone, nTotal);
+    if (m_pProgress == nullptr)
+        return;
+    if (nTotal == 0) {
+        m_pProgress->hide();
+        m_pProgress->reset();
+        return;
+    }
+    const UINT nMax = static_cast<UINT>(std::numeric_limits<int>::max());
+    m_pProgress->setRange(0, static_cast<int>(std::min(nTotal, nMax)));
+    m_pProgress->setValue(static_cast<int>(std::min({nDone, nTotal, nMax})));
+    m_pProgress->show();
 }
 
 void SECFrameWnd::SaveBarState(const char* section) const

@@ -17,6 +17,7 @@
 #include "platform/toolkit/UserTool.h"
 
 class QLabel;
+class QProgressBar;
 class QMenu;
 class QTimer;
 class CCustomizeDialog;
@@ -66,9 +67,11 @@ public:
 
     void LoadAccelerators(const std::vector<CAccelDef>& table);
 
-    // The status bar: a message pane and the named indicators.
+    // The status bar: a message pane, a progress bar hidden while no long
+    // work runs, and the named indicators.
     void CreateStatusBar(const QStringList& indicators);
     QString StatusText() const;
+    QProgressBar* ProgressBar() const { return m_pProgress; }
 
     // Bar and menu-bar state under a profile section.
     void SaveBarState(const char* section) const;
@@ -94,6 +97,7 @@ public:
     // CFrameWnd
     QWidget* GetWindow() const override { return const_cast<SECFrameWnd*>(this); }
     void OnSetMessageText(const std::string& text) override;
+    void OnSetProgress(UINT nDone, UINT nTotal) override;
 
     // Every update handler of the visible bars, as the idle timer does.
     void UpdateToolBars();
@@ -120,6 +124,7 @@ private:
     std::set<int> m_hiddenPopups;
     std::vector<QAction*> m_toolActions;
     QLabel* m_pMessage = nullptr;
+    QProgressBar* m_pProgress = nullptr;
     std::vector<QLabel*> m_indicators;
     QTimer* m_pIdle = nullptr;
     QPointer<CCustomizeDialog> m_pCustomize;

@@ -298,6 +298,31 @@ TEST_F(DocFixture, ClosingWhileInitCPrintersRunsEndsItBeforeItsNextPrinter)
     doc.reset(); // must not wait for, or touch, a thread that is gone
 }
 
+TEST_F(DocFixture, InitCPrintersCountsThePrintersItReachesUntilItFinishes)
+{
+    // Two folders; one printer in both is counted in each.
+    std::string text = "[Slow]\r\n";
+    for (int i = 0; i < 4; ++i)
+        text += "\\\\SLOW\\L" + std::to_string(10 + i) + "\r\n";
+    text += "[Also]\r\nA\r\n\\\\SLOW\\L10\r\n";
+    OpenFile(text);
+    UINT nDone = 0, nTotal = 0;
+    auto progress = [&] {
+        frame->GetProgress(nDone, nTotal);
+        return nTotal;
+    };
+    ASSERT_TRUE(WaitFor([&] { return progress() == 6u; }));
+    const UINT nFirst = nDone;
+    // It advances while the text names each printer.
+    ASSERT_TRUE(WaitFor([&] { return progress() == 6u && nDone > nFirst; }));
+    EXPECT_EQ(frame->GetMessageText().rfind("Initializing Printer: ", 0), 0u);
+    ASSERT_TRUE(WaitInitFinished());
+    // Ended before the hint, which was posted after it.
+    EXPECT_EQ(progress(), 0u);
+    EXPECT_EQ(nDone, 0u);
+    EXPECT_EQ(frame->GetMessageText(), "Ready");
+}
+
 TEST_F(DocFixture, DestroyingWhileInitCPrintersRunsWaitsForIt)
 {
     std::string text = "[Slow]\r\n";

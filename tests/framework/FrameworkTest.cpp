@@ -324,6 +324,53 @@ TEST(PostedUpdate, StatusTextFromAWorkerIsShownOnTheGuiThread)
     ASSERT_TRUE(WaitFor([&] { return frame.GetMessageText() == "Initializing Printer: P1"; }));
 }
 
+// The progress takes the texts' road: a worker's counts arrive on the GUI
+// thread in the order they were set, between the texts set around them.
+TEST(PostedUpdate, ProgressFromAWorkerArrivesInOrderWithTheTexts)
+{
+    App();
+    struct CLogFrame : CHeadlessFrame {
+        std::vector<std::string> log;
+        std::vector<std::thread::id> threads;
+        void OnSetMessageText(const std::string& text) override
+        {
+            CHeadlessFrame::OnSetMessageText(text);
+            log.push_back(text);
+            threads.push_back(std::this_thread::get_id());
+        }
+        void OnSetProgress(UINT nDone, UINT nTotal) override
+        {
+            CHeadlessFrame::OnSetProgress(nDone, nTotal);
+            log.push_back(std::to_string(nDone) + "/" + std::to_string(nTotal));
+            threads.push_back(std::this_thread::get_id());
+        }
+    } frame;
+    std::thread worker([] {
+        for (UINT i = 0; i < 3; ++i) {
+            AfxSetMainWndMessageText("P" + std::to_string(i));
+            AfxSetMainWndProgress(i, 3);
+        }
+        AfxSetMainWndProgress(0, 0);
+        AfxSetMainWndMessageText("Ready");
+    });
+    worker.join();
+    ASSERT_TRUE(WaitFor([&] { return frame.log.size() == 8; }));
+    EXPECT_EQ(frame.log,
+              (std::vector<std::string>{"P0", "0/3", "P1", "1/3", "P2", "2/3", "0/0", "Ready"}));
+    for (std::thread::id id : frame.threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    UINT nDone = 1, nTotal = 1;
+    frame.GetProgress(nDone, nTotal);
+    EXPECT_EQ(nDone, 0u);
+    EXPECT_EQ(nTotal, 0u);
+
+    // On the GUI thread it is shown at once.
+    AfxSetMainWndProgress(5, 9);
+    frame.GetProgress(nDone, nTotal);
+    EXPECT_EQ(nDone, 5u);
+    EXPECT_EQ(nTotal, 9u);
+}
+
 TEST(PostedUpdate, PostedCommandRunsThroughTheRouter)
 {
     App();

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -448,6 +449,45 @@ TEST(Frame, StatusBarShowsMessagesAndIndicators)
     EXPECT_EQ(f.StatusText(), "Initializing Printer: Laser");
     for (const char* name : {"CAP", "NUM", "SCRL"})
         EXPECT_NE(f.findChild<QLabel*>(QString("Indicator") + name), nullptr) << name;
+}
+
+TEST(Frame, ProgressBarShowsItsCountUntilTheWorkEnds)
+{
+    CTestFrame f;
+    f.CreateStatusBar({"CAP", "NUM", "SCRL"});
+    f.show();
+    QProgressBar* bar = f.ProgressBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isHidden());
+    const struct {
+        UINT nDone, nTotal;
+        bool bShown;
+        int nValue, nMax;
+    } steps[] = {
+        {0, 2000, true, 0, 2000},
+        {1, 2000, true, 1, 2000},
+        {1999, 2000, true, 1999, 2000},
+        // A count past the end is shown full.
+        {2001, 2000, true, 2000, 2000},
+        {0, 0, false, -1, -1},
+        // Another piece of work after it starts afresh.
+        {3, 12, true, 3, 12},
+        {0, 0, false, -1, -1},
+    };
+    for (const auto& s : steps) {
+        f.OnSetProgress(s.nDone, s.nTotal);
+        EXPECT_EQ(!bar->isHidden(), s.bShown) << s.nDone << "/" << s.nTotal;
+        if (s.bShown) {
+            EXPECT_EQ(bar->value(), s.nValue);
+            EXPECT_EQ(bar->maximum(), s.nMax);
+            EXPECT_EQ(bar->text(), QString("%1 of %2").arg(s.nValue).arg(s.nMax));
+        }
+    }
+    // The message pane keeps its text throughout.
+    f.OnSetMessageText("Initializing Printer: Laser");
+    f.OnSetProgress(1, 2);
+    EXPECT_EQ(f.StatusText(), "Initializing Printer: Laser");
+    EXPECT_EQ(bar->accessibleName(), "Progress");
 }
 
 int main(int argc, char** argv)

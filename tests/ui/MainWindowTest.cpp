@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -1168,6 +1169,63 @@ TEST_F(MainWindowTest, AboutLinkIsReachedWithTabAndOpensWithEnterOnADarkPalette)
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(about.result(), 0);
     about.close();
+}
+
+TEST_F(MainWindowTest, OpeningManyPrintersShowsHowManyInTheStatusBarUntilTheEnd)
+{
+    // Five printers on a server that takes its time with each.
+    constexpr int kPrinters = 5;
+    std::string text = "[Slow]\r\n";
+    for (int i = 0; i < kPrinters; ++i)
+        text += "\\\\SLOW\\L" + std::to_string(10 + i) + "\r\n";
+    const std::string file = dir + "/slow.ini";
+    Spit(file, text);
+
+    // What the bar shows, from the frame's first moment; and whether it is
+    // still there when the end of start-up reaches the views.
+    struct CStep {
+        int value, maximum;
+        std::string text;
+    };
+    std::vector<CStep> steps;
+    struct CEndView : CView {
+        QProgressBar* bar = nullptr;
+        int nEnds = 0;
+        bool bShownAtEnd = true;
+        void OnUpdate(CView*, LPARAM lHint, void*) override
+        {
+            if (lHint != HINT_INIT_FINISHED)
+                return;
+            ++nEnds;
+            bShownAtEnd = !bar->isHidden();
+        }
+    } end;
+    app->m_makeFrame = [&](CDocument& d) -> std::unique_ptr<CFrameWnd> {
+        auto f = std::make_unique<CMainFrame>(static_cast<CTolvDoc&>(d));
+        QProgressBar* bar = f->ProgressBar();
+        end.bar = bar;
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&steps, bar, f = f.get()](int v) {
+            steps.push_back({v, bar->maximum(), f->StatusText().toStdString()});
+        });
+        d.AddView(&end);
+        return f;
+    };
+    ASSERT_TRUE(Start(file));
+    Activate();
+    ASSERT_TRUE(WaitFor([&]() { return end.nEnds == 1; }));
+    Doc()->RemoveView(&end);
+
+    // One step a printer, each beside the text naming it, then gone
+    // before the views hear that every printer is open.
+    ASSERT_EQ(steps.size(), static_cast<size_t>(kPrinters));
+    for (int i = 0; i < kPrinters; ++i) {
+        EXPECT_EQ(steps[i].value, i);
+        EXPECT_EQ(steps[i].maximum, kPrinters);
+        EXPECT_EQ(steps[i].text, "Initializing Printer: \\\\SLOW\\L" + std::to_string(10 + i));
+    }
+    EXPECT_FALSE(end.bShownAtEnd);
+    EXPECT_TRUE(Frame()->ProgressBar()->isHidden());
+    EXPECT_EQ(Frame()->StatusText(), "Ready");
 }
 
 TEST(MainFrameGeometry, OpensOverMostOfTheScreenWhenNothingIsStored)
