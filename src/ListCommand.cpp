@@ -162,17 +162,6 @@ ListedServer ReadServer(const std::string& server, const JsonUris& uris)
     return out;
 }
 
-bool IsRefusal(DWORD dwError)
-{
-    return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_LOGON_FAILURE;
-}
-
-bool IsNoAnswer(DWORD dwError)
-{
-    return dwError == RPC_S_SERVER_UNAVAILABLE || dwError == ERROR_BAD_NETPATH ||
-           dwError == ERROR_BAD_NET_NAME;
-}
-
 std::string ServerTitle(const ListedServer& s, const std::string& computer)
 {
     return s.name.empty() ? "This computer (" + computer + ")" : s.name;

@@ -17,7 +17,6 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "platform/framework/View.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "src/JsonRecords.h"
+#include "src/TerminalPrompt.h"
 #include "src/TerminalText.h"
 
 namespace {
@@ -420,51 +420,6 @@ private:
     CMonitorView m_view;
 };
 
-// Asks for credentials on the controlling terminal, the password without
-// echo. Requests come from the thread that opens the printers.
-class CTerminalPasswordPrompt : public IPasswordPrompt
-{
-public:
-    bool Ask(CPasswordRequest& request) override
-    {
-        std::FILE* tty = std::fopen("/dev/tty", "r+");
-        if (tty == nullptr)
-            return false;
-        std::fprintf(tty, "%sUser name: ", TerminalPasswordHeading(request).c_str());
-        std::fflush(tty);
-        std::string user = ReadLine(tty);
-        std::fprintf(tty, "Password: ");
-        std::fflush(tty);
-        termios saved{};
-        const bool bTerm = tcgetattr(fileno(tty), &saved) == 0;
-        if (bTerm) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(fileno(tty), TCSAFLUSH, &quiet);
-        }
-        std::string password = ReadLine(tty);
-        if (bTerm)
-            tcsetattr(fileno(tty), TCSAFLUSH, &saved);
-        std::fprintf(tty, "\n");
-        std::fclose(tty);
-        if (user.empty())
-            return false;
-        request.sUserName = user;
-        request.sPassword = password;
-        request.bSavePassword = TRUE;
-        return true;
-    }
-
-private:
-    static std::string ReadLine(std::FILE* f)
-    {
-        std::string line;
-        for (int c = std::fgetc(f); c != EOF && c != '\n'; c = std::fgetc(f))
-            line.push_back(static_cast<char>(c));
-        return line;
-    }
-};
-
 // Why a group file did not open: the system's reason, or that it is not
 // one. Looks without opening anything but a regular file, and that without
 // waiting: opening a pipe would wait for a writer.
@@ -484,13 +439,6 @@ std::string WhyNotOpened(const std::string& path)
 }
 
 } // namespace
-
-std::string TerminalPasswordHeading(const CPasswordRequest& request)
-{
-    std::string heading = request.bRefused ? "The password was not accepted.\n" : "";
-    heading += "Enter Network Password\nResource: " + VisibleText(request.sResource) + "\n";
-    return heading;
-}
 
 int RunMonitor(const MonitorOptions& options)
 {

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "src/TerminalPrompt.h"
+
 struct MonitorOptions {
     // Group file to open; empty for a new workspace ("Local Printers").
     std::string sGroupFile;
@@ -30,9 +32,3 @@ struct MonitorOptions {
 // cannot be opened, kExitUsage when the filter names nothing of the
 // workspace.
 int RunMonitor(const MonitorOptions& options);
-
-struct CPasswordRequest;
-// What the terminal prints before it asks for a user name: a refusal of
-// the password given just before, then the resource, control characters
-// shown as escapes.
-std::string TerminalPasswordHeading(const CPasswordRequest& request);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/win32/Kernel.h"
+
 namespace {
 
 void AppendEscape(std::string& out, const char* format, unsigned value)
@@ -77,4 +79,15 @@ std::string VisibleText(const std::string& text)
         }
     }
     return out;
+}
+
+bool IsRefusal(DWORD dwError)
+{
+    return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_LOGON_FAILURE;
+}
+
+bool IsNoAnswer(DWORD dwError)
+{
+    return dwError == RPC_S_SERVER_UNAVAILABLE || dwError == ERROR_BAD_NETPATH ||
+           dwError == ERROR_BAD_NET_NAME;
 }

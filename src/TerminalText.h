@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/Win32Types.h"
+
 // The text with every control character shown as a visible escape: C0
 // controls and DEL as \xNN, the C1 controls (U+0080 to U+009F) as \u00NN,
 // and bytes that are not UTF-8 as \xNN. Everything else stays as it is.
@@ -22,3 +24,7 @@ constexpr int kExitAccessDenied = 4;
 // A terminal mode without --spooler found no CUPS server; it never puts the
 // simulated network in its place.
 constexpr int kExitNoSpooler = 6;
+
+// The errors behind kExitAccessDenied and kExitNoAnswer.
+bool IsRefusal(DWORD dwError);
+bool IsNoAnswer(DWORD dwError);

@@ -1,6 +1,6 @@
 // The presslet command: chooses the spooler backend once, then lists the
-// network (--list), runs the live monitor in the terminal (--monitor), or
-// starts the window.
+// network (--list), runs the live monitor in the terminal (--monitor), acts
+// on jobs or printers (--job, --printer), or starts the window.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,12 +15,14 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/demo/DemoTraffic.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "resources/Identity.h"
+#include "src/ActionCommand.h"
 #include "src/ListCommand.h"
 #include "src/Monitor.h"
 #include "src/TerminalText.h"
@@ -31,11 +33,18 @@ namespace {
 // The window is the default; these arguments ask for something else.
 bool WantsWindow(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         for (const char* a :
              {"--list", "--monitor", "--help", "-h", "--help-all", "--version", "-v", "-?"})
             if (std::strcmp(argv[i], a) == 0)
                 return false;
+        // These take a value, also written as --job=pause.
+        for (const char* a : {"--job", "--printer"}) {
+            const size_t n = std::strlen(a);
+            if (std::strncmp(argv[i], a, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
+                return false;
+        }
+    }
     return true;
 }
 
@@ -72,17 +81,24 @@ int UsageError(const std::string& text)
 
 const char kDescription[] =
     "Presslet: a live console for print-server administrators.\n"
-    "Without --list or --monitor it starts the window.\n"
+    "Without --list, --monitor, --job or --printer it starts the window.\n"
+    "\n"
+    "  presslet --job pause|resume|restart|cancel PRINTER#ID...\n"
+    "  presslet --printer pause|resume|purge PRINTER...\n"
+    "PRINTER is a queue of this computer or \\\\HOST[:PORT]\\QUEUE; ID is the job's number.\n"
     "\n"
     "Exit codes:\n"
     "  0  done (--monitor: ended by Ctrl-C or a signal)\n"
     "  1  the group file could not be opened, no spooler could be started,\n"
-    "     or --screenshot could not write its file\n"
+    "     --screenshot could not write its file, or --job, --printer: a job\n"
+    "     or printer could not be acted on (no such one, or the server said no)\n"
     "  2  the command line is wrong (or the window has no display)\n"
-    "  3  --list: a server or this computer's spooler did not answer\n"
-    "  4  --list: every server answered, but one refused access\n"
-    "  6  --list, --monitor: no --spooler was given and no CUPS server answered\n"
-    "     (the simulated network is used only when --spooler demo asks for it)";
+    "  3  --list, --job, --printer: a server or this computer's spooler did not\n"
+    "     answer\n"
+    "  4  --list, --job, --printer: every server answered, but one refused access\n"
+    "  6  --list, --monitor, --job, --printer: no --spooler was given and no CUPS\n"
+    "     server answered (the simulated network is used only when --spooler demo\n"
+    "     asks for it)";
 
 } // namespace
 
@@ -126,6 +142,12 @@ int main(int argc, char** argv)
                                "Demo network, window or --monitor: change events per second of "
                                "the traffic generator (0 turns it off; default 20).",
                                "rate");
+    QCommandLineOption jobAction("job",
+                                 "Pause, resume, restart or cancel the jobs named PRINTER#ID, "
+                                 "then exit.",
+                                 "action");
+    QCommandLineOption printerAction(
+        "printer", "Pause, resume or purge the printers named, then exit.", "action");
     QCommandLineOption noSplash("no-splash", "Start the window without the start-up picture.");
     QCommandLineOption shot("screenshot", "Save a picture of the screen to the PNG file, then end.",
                             "file");
@@ -134,9 +156,11 @@ int main(int argc, char** argv)
     QCommandLineOption shotMenu("screenshot-menu", "Menu-bar popup open in the picture.", "index",
                                 "-1");
     QCommandLineOption shotStay("screenshot-stay", "Keep running after the picture.");
-    parser.addOptions({spooler, scenario, list, json, monitor, filter, traffic, noSplash, shot,
-                       shotDelay, shotMenu, shotStay});
+    parser.addOptions({spooler, scenario, list, json, monitor, filter, traffic, jobAction,
+                       printerAction, noSplash, shot, shotDelay, shotMenu, shotStay});
     parser.addPositionalArgument("groupfile", "The workspace (group file) to open.", "[groupfile]");
+    parser.addPositionalArgument("objects", "With --job: PRINTER#ID...; with --printer: PRINTER...",
+                                 "[PRINTER#ID...|PRINTER...]");
     if (!parser.parse(QCoreApplication::arguments()))
         return UsageError(parser.errorText().toStdString());
     if (parser.isSet(help)) {
@@ -152,10 +176,21 @@ int main(int argc, char** argv)
     // the user wants to hear about.
     const bool bList = parser.isSet(list);
     const bool bMonitor = parser.isSet(monitor);
-    if (bList && bMonitor)
-        return UsageError("--list and --monitor cannot be given together");
+    const bool bJobs = parser.isSet(jobAction);
+    const bool bPrinters = parser.isSet(printerAction);
+    const bool bActions = bJobs || bPrinters;
+    std::vector<const char*> modes;
+    for (const auto& [bSet, name] : {std::pair<bool, const char*>{bList, "--list"},
+                                     {bMonitor, "--monitor"},
+                                     {bJobs, "--job"},
+                                     {bPrinters, "--printer"}})
+        if (bSet)
+            modes.push_back(name);
+    if (modes.size() > 1)
+        return UsageError(std::string(modes[0]) + " and " + modes[1] + " cannot be given together");
+    const bool bTerminal = !modes.empty();
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
+    if (!bActions && positional.size() > 1)
         return UsageError("one group file at most, not " +
                           VisibleText(positional.join(' ').toStdString()));
     if (parser.isSet(json) && !bList && !bMonitor)
@@ -164,11 +199,20 @@ int main(int argc, char** argv)
         return UsageError("--list takes no group file");
     if (!bMonitor && parser.isSet(filter))
         return UsageError("--filter goes with --monitor");
-    if (bList && parser.isSet(traffic))
-        return UsageError("--list takes no --traffic");
+    if ((bList || bActions) && parser.isSet(traffic))
+        return UsageError(std::string(modes[0]) + " takes no --traffic");
     for (const QCommandLineOption* o : {&noSplash, &shot, &shotDelay, &shotMenu})
-        if ((bList || bMonitor) && parser.isSet(*o))
+        if (bTerminal && parser.isSet(*o))
             return UsageError("--" + o->names().front().toStdString() + " goes with the window");
+    ActionOptions actions;
+    if (bActions) {
+        actions.bJobs = bJobs;
+        actions.sAction = parser.value(bJobs ? jobAction : printerAction).toStdString();
+        for (const QString& p : positional)
+            actions.objects.push_back(p.toStdString());
+        if (const std::string why = CheckActions(actions); !why.empty())
+            return UsageError(why);
+    }
     double rate = 20;
     if (parser.isSet(traffic)) {
         bool ok = false;
@@ -179,7 +223,7 @@ int main(int argc, char** argv)
     const std::string sSpooler = parser.value(spooler).toStdString();
     if (parser.isSet(traffic) && sSpooler.compare(0, 3, "ipp") == 0)
         return UsageError("--traffic drives the demo network only");
-    if (bNoDisplay && !bList && !bMonitor) {
+    if (bNoDisplay && !bTerminal) {
         std::cerr << "presslet: no X or Wayland display to open the window on; "
                      "presslet --monitor runs the live monitor in the terminal\n";
         return kExitUsage;
@@ -193,7 +237,7 @@ int main(int argc, char** argv)
     if (sSpooler.empty() && parser.value(scenario).isEmpty()) {
         if (presslet::spooler::DefaultCupsAnswers()) {
             sChosen = "ipp";
-        } else if (bList || bMonitor) {
+        } else if (bTerminal) {
             std::cerr << "presslet: no spooler answered: no CUPS server answered "
                          "(--spooler demo uses the simulated print network)\n";
             return kExitNoSpooler;
@@ -210,6 +254,8 @@ int main(int argc, char** argv)
         std::cerr << "presslet: no CUPS server answered; the window shows the simulated "
                      "print network (--spooler ipp insists on CUPS)\n";
 
+    if (bActions)
+        return RunActions(actions);
     if (bList) {
         ListOptions options;
         options.bJson = parser.isSet(json);

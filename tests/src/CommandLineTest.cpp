@@ -196,6 +196,21 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
         {{"--list", "--spooler", "nope"}, "unknown spooler backend"},
         {{"--list", "--spooler", "ipp", "--scenario", scenario}, "takes no scenario file"},
         {{"--list", "--spooler", "demo", "--scenario", "/nonexistent.json"}, "nonexistent"},
+        {{"--job", "stop", "a#1"}, "--job takes pause, resume, restart or cancel, not stop"},
+        {{"--printer", "cancel", "a"}, "--printer takes pause, resume or purge, not cancel"},
+        {{"--job", "pause"}, "--job pause needs one job or more, as PRINTER#ID"},
+        {{"--printer", "pause"}, "--printer pause needs one printer or more"},
+        {{"--job", "pause", "a"}, "not a job: a "},
+        {{"--job", "pause", "a#0"}, "not a job: a#0"},
+        {{"--job", "pause", "a#1x"}, "not a job: a#1x"},
+        {{"--job", "pause", "#3"}, "not a job: #3"},
+        {{"--job", "pause", "a#1", "b"}, "not a job: b"},
+        {{"--job", "pause", "--printer", "pause", "a"}, "--job and --printer cannot be given"},
+        {{"--list", "--job", "pause", "a#1"}, "--list and --job cannot be given together"},
+        {{"--printer", "pause", "--json", "a"}, "--json goes with --list or --monitor"},
+        {{"--printer", "pause", "--traffic", "3", "a"}, "--printer takes no --traffic"},
+        {{"--job", "pause", "--no-splash", "a#1"}, "--no-splash goes with the window"},
+        {{"--printer", "pause", "--filter", "F", "a"}, "--filter goes with --monitor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.reason);
@@ -203,6 +218,88 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
         EXPECT_EQ(r.code, kExitUsage) << r.err;
         EXPECT_TRUE(Has(r.err, c.reason)) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CommandLineTest, ActionsSayWhatTheyDidToEachObjectAndExitWithTheWorstOutcome)
+{
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        std::string inErr;
+    } cases[] = {
+        {"ok.json",
+         {"--printer", "pause", "Front Desk", "\\\\ATLAS\\Legal"},
+         kExitOk,
+         "Front Desk: paused\n\\\\ATLAS\\Legal: paused\n",
+         ""},
+        {"ok.json", {"--printer=purge", "Front Desk"}, kExitOk, "Front Desk: purged\n", ""},
+        {"ok.json", {"--job", "cancel", "Front Desk#1"}, kExitOk, "Front Desk#1: cancelled\n", ""},
+        {"ok.json",
+         {"--job", "pause", "Front Desk#77", "Front Desk#1"},
+         kExitFailure,
+         "Front Desk#1: paused\n",
+         "presslet: Front Desk#77: could not pause: "},
+        {"ok.json",
+         {"--printer", "resume", "Nowhere"},
+         kExitFailure,
+         "",
+         "presslet: Nowhere: could not resume: "},
+        {"down.json",
+         {"--printer", "pause", "\\\\NIMBUS\\Plotter", "Front Desk"},
+         kExitNoAnswer,
+         "Front Desk: paused\n",
+         "presslet: \\\\NIMBUS\\Plotter: could not pause: The server does not answer."},
+        // Standard input is no terminal: nothing is asked, the refusal stands.
+        {"locked.json",
+         {"--printer", "pause", "\\\\VAULT\\Cheques"},
+         kExitAccessDenied,
+         "",
+         "presslet: \\\\VAULT\\Cheques: could not pause: Access is refused."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--spooler", "demo", "--scenario", Scenario(c.scenario)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = Presslet(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.inErr.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_TRUE(Has(r.err, c.inErr)) << r.err;
+    }
+}
+
+TEST_F(CommandLineTest, AGroupFileNamedLikeAnActionStillOpens)
+{
+    // The actions are options: a workspace called "job" or "printer" is
+    // still a group file.
+    for (const char* name : {"job", "printer"}) {
+        SCOPED_TRACE(name);
+        Write(name, "[Named " + std::string(name) + "]\r\nFront Desk\r\n");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PRESSLET_CONFIG_DIR", QString::fromStdString(m_dir + "/config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(m_dir));
+        p.start(PRESSLET_BIN,
+                {"--monitor", "--json", "--spooler", "demo", "--scenario",
+                 QString::fromStdString(Scenario("ok.json")), "--traffic", "0", name});
+        ASSERT_TRUE(p.waitForStarted());
+        QJsonObject read;
+        while (read.isEmpty() && (p.canReadLine() || p.waitForReadyRead(30000))) {
+            const QJsonObject e = QJsonDocument::fromJson(p.readLine()).object();
+            if (e["event"].toString() == "workspace-read")
+                read = e;
+        }
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), kExitOk) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(read["folders"].toInt(), 1);
+        EXPECT_EQ(read["printerEntries"].toInt(), 1);
     }
 }
 
@@ -314,7 +411,8 @@ TEST_F(CommandLineTest, HelpNamesTheExitCodes)
     const RunResult r = Presslet({"--help"});
     EXPECT_EQ(r.code, kExitOk);
     for (const char* part :
-         {"Exit codes", "--list", "--monitor", "--json", "3  --list", "6  --list, --monitor"})
+         {"Exit codes", "--list", "--monitor", "--json", "3  --list", "6  --list, --monitor",
+          "--job pause|resume|restart|cancel PRINTER#ID...", "--printer pause|resume|purge"})
         EXPECT_TRUE(Has(r.out, part)) << part;
 }
 
