@@ -520,7 +520,9 @@ int RunMonitor(const MonitorOptions& options)
     } else {
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&options] {
-            if (g_bSignalled || (options.pStop != nullptr && options.pStop->load()))
+            // A signal caught by an earlier run is not this run's to obey.
+            if ((options.bHandleSignals && g_bSignalled) ||
+                (options.pStop != nullptr && options.pStop->load()))
                 QCoreApplication::exit(0);
         });
         poll.start(100);
