@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
 
 #include "ui/controls/Accessible.h"
 #include "ui/controls/Contrast.h"
@@ -64,7 +65,11 @@ void CStaticHyperlink::paintEvent(QPaintEvent*)
         QPen pen(LinkColor(), 1, Qt::DotLine);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        // Around the text, also where a layout made the control wider.
+        QRectF frame(rect());
+        frame.setWidth(
+            std::min<qreal>(width(), QFontMetrics(f).horizontalAdvance(m_sText) + 2 * kMargin));
+        p.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }
 
