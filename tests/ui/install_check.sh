@@ -38,8 +38,12 @@ completion() { # words...
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _presslet; echo "${COMPREPLY[*]}"' \
     _ "$prefix/share/bash-completion/completions/presslet" "$prefix/bin/presslet" "$@"
 }
-[ "$(completion --moni)" = "--monitor" ] || { echo "completion of --moni: '$(completion --moni)'"; fail=1; }
-[ "$(completion --spooler de)" = "demo" ] || { echo "completion of --spooler de: '$(completion --spooler de)'"; fail=1; }
+for c in "--moni|--monitor" "--spooler de|demo" "--job re|resume restart" "--printer p|pause purge"; do
+  words=${c%|*}
+  want=${c#*|}
+  got=$(completion $words)
+  [ "$got" = "$want" ] || { echo "completion of '$words': '$got', not '$want'"; fail=1; }
+done
 # The installed window loads the printer pages' and the debug log's
 # libraries from its private folder (the loader names each it starts).
 config=$(mktemp -d)
