@@ -16,6 +16,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
+#include "platform/framework/WaitedWork.h"
 #include "platform/framework/WinApp.h"
 #include "platform/win32/Kernel.h"
 
@@ -137,8 +138,12 @@ CTolvDoc::~CTolvDoc()
     if (m_hRunStopEvent != nullptr)
         CloseHandle(m_hRunStopEvent);
     CloseHandle(m_hStopEvent);
-    if (m_hPrinterUI != nullptr)
+    if (m_hPrinterUI != nullptr) {
+        // A cancelled wait of the printer pages may still run the library's
+        // code on its worker.
+        presslet::framework::JoinWaitedWork();
         FreeLibrary(m_hPrinterUI);
+    }
 }
 
 // ---- modified flag ----

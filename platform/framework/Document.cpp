@@ -8,6 +8,12 @@
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
 
+namespace {
+
+thread_local int t_nUpdatingViews = 0;
+
+} // namespace
+
 CDocument::CDocument() = default;
 
 CDocument::~CDocument()
@@ -42,6 +48,10 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, void* pHint)
     // A view may leave the document while it is told; walk a copy and skip
     // the ones that left.
     std::vector<CView*> views = m_views;
+    struct CDepth {
+        CDepth() { ++t_nUpdatingViews; }
+        ~CDepth() { --t_nUpdatingViews; }
+    } depth;
     for (CView* v : views) {
         if (v == pSender)
             continue;
@@ -49,6 +59,11 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, void* pHint)
             continue;
         v->OnUpdate(pSender, lHint, pHint);
     }
+}
+
+bool CDocument::IsUpdatingViews()
+{
+    return t_nUpdatingViews > 0;
 }
 
 BOOL CDocument::IsModified()

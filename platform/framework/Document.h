@@ -37,6 +37,9 @@ public:
     // Calls OnUpdate of every view except pSender, in the order they were
     // added. GUI thread only.
     void UpdateAllViews(CView* pSender, LPARAM lHint = 0, void* pHint = nullptr);
+    // Whether this thread is inside UpdateAllViews: a view draining its
+    // changes, where no event loop may run.
+    static bool IsUpdatingViews();
 
     virtual BOOL IsModified();
     virtual void SetModifiedFlag(BOOL bModified = TRUE);

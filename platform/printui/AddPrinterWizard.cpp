@@ -192,10 +192,11 @@ bool CNamePage::validatePage()
     const std::string name = ToLocal(m_pName->text().trimmed());
     // Refused names never reach the server as a request to add.
     std::string problem;
-    RunWaiting(this, [&] {
-        problem = m_pWizard->NameProblem(name);
-        return DWORD(0);
-    });
+    if (RunWaiting(this, problem, [name](std::string& out) {
+            out = CAddPrinterWizard::NameProblem(name);
+            return DWORD(0);
+        }) == ERROR_CANCELLED)
+        return false;
     if (!problem.empty()) {
         m_pProblem->setText(FromLocal(problem));
         return false;
@@ -210,7 +211,7 @@ bool CNamePage::validatePage()
     std::string text;
     if (RunAdminRequest(
             this,
-            [&](spooler::CSpoolerAdmin& admin, std::string& message) {
+            [n](spooler::CSpoolerAdmin& admin, std::string& message) {
                 return admin.AddPrinter(n, message);
             },
             &text) != ERROR_SUCCESS) {
@@ -239,16 +240,21 @@ CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggeste
 
 bool CAddPrinterWizard::Load()
 {
-    std::vector<spooler::DriverData> drivers;
-    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string&) {
-            if (DWORD r = admin.EnumDevices(m_devices))
+    struct Found {
+        std::vector<spooler::DeviceData> devices;
+        std::vector<spooler::DriverData> drivers;
+    };
+    Found found;
+    if (RunAdminRequest(this, found, [](spooler::CSpoolerAdmin& admin, Found& out, std::string&) {
+            if (DWORD r = admin.EnumDevices(out.devices))
                 return r;
-            return admin.EnumDrivers(drivers);
+            return admin.EnumDrivers(out.drivers);
         }) != ERROR_SUCCESS) {
         return false;
     }
+    m_devices = std::move(found.devices);
     m_pDevicePage->Fill(m_devices);
-    m_pDriverPage->Fill(drivers);
+    m_pDriverPage->Fill(found.drivers);
     return true;
 }
 
@@ -268,7 +274,7 @@ bool CAddPrinterWizard::DeviceIsIpp() const
     return false;
 }
 
-std::string CAddPrinterWizard::NameProblem(const std::string& name) const
+std::string CAddPrinterWizard::NameProblem(const std::string& name)
 {
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
     if (admin == nullptr)

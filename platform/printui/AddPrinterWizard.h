@@ -85,7 +85,7 @@ public:
     bool DeviceIsIpp() const;
     std::string Device() const;
     // The text of a refused name, or empty when the name can be used.
-    std::string NameProblem(const std::string& name) const;
+    static std::string NameProblem(const std::string& name);
     // The printer made, once the wizard finished.
     const std::string& NewName() const { return m_sNewName; }
 

@@ -21,9 +21,11 @@ CDocumentDefaultsDlg::CDocumentDefaultsDlg(QWidget* owner, const std::string& pr
 
 bool CDocumentDefaultsDlg::Load()
 {
-    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string&) {
-            return admin.GetPrinterOptions(m_sPrinter, m_options);
-        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(
+            this, m_options,
+            [printer = m_sPrinter](spooler::CSpoolerAdmin& admin, auto& options, std::string&) {
+                return admin.GetPrinterOptions(printer, options);
+            }) != ERROR_SUCCESS) {
         return false;
     }
     delete layout();
@@ -98,8 +100,9 @@ bool CDocumentDefaultsDlg::Apply()
     const auto values = Changes();
     if (values.empty())
         return true;
-    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string& message) {
-            return admin.SetPrinterDefaults(m_sPrinter, values, message);
+    if (RunAdminRequest(this, [printer = m_sPrinter, values](spooler::CSpoolerAdmin& admin,
+                                                             std::string& message) {
+            return admin.SetPrinterDefaults(printer, values, message);
         }) != ERROR_SUCCESS) {
         return false;
     }

@@ -2,22 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QString>
-#include <QThread>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <chrono>
 #include <cstdlib>
-#include <future>
 #include <vector>
 
 #include "platform/framework/OwnerWindow.h"
+#include "platform/framework/WaitedWork.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/WinSpool.h"
@@ -30,31 +22,19 @@ spooler::CSpoolerAdmin* ActiveAdmin()
     return backend != nullptr ? backend->Admin() : nullptr;
 }
 
-DWORD RunWaiting(QWidget* owner, const std::function<DWORD()>& fn)
+DWORD RunWaiting(QWidget* owner, std::function<DWORD()> fn)
 {
-    std::future<DWORD> result = std::async(std::launch::async, fn);
-    if (result.wait_for(std::chrono::milliseconds(250)) == std::future_status::ready)
-        return result.get();
+    auto answer = std::make_shared<DWORD>(ERROR_SUCCESS);
+    framework::WaitOptions options;
+    options.pOwner = owner;
+    options.sTitle = QStringLiteral("Print Server");
+    options.sText = QStringLiteral("Waiting for the print server...");
     // The wait window is modal, so nothing but its own painting and the
-    // posted updates of the console run while the server is asked. It is
-    // centred on a window that shows, not on a page still being made.
-    QWidget* shown = framework::VisibleOwnerWindow(owner);
-    QDialog wait(shown != nullptr ? shown : owner);
-    wait.setWindowTitle(QStringLiteral("Print Server"));
-    wait.setModal(true);
-    auto* layout = new QVBoxLayout(&wait);
-    layout->addWidget(new QLabel(QStringLiteral("Waiting for the print server..."), &wait));
-    auto* bar = new QProgressBar(&wait);
-    bar->setRange(0, 0);
-    layout->addWidget(bar);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-            wait.accept();
-    });
-    poll.start(30);
-    wait.exec();
-    return result.get();
+    // posted updates of the console run while the server is asked.
+    if (framework::RunWaited([answer, fn = std::move(fn)] { *answer = fn(); }, options) ==
+        framework::WaitOutcome::Cancelled)
+        return ERROR_CANCELLED;
+    return *answer;
 }
 
 std::string FailureText(DWORD dwError, const std::string& sServerMessage)
@@ -89,24 +69,24 @@ void ShowRefusal(QWidget* owner, const std::string& text)
 }
 
 DWORD RunAdminRequest(QWidget* owner,
-                      const std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)>& request,
+                      std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)> request,
                       std::string* pText)
 {
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    std::string message;
+    auto message = std::make_shared<std::string>();
     // The pages speak to this computer's print server; when it refuses who
     // we are, the connection store's credentials (asked once) let the
     // request through.
-    DWORD e = RunWaiting(owner, [&]() -> DWORD {
+    DWORD e = RunWaiting(owner, [admin, message, request = std::move(request)]() -> DWORD {
         if (admin == nullptr)
             return ERROR_NOT_SUPPORTED;
         return spooler::RunWithCredentials(std::string(), [&] {
-            message.clear();
-            return request(*admin, message);
+            message->clear();
+            return request(*admin, *message);
         });
     });
-    if (e != ERROR_SUCCESS) {
-        const std::string text = FailureText(e, message);
+    if (e != ERROR_SUCCESS && e != ERROR_CANCELLED) {
+        const std::string text = FailureText(e, *message);
         if (pText != nullptr)
             *pText = text;
         ShowRefusal(owner, text);

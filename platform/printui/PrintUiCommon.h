@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/win32/SpoolerAdmin.h"
@@ -15,10 +16,24 @@ namespace presslet::printui {
 // The active backend's administration interface, or null.
 spooler::CSpoolerAdmin* ActiveAdmin();
 
-// Runs fn off the user-interface thread; when it takes more than a moment a
-// small wait window shows over owner until it ends. The backends bound
-// every request in time, so this always returns.
-DWORD RunWaiting(QWidget* owner, const std::function<DWORD()>& fn);
+// Runs fn off the user-interface thread (platform/framework/WaitedWork.h):
+// when it takes more than a moment a wait window shows over owner, with
+// Cancel, and input to other windows is held back until it ends. A
+// cancelled wait answers ERROR_CANCELLED at once and fn runs on alone, so
+// fn owns everything it touches (captures by value). The backends bound
+// every request in time, so fn always ends.
+DWORD RunWaiting(QWidget* owner, std::function<DWORD()> fn);
+
+// As above for work that reads something: fn fills a value of its own,
+// which is moved to out unless the wait was cancelled.
+template <class T, class F> DWORD RunWaiting(QWidget* owner, T& out, F fn)
+{
+    auto slot = std::make_shared<T>();
+    const DWORD e = RunWaiting(owner, [slot, fn = std::move(fn)]() -> DWORD { return fn(*slot); });
+    if (e != ERROR_CANCELLED)
+        out = std::move(*slot);
+    return e;
+}
 
 // What people read for a failure: the server's own words when it gave any,
 // otherwise the platform's text for the error number.
@@ -28,13 +43,31 @@ std::string FailureText(DWORD dwError, const std::string& sServerMessage);
 extern std::function<void(QWidget* owner, const std::string& text)> g_fnShowRefusal;
 void ShowRefusal(QWidget* owner, const std::string& text);
 // One request to the backend's administration interface, run through
-// RunWaiting; a server that refuses who we are gets credentials through
-// RunWithCredentials and the request again. A failure is shown with the server's own words (or the
-// system's text), which also go to *pText when given; without an
-// administration interface the request fails with ERROR_NOT_SUPPORTED.
+// RunWaiting, so request owns what it touches too; a server that refuses
+// who we are gets credentials through RunWithCredentials and the request
+// again. A failure is shown with the server's own words (or the system's
+// text), which also go to *pText when given; a cancelled wait shows nothing
+// and answers ERROR_CANCELLED; without an administration interface the
+// request fails with ERROR_NOT_SUPPORTED.
 DWORD RunAdminRequest(QWidget* owner,
-                      const std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)>& request,
+                      std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)> request,
                       std::string* pText = nullptr);
+
+// As above for a request that reads something into a value of its own,
+// moved to out unless the wait was cancelled.
+template <class T, class F>
+DWORD RunAdminRequest(QWidget* owner, T& out, F request, std::string* pText = nullptr)
+{
+    auto slot = std::make_shared<T>();
+    const DWORD e = RunAdminRequest(
+        owner,
+        [slot, request = std::move(request)](spooler::CSpoolerAdmin& admin, std::string& message)
+            -> DWORD { return request(admin, *slot, message); },
+        pText);
+    if (e != ERROR_CANCELLED)
+        out = std::move(*slot);
+    return e;
+}
 
 // A device address with the password of its user part left out:
 // "smb://user:pw@host/q" -> "smb://user@host/q".

@@ -134,24 +134,34 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
 
 bool CPrinterPropSheet::Load()
 {
+    struct Read {
+        spooler::PrinterData info;
+        spooler::PrinterAdminData admin;
+        bool bServerShares = false;
+    };
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    std::string failure;
-    DWORD e = RunWaiting(this, [&]() -> DWORD {
-        if (DWORD r = ReadPrinter(m_sPrinter, m_info))
-            return r;
+    Read read;
+    DWORD e = RunWaiting(this, read, [admin, printer = m_sPrinter](Read& r) -> DWORD {
+        if (DWORD failed = ReadPrinter(printer, r.info))
+            return failed;
         if (admin == nullptr)
             return ERROR_NOT_SUPPORTED;
-        if (DWORD r = admin->GetPrinterAdmin(m_sPrinter, m_admin))
-            return r;
+        if (DWORD failed = admin->GetPrinterAdmin(printer, r.admin))
+            return failed;
         spooler::ServerSettings server;
-        m_bServerShares =
+        r.bServerShares =
             admin->GetServerSettings(server) == ERROR_SUCCESS && server.bSharePrinters;
         return DWORD(ERROR_SUCCESS);
     });
+    if (e == ERROR_CANCELLED)
+        return false;
     if (e != ERROR_SUCCESS) {
         ShowRefusal(this, FailureText(e, std::string()));
         return false;
     }
+    m_info = std::move(read.info);
+    m_admin = std::move(read.admin);
+    m_bServerShares = read.bServerShares;
     Fill();
     return true;
 }
@@ -257,8 +267,9 @@ bool CPrinterPropSheet::Apply()
     const spooler::PrinterAdminChange change = Changes();
     if (change.Empty())
         return true;
-    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string& message) {
-            return admin.SetPrinterAdmin(m_sPrinter, change, message);
+    if (RunAdminRequest(this, [printer = m_sPrinter, change](spooler::CSpoolerAdmin& admin,
+                                                             std::string& message) {
+            return admin.SetPrinterAdmin(printer, change, message);
         }) != ERROR_SUCCESS) {
         return false;
     }

@@ -38,9 +38,10 @@ CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server) : 
 
 bool CServerPropSheet::Load()
 {
-    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string&) {
-            return admin.GetServerSettings(m_loaded);
-        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(this, m_loaded,
+                        [](spooler::CSpoolerAdmin& admin, spooler::ServerSettings& settings,
+                           std::string&) { return admin.GetServerSettings(settings); }) !=
+        ERROR_SUCCESS) {
         return false;
     }
     m_pShare->setChecked(m_loaded.bSharePrinters);
@@ -70,7 +71,7 @@ bool CServerPropSheet::Apply()
     // Unchanged settings are not sent: sending restarts the server.
     if (s == m_loaded)
         return true;
-    if (RunAdminRequest(this, [&](spooler::CSpoolerAdmin& admin, std::string& message) {
+    if (RunAdminRequest(this, [s](spooler::CSpoolerAdmin& admin, std::string& message) {
             return admin.SetServerSettings(s, message);
         }) != ERROR_SUCCESS) {
         return false;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <future>
 
+#include "platform/framework/WaitedWork.h"
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
@@ -80,6 +82,8 @@ protected:
     void TearDown() override
     {
         g_fnShowRefusal = nullptr;
+        // A cancelled request may still be running on the backend.
+        presslet::framework::JoinWaitedWork();
         StopDemo();
         if (!dir.empty())
             std::system(("rm -rf '" + dir + "'").c_str());
@@ -267,6 +271,89 @@ TEST_F(PrintUi, AWaitAndARefusalForAPageStillBeingMadeAreCentredOnTheWindowThatS
     ShowRefusal(&page, "The printer name is not valid.");
     ASSERT_TRUE(box.isValid());
     EXPECT_TRUE(CentredOn(box, page.frameGeometry())) << "over the page";
+}
+
+TEST_F(PrintUi, AWaitForTheServerCanBeCancelledWhileTheRequestRunsOn)
+{
+    QWidget main;
+    main.setGeometry(240, 160, 800, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* other = new QPushButton(QStringLiteral("Other"), &main);
+    other->setGeometry(10, 10, 100, 30);
+    other->show();
+    int nOtherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++nOtherClicks; });
+
+    // Cancel as a person presses it, through the window system; a click
+    // on the window below first, which the wait holds back.
+    bool bCancelOffered = false;
+    auto cancel = [&](QWidget* w) {
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          other->mapTo(&main, other->rect().center()));
+        auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+        ASSERT_NE(button, nullptr);
+        bCancelOffered = button->isVisible();
+        SaveScreenshot(w, "print-server-wait");
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(w, button->rect().center()));
+    };
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+    };
+
+    // A request: the refusal box stays shut and the server's words are
+    // not taken.
+    {
+        Gate gate;
+        auto ran = std::make_shared<std::atomic<bool>>(false);
+        OnFirstModal(cancel);
+        std::string text = "untouched";
+        EXPECT_EQ(RunAdminRequest(
+                      &main,
+                      [opened = gate.opened, ran](CSpoolerAdmin&, std::string& message) -> DWORD {
+                          opened.wait_for(std::chrono::seconds(30));
+                          message = "refused";
+                          *ran = true;
+                          return ERROR_ACCESS_DENIED;
+                      },
+                      &text),
+                  DWORD(ERROR_CANCELLED));
+        EXPECT_TRUE(bCancelOffered);
+        EXPECT_EQ(nOtherClicks, 0) << "the window below took no input";
+        EXPECT_FALSE(*ran) << "the wait ended before the request";
+        EXPECT_EQ(text, "untouched");
+        EXPECT_TRUE(refusals.empty());
+        gate.open.set_value();
+        presslet::framework::JoinWaitedWork();
+        EXPECT_TRUE(*ran) << "the request ran on to its end";
+        EXPECT_TRUE(refusals.empty());
+    }
+    // A read: what it read is left where it was.
+    {
+        Gate gate;
+        OnFirstModal(cancel);
+        std::vector<std::string> names = {"before"};
+        EXPECT_EQ(RunWaiting(&main, names,
+                             [opened = gate.opened](std::vector<std::string>& out) -> DWORD {
+                                 opened.wait_for(std::chrono::seconds(30));
+                                 out = {"read"};
+                                 return ERROR_SUCCESS;
+                             }),
+                  DWORD(ERROR_CANCELLED));
+        EXPECT_EQ(names, std::vector<std::string>{"before"});
+        gate.open.set_value();
+    }
+    // Uncancelled, the read's value is the caller's.
+    std::vector<std::string> names;
+    EXPECT_EQ(RunWaiting(&main, names,
+                         [](std::vector<std::string>& out) -> DWORD {
+                             out = {"read"};
+                             return ERROR_SUCCESS;
+                         }),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(names, std::vector<std::string>{"read"});
 }
 
 TEST_F(PrintUi, DocumentDefaultsOfferOnlyWhatThePrinterSupports)

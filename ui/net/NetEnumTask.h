@@ -1,10 +1,11 @@
-// One network enumeration on a worker thread. The caller waits for it in an
-// event loop of its own, so windows go on painting, while the wait window
-// shows; pressing its Cancel button stops the waiting (the worker's answer
-// is then dropped when it comes).
+// One network enumeration on a worker thread, waited for the program's one
+// way (platform/framework/WaitedWork.h): past a moment the wait window
+// shows and windows go on painting; pressing its Cancel button stops the
+// waiting (the worker's answer is then dropped when it comes).
 #pragma once
 
 #include "net/NetResource.h"
+#include "platform/framework/WaitedWork.h"
 
 class CWaitDialog;
 class QWidget;
@@ -24,10 +25,11 @@ public:
     // longer than showDelayMs. Input to other windows is held back while
     // waiting.
     static Result Run(const CNetResource* parent, DWORD flags, CWaitDialog* wait, QWidget* owner,
-                      int showDelayMs = 250);
+                      int showDelayMs = presslet::framework::kWaitWindowDelayMs);
 
-    // Waits for the workers still running (their answers are dropped).
+    // Waits for the workers still running (their answers are dropped); all
+    // waited work, not only enumerations.
     static void JoinAll();
-    // How many workers have not yet been joined.
+    // How many workers have not yet ended.
     static std::size_t Pending();
 };

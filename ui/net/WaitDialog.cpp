@@ -1,16 +1,11 @@
 #include "ui/net/WaitDialog.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include "platform/framework/OwnerWindow.h"
 
 // A printer with a sheet that slides through it, drawn in code; it runs
 // from its first frame to its last and starts again for as long as it shows.
@@ -61,7 +56,8 @@ private:
     int m_nFrame = 0;
 };
 
-CWaitDialog::CWaitDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+CWaitDialog::CWaitDialog(QWidget* parent)
+    : CWaitWindow(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("WaitDialog"));
     setWindowTitle(QStringLiteral("Please wait"));
@@ -72,9 +68,6 @@ CWaitDialog::CWaitDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     m_pText->setObjectName(QString::number(IDC_MESSAGE));
     m_pText->setMinimumWidth(240);
     m_pText->setWordWrap(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setObjectName(QStringLiteral("cancel"));
-    connect(m_pCancel, &QPushButton::clicked, this, &CWaitDialog::Cancel);
 
     auto* row = new QHBoxLayout;
     row->addWidget(m_pAnimation);
@@ -82,7 +75,7 @@ CWaitDialog::CWaitDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     row->addWidget(m_pText, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_pCancel);
+    buttons->addWidget(CancelButton());
     auto* box = new QVBoxLayout(this);
     box->addLayout(row);
     box->addLayout(buttons);
@@ -99,50 +92,4 @@ void CWaitDialog::SetText(const QString& text)
 QString CWaitDialog::Text() const
 {
     return m_pText->text();
-}
-
-void CWaitDialog::SetCancellable(bool bCancellable)
-{
-    m_pCancel->setVisible(bCancellable);
-}
-
-void CWaitDialog::ShowNow()
-{
-    adjustSize();
-    // Over the window that asked, or the nearest one that shows when it is
-    // a dialog still being made.
-    if (QWidget* owner = presslet::framework::VisibleOwnerWindow(parentWidget()))
-        move(owner->frameGeometry().center() - rect().center());
-    show();
-    raise();
-    // Painted now, not when the caller next returns to the event loop.
-    repaint();
-}
-
-void CWaitDialog::Cancel()
-{
-    if (m_bCancelled)
-        return;
-    m_bCancelled = true;
-    m_pCancel->setEnabled(false);
-    emit cancelled();
-}
-
-void CWaitDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (m_pCancel->isVisible())
-            Cancel();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CWaitDialog::closeEvent(QCloseEvent* event)
-{
-    // The window ends with its work; closing it asks to cancel.
-    if (m_pCancel->isVisible())
-        Cancel();
-    event->ignore();
 }

@@ -2,16 +2,15 @@
 // printers are added: a turning picture, a message and a Cancel button.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 
+#include "platform/framework/WaitWindow.h"
+
 class QLabel;
-class QPushButton;
-class QTimer;
 
 class CWaitAnimation;
 
-class CWaitDialog : public QDialog
+class CWaitDialog : public presslet::framework::CWaitWindow
 {
     Q_OBJECT
 public:
@@ -25,25 +24,8 @@ public:
     // The message of static 1108.
     void SetText(const QString& text);
     QString Text() const;
-    // Shows the window and paints it at once.
-    void ShowNow();
-    // Whether Cancel was pressed since the window was made.
-    bool IsCancelled() const { return m_bCancelled; }
-    // Whether the Cancel button is offered.
-    void SetCancellable(bool bCancellable);
-
-signals:
-    void cancelled();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Cancel();
-
     CWaitAnimation* m_pAnimation = nullptr;
     QLabel* m_pText = nullptr;
-    QPushButton* m_pCancel = nullptr;
-    bool m_bCancelled = false;
 };
