@@ -216,8 +216,10 @@ TEST_F(WaitedWork, AQuestionTheWorkAsksMeanwhileTakesItsInput)
                                    SystemClick(other.button);
                                    SystemClick(ok);
                                });
-        // Bounded, so that a held click fails the test instead of hanging it.
-        QTimer::singleShot(30000, &question, &QDialog::reject);
+        // Bounded, so that a held click fails the test instead of hanging
+        // it (hiding ends the dialog's loop without a request to close,
+        // which the hold would keep back too).
+        QTimer::singleShot(30000, &question, &QWidget::hide);
         return question.exec();
     };
     Watch watch;
