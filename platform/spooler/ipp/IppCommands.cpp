@@ -33,9 +33,7 @@ DWORD CIppServer::PrinterCommand(const std::string& queue, DWORD command)
         return ERROR_INVALID_PRINTER_COMMAND;
     }
     return Call([&] {
-        DWORD e = Request(NewRequest(op, queue), "/admin/", nullptr);
-        if (e == ERROR_ACCESS_DENIED)
-            m_sLastDenied = queue;
+        DWORD e = RequestFor(queue, NewRequest(op, queue), "/admin/", nullptr);
         if (e == ERROR_SUCCESS)
             AfterPrinterCommand(queue);
         return e;

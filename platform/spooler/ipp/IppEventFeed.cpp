@@ -492,6 +492,21 @@ void CIppServer::PollWithoutSubscription()
         m_printers.clear();
         m_jobs.clear();
     }
+    TakePrinterList(std::move(printers));
+    std::set<DWORD> present;
+    for (JobEntry& j : jobs) {
+        present.insert(j.data.JobId);
+        JobSeen(std::move(j));
+    }
+    EndJobsNotIn(present);
+    m_bLive = true;
+}
+
+// ---------------------------------------------------------------------------
+// The mirror changes, and what watchers are told of it
+
+void CIppServer::TakePrinterList(std::vector<PrinterData> printers)
+{
     std::set<std::string> listed;
     for (PrinterData& p : printers) {
         std::string key = Lower(*p.PrinterName);
@@ -504,22 +519,18 @@ void CIppServer::PollWithoutSubscription()
             gone.push_back(key);
     for (const auto& key : gone)
         PrinterGone(key);
-    std::set<DWORD> present;
-    for (JobEntry& j : jobs) {
-        present.insert(j.data.JobId);
-        JobSeen(std::move(j));
-    }
+}
+
+void CIppServer::EndJobsNotIn(const std::set<DWORD>& present)
+{
+    // Collected first: JobLeft erases from the map being walked.
     std::vector<std::pair<std::string, DWORD>> ended;
     for (const auto& [id, e] : m_jobs)
         if (!present.count(id))
             ended.emplace_back(e.queueKey, id);
     for (const auto& [key, id] : ended)
         JobLeft(key, id, JOB_STATUS_DELETED);
-    m_bLive = true;
 }
-
-// ---------------------------------------------------------------------------
-// The mirror changes, and what watchers are told of it
 
 void CIppServer::JobSeen(JobEntry e)
 {

@@ -50,10 +50,9 @@ DWORD CIppServer::FetchPrinters(const std::string& queue, std::vector<PrinterDat
         NewRequest(queue.empty() ? IPP_OP_CUPS_GET_PRINTERS : IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
     AddRequested(req.get(), kPrinterAttributes, kPrinterAttributeCount);
     CIppMessage resp;
-    DWORD e = Request(std::move(req),
-                      queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
-    if (e == ERROR_ACCESS_DENIED && !queue.empty())
-        m_sLastDenied = queue;
+    DWORD e =
+        RequestFor(queue, std::move(req),
+                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
     if (e != ERROR_SUCCESS)
         return e;
     out = PrintersOf(resp.get());
@@ -107,9 +106,7 @@ DWORD CIppServer::CheckAccess(const std::string& queue)
         CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
         const char* names[] = {"printer-name"};
         AddRequested(req.get(), names, 1);
-        DWORD e = Request(std::move(req), CIppName::PrinterResource(queue), nullptr);
-        if (e == ERROR_ACCESS_DENIED)
-            m_sLastDenied = queue;
+        DWORD e = RequestFor(queue, std::move(req), CIppName::PrinterResource(queue), nullptr);
         if (e == ERROR_SUCCESS)
             m_accessible.insert(Lower(queue));
         return e;
@@ -151,10 +148,9 @@ DWORD CIppServer::ReadJobPage(const std::string& queue, DWORD firstJobId, int fi
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kJobPage);
     AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
     CIppMessage resp;
-    DWORD e = Request(std::move(req),
-                      queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
-    if (e == ERROR_ACCESS_DENIED && !queue.empty())
-        m_sLastDenied = queue;
+    DWORD e =
+        RequestFor(queue, std::move(req),
+                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
     if (e != ERROR_SUCCESS)
         return e;
     for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
@@ -264,26 +260,11 @@ bool CIppServer::FillMirror(bool tellDifferences)
         else
             m_jobs[id] = std::move(j);
     }
-    std::vector<std::pair<std::string, DWORD>> ended;
-    for (const auto& [id, e] : m_jobs)
-        if (!present.count(id))
-            ended.emplace_back(e.queueKey, id);
-    for (const auto& [key, id] : ended)
-        JobLeft(key, id, JOB_STATUS_DELETED);
+    EndJobsNotIn(present);
     NumberJobs();
-    std::set<std::string> listed;
-    for (PrinterData& p : printers) {
-        std::string key = Lower(*p.PrinterName);
-        listed.insert(key);
-        p.cJobs = counts[key];
-        PrinterSeen(key, std::move(p));
-    }
-    std::vector<std::string> gone;
-    for (const auto& [key, p] : m_printers)
-        if (!listed.count(key))
-            gone.push_back(key);
-    for (const auto& key : gone)
-        PrinterGone(key);
+    for (PrinterData& p : printers)
+        p.cJobs = counts[Lower(*p.PrinterName)];
+    TakePrinterList(std::move(printers));
     return true;
 }
 

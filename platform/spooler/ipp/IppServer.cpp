@@ -466,6 +466,15 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
     return RPC_S_SERVER_UNAVAILABLE;
 }
 
+DWORD CIppServer::RequestFor(const std::string& queue, CIppMessage request,
+                             const std::string& resource, CIppMessage* response)
+{
+    const DWORD e = Request(std::move(request), resource, response);
+    if (e == ERROR_ACCESS_DENIED && !queue.empty())
+        m_sLastDenied = queue;
+    return e;
+}
+
 DWORD CIppServer::OnConnection(const std::function<bool(http_t*)>& fn)
 {
     {

@@ -172,6 +172,10 @@ private:
     // refusal.
     DWORD Request(CIppMessage request, const std::string& resource, CIppMessage* response,
                   int* ippStatus = nullptr, const char* file = nullptr);
+    // Request on behalf of queue (empty: the server as a whole); a queue
+    // that refuses us is kept, for credentials to be checked against it.
+    DWORD RequestFor(const std::string& queue, CIppMessage request, const std::string& resource,
+                     CIppMessage* response);
     // A libcups call on the connection, under the same deadline and watchdog.
     DWORD OnConnection(const std::function<bool(http_t*)>& fn);
     // The deadline of the next request, within the task's own.
@@ -231,6 +235,11 @@ private:
     void PollWithoutSubscription();
     // By value: callers pass keys that live in the entry it erases.
     void JobLeft(std::string queueKey, DWORD id, DWORD status);
+    // A whole read of the server's printers: each one listed is seen, each
+    // one the mirror has and the read lacks is gone.
+    void TakePrinterList(std::vector<PrinterData> printers);
+    // Jobs the mirror has and a whole read of the jobs lacks have left.
+    void EndJobsNotIn(const std::set<DWORD>& present);
     void JobSeen(JobEntry e);
     void PrinterSeen(const std::string& queueKey, PrinterData p);
     void PrinterGone(std::string queueKey);
