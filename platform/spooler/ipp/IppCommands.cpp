@@ -214,129 +214,152 @@ DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, con
         DWORD e = ReadOneJob(jobId, read);
         if (e != ERROR_SUCCESS)
             return e;
-        const JobData& cur = read.data;
         if (read.queueKey != Lower(queue))
             return ERROR_INVALID_PARAMETER;
-        auto jobRequest = [&](ipp_op_t op) {
-            CIppMessage req = NewRequest(op, queue);
-            ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
-                          static_cast<int>(jobId));
-            return req;
-        };
-        auto done = [&](DWORD r) {
-            if (r == ERROR_SUCCESS)
-                AfterJobCommand(jobId);
-            return r;
-        };
-        if (level == 0) {
-            CIppMessage req;
-            switch (command) {
-            case JOB_CONTROL_PAUSE:
-                req = jobRequest(IPP_OP_HOLD_JOB);
-                break;
-            case JOB_CONTROL_RESUME:
-                req = jobRequest(IPP_OP_RELEASE_JOB);
-                break;
-            case JOB_CONTROL_CANCEL:
-                req = jobRequest(IPP_OP_CANCEL_JOB);
-                break;
-            case JOB_CONTROL_DELETE:
-                req = jobRequest(IPP_OP_CANCEL_JOB);
-                ippAddBoolean(req.get(), IPP_TAG_OPERATION, "purge-job", 1);
-                break;
-            case JOB_CONTROL_RESTART:
-                if (cur.Status & JOB_STATUS_DELETED) {
-                    req = jobRequest(IPP_OP_RESTART_JOB); // a finished job, again
-                    break;
-                }
-                // cupsd restarts only finished jobs. A held job prints from
-                // the start once released anyway; a pending or printing one
-                // is held and released, which stops its device and queues it
-                // again from the start.
-                if (cur.Status & JOB_STATUS_PAUSED)
-                    return ERROR_SUCCESS;
-                e = Request(jobRequest(IPP_OP_HOLD_JOB), "/jobs/", nullptr);
-                if (e != ERROR_SUCCESS)
-                    return e;
-                return done(Request(jobRequest(IPP_OP_RELEASE_JOB), "/jobs/", nullptr));
-            default:
-                return ERROR_INVALID_PARAMETER;
-            }
-            return done(Request(std::move(req), "/jobs/", nullptr));
-        }
+        if (level == 0)
+            return ControlJob(queue, jobId, read.data, command);
         if (level != 2 || !info)
             return ERROR_INVALID_LEVEL;
-        // Only what changed is sent; what IPP cannot change is refused whole,
-        // before anything is applied.
-        if (info->NotifyName != cur.NotifyName || info->UserName != cur.UserName ||
-            info->MachineName != cur.MachineName || info->Datatype != cur.Datatype ||
-            info->PrintProcessor != cur.PrintProcessor || info->Parameters != cur.Parameters ||
-            info->DriverName != cur.DriverName)
-            return ERROR_NOT_SUPPORTED;
-        if (info->Position != JOB_POSITION_UNSPECIFIED) {
-            // The mirror knows the order only while it follows the server.
-            DWORD pos = Position(read.queueKey, jobId);
-            if (pos == JOB_POSITION_UNSPECIFIED) {
-                std::vector<JobEntry> jobs;
-                if (ReadJobs(queue, 0, jobs) == ERROR_SUCCESS)
-                    for (std::size_t i = 0; i < jobs.size(); ++i)
-                        if (jobs[i].data.JobId == jobId)
-                            pos = static_cast<DWORD>(i + 1);
-            }
-            if (info->Position != pos)
-                return ERROR_NOT_SUPPORTED;
-        }
-        if (info->Priority != 0 && (info->Priority < MIN_PRIORITY || info->Priority > MAX_PRIORITY))
-            return ERROR_INVALID_PARAMETER;
-        if (info->StartTime >= 24 * 60 || info->UntilTime >= 24 * 60)
-            return ERROR_INVALID_PARAMETER;
-        // IPP has one hold: a time on a job held by hand would release it at
-        // that time. The held job stays held, and a read shows what the
-        // server holds (no window).
-        const bool heldByHand = (cur.Status & JOB_STATUS_PAUSED) && cur.StartTime == 0;
-        const bool windowChanged =
-            !heldByHand && (info->StartTime != cur.StartTime || info->UntilTime != cur.UntilTime);
-        CIppMessage req = jobRequest(IPP_OP_SET_JOB_ATTRIBUTES);
-        bool any = false;
-        if (info->Priority != 0 && info->Priority != cur.Priority) {
-            ippAddInteger(req.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-priority",
-                          CIppStatusMap::PriorityToIpp(info->Priority));
-            any = true;
-        }
-        if (info->Document && info->Document != cur.Document) {
-            ippAddString(req.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr,
-                         info->Document->c_str());
-            any = true;
-        }
-        if (any) {
-            e = Request(std::move(req), "/jobs/", nullptr);
-            if (e != ERROR_SUCCESS)
-                return e;
-        }
-        if (windowChanged) {
-            // IPP knows the start of the window only; an empty window (start
-            // equal to until) means no hold. Hold-Job records the time where
-            // a read finds it again; Set-Job-Attributes would hold the job
-            // and go on reporting the keyword it had.
-            if (info->StartTime == info->UntilTime) {
-                e = Request(jobRequest(IPP_OP_RELEASE_JOB), "/jobs/", nullptr);
-                if (e == ERROR_INVALID_PRINTER_STATE)
-                    e = ERROR_SUCCESS; // it was not held
-            } else {
-                char when[16];
-                std::snprintf(when, sizeof when, "%02u:%02u", info->StartTime / 60,
-                              info->StartTime % 60);
-                CIppMessage hold = jobRequest(IPP_OP_HOLD_JOB);
-                ippAddString(hold.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-hold-until", nullptr,
-                             when);
-                e = Request(std::move(hold), "/jobs/", nullptr);
-            }
-            if (e != ERROR_SUCCESS)
-                return e;
-            any = true;
-        }
-        return any ? done(ERROR_SUCCESS) : DWORD(ERROR_SUCCESS);
+        return ChangeJob(queue, jobId, read, *info);
     });
+}
+
+CIppMessage CIppServer::JobRequest(ipp_op_t op, const std::string& queue, DWORD jobId)
+{
+    CIppMessage req = NewRequest(op, queue);
+    ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(jobId));
+    return req;
+}
+
+DWORD CIppServer::ControlJob(const std::string& queue, DWORD jobId, const JobData& cur,
+                             DWORD command)
+{
+    CIppMessage req;
+    switch (command) {
+    case JOB_CONTROL_PAUSE:
+        req = JobRequest(IPP_OP_HOLD_JOB, queue, jobId);
+        break;
+    case JOB_CONTROL_RESUME:
+        req = JobRequest(IPP_OP_RELEASE_JOB, queue, jobId);
+        break;
+    case JOB_CONTROL_CANCEL:
+        req = JobRequest(IPP_OP_CANCEL_JOB, queue, jobId);
+        break;
+    case JOB_CONTROL_DELETE:
+        req = JobRequest(IPP_OP_CANCEL_JOB, queue, jobId);
+        ippAddBoolean(req.get(), IPP_TAG_OPERATION, "purge-job", 1);
+        break;
+    case JOB_CONTROL_RESTART:
+        if (cur.Status & JOB_STATUS_DELETED) {
+            req = JobRequest(IPP_OP_RESTART_JOB, queue, jobId); // a finished job, again
+            break;
+        }
+        // cupsd restarts only finished jobs. A held job prints from the start
+        // once released anyway; a pending or printing one is held and
+        // released, which stops its device and queues it again from the
+        // start.
+        if (cur.Status & JOB_STATUS_PAUSED)
+            return ERROR_SUCCESS;
+        if (DWORD e = Request(JobRequest(IPP_OP_HOLD_JOB, queue, jobId), "/jobs/", nullptr))
+            return e;
+        req = JobRequest(IPP_OP_RELEASE_JOB, queue, jobId);
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+    const DWORD e = Request(std::move(req), "/jobs/", nullptr);
+    if (e == ERROR_SUCCESS)
+        AfterJobCommand(jobId);
+    return e;
+}
+
+DWORD CIppServer::ChangeJob(const std::string& queue, DWORD jobId, const JobEntry& read,
+                            const JobData& info)
+{
+    const JobData& cur = read.data;
+    if (DWORD e = CheckJobChange(queue, jobId, read, info))
+        return e;
+    // IPP has one hold: a time on a job held by hand would release it at
+    // that time. The held job stays held, and a read shows what the server
+    // holds (no window).
+    const bool heldByHand = (cur.Status & JOB_STATUS_PAUSED) && cur.StartTime == 0;
+    const bool windowChanged =
+        !heldByHand && (info.StartTime != cur.StartTime || info.UntilTime != cur.UntilTime);
+    CIppMessage req = JobRequest(IPP_OP_SET_JOB_ATTRIBUTES, queue, jobId);
+    bool any = false;
+    if (info.Priority != 0 && info.Priority != cur.Priority) {
+        ippAddInteger(req.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-priority",
+                      CIppStatusMap::PriorityToIpp(info.Priority));
+        any = true;
+    }
+    if (info.Document && info.Document != cur.Document) {
+        ippAddString(req.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr,
+                     info.Document->c_str());
+        any = true;
+    }
+    if (any) {
+        if (DWORD e = Request(std::move(req), "/jobs/", nullptr))
+            return e;
+    }
+    if (windowChanged) {
+        if (DWORD e = SetJobWindow(queue, jobId, info.StartTime, info.UntilTime))
+            return e;
+        any = true;
+    }
+    if (any)
+        AfterJobCommand(jobId);
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::CheckJobChange(const std::string& queue, DWORD jobId, const JobEntry& read,
+                                 const JobData& info)
+{
+    const JobData& cur = read.data;
+    // Only what changed is sent; what IPP cannot change is refused whole,
+    // before anything is applied.
+    if (info.NotifyName != cur.NotifyName || info.UserName != cur.UserName ||
+        info.MachineName != cur.MachineName || info.Datatype != cur.Datatype ||
+        info.PrintProcessor != cur.PrintProcessor || info.Parameters != cur.Parameters ||
+        info.DriverName != cur.DriverName)
+        return ERROR_NOT_SUPPORTED;
+    if (info.Position != JOB_POSITION_UNSPECIFIED) {
+        // The mirror knows the order only while it follows the server.
+        DWORD pos = Position(read.queueKey, jobId);
+        if (pos == JOB_POSITION_UNSPECIFIED) {
+            std::vector<JobEntry> jobs;
+            if (ReadJobs(queue, 0, jobs) == ERROR_SUCCESS)
+                for (std::size_t i = 0; i < jobs.size(); ++i)
+                    if (jobs[i].data.JobId == jobId)
+                        pos = static_cast<DWORD>(i + 1);
+        }
+        if (info.Position != pos)
+            return ERROR_NOT_SUPPORTED;
+    }
+    if (info.Priority != 0 && (info.Priority < MIN_PRIORITY || info.Priority > MAX_PRIORITY))
+        return ERROR_INVALID_PARAMETER;
+    if (info.StartTime >= 24 * 60 || info.UntilTime >= 24 * 60)
+        return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::SetJobWindow(const std::string& queue, DWORD jobId, DWORD startTime,
+                               DWORD untilTime)
+{
+    // IPP knows the start of the window only; an empty window (start equal
+    // to until) means no hold. Hold-Job records the time where a read finds
+    // it again; Set-Job-Attributes would hold the job and go on reporting the
+    // keyword it had.
+    if (startTime == untilTime) {
+        DWORD e = Request(JobRequest(IPP_OP_RELEASE_JOB, queue, jobId), "/jobs/", nullptr);
+        if (e == ERROR_INVALID_PRINTER_STATE)
+            e = ERROR_SUCCESS; // it was not held
+        return e;
+    }
+    char when[16];
+    std::snprintf(when, sizeof when, "%02u:%02u", startTime / 60, startTime % 60);
+    CIppMessage hold = JobRequest(IPP_OP_HOLD_JOB, queue, jobId);
+    ippAddString(hold.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-hold-until", nullptr, when);
+    return Request(std::move(hold), "/jobs/", nullptr);
 }
 
 } // namespace presslet::spooler::ipp

@@ -255,6 +255,16 @@ private:
     bool Wants(const std::string& queueKey, WORD type) const;
 
     // ---- commands (IppCommands.cpp) ----
+    CIppMessage JobRequest(ipp_op_t op, const std::string& queue, DWORD jobId);
+    // Pause, resume, cancel, delete, restart of a job just read (cur) from queue.
+    DWORD ControlJob(const std::string& queue, DWORD jobId, const JobData& cur, DWORD command);
+    // The level-2 fields that IPP can change: priority, name, hold window.
+    DWORD ChangeJob(const std::string& queue, DWORD jobId, const JobEntry& read,
+                    const JobData& info);
+    // Refuses, before anything is sent, a change IPP cannot make.
+    DWORD CheckJobChange(const std::string& queue, DWORD jobId, const JobEntry& read,
+                         const JobData& info);
+    DWORD SetJobWindow(const std::string& queue, DWORD jobId, DWORD startTime, DWORD untilTime);
     // After a command: the mirror and the watchers learn its effect now.
     void AfterPrinterCommand(const std::string& queue);
     void AfterJobCommand(DWORD jobId);
