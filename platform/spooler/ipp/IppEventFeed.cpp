@@ -79,9 +79,7 @@ bool CIppServer::Subscribe(int* ippStatus)
     m_nSubId = id;
     m_nSubIdShared = id;
     m_sSubUser = cupsUser();
-    m_nNextSeq = 1;
-    m_bNumbersUsedUp = false;
-    m_nLease = lease;
+    m_feed.Subscribed();
     ++m_nSubsCreated;
     // cupsd does not say in its answer what lease it granted; it may be
     // shorter than the one asked for.
@@ -95,20 +93,10 @@ bool CIppServer::Subscribe(int* ippStatus)
              a = ippNextAttribute(granted.get())) {
             const char* n = ippGetName(a);
             if (n && !std::strcmp(n, "notify-lease-duration"))
-                m_nLease = ippGetInteger(a, 0);
+                lease = ippGetInteger(a, 0);
         }
-    ScheduleRenewal();
+    m_feed.LeaseGranted(lease, Clock::now());
     return true;
-}
-
-void CIppServer::ScheduleRenewal()
-{
-    // Well before the lease the server granted ends, which may be shorter
-    // than the one asked for (0: no end).
-    int granted = m_nLease > 0 ? m_nLease : m_options.nLeaseSeconds;
-    int wanted = std::min(m_options.nLeaseSeconds, granted);
-    auto ms = std::max(500, wanted * 1000 / 3);
-    m_tRenew = Clock::now() + std::chrono::milliseconds(ms);
 }
 
 void CIppServer::CancelSubscription()
@@ -126,7 +114,7 @@ void CIppServer::CancelSubscription()
 
 void CIppServer::RenewIfDue()
 {
-    if (Clock::now() < m_tRenew)
+    if (!m_feed.RenewDue(Clock::now()))
         return;
     CIppMessage req = NewRequest(IPP_OP_RENEW_SUBSCRIPTION, std::string());
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
@@ -143,12 +131,13 @@ void CIppServer::RenewIfDue()
     if (e != ERROR_SUCCESS)
         return;
     ++m_nRenewals;
+    int lease = m_feed.Lease();
     for (ipp_attribute_t* a = ippFirstAttribute(resp.get()); a; a = ippNextAttribute(resp.get())) {
         const char* n = ippGetName(a);
         if (n && !std::strcmp(n, "notify-lease-duration"))
-            m_nLease = ippGetInteger(a, 0);
+            lease = ippGetInteger(a, 0);
     }
-    ScheduleRenewal();
+    m_feed.LeaseGranted(lease, Clock::now());
 }
 
 void CIppServer::LoseSubscription()
@@ -159,32 +148,6 @@ void CIppServer::LoseSubscription()
     m_bLive = false;
     m_bLostEvents = true;
     m_tNextPoll = Clock::now();
-}
-
-std::chrono::milliseconds CIppServer::NextInterval(size_t events)
-{
-    using ms = std::chrono::milliseconds;
-    const ms busy(m_options.dwBusyPollMs);
-    const ms idle(std::max(m_options.dwBusyPollMs, m_options.dwPollMs));
-    if (events >= 20)
-        m_interval = ms(0); // more may be waiting: ask again at once
-    else if (events >= 5)
-        m_interval = busy;
-    else if (events > 0)
-        m_interval = busy * 2; // a trickle: half the requests, still quick
-    else
-        m_interval = std::max(busy * 2, m_interval * 2);
-    m_interval = std::min(m_interval, idle);
-    return m_interval;
-}
-
-std::chrono::milliseconds CIppServer::GapPause()
-{
-    const int n = std::min(m_nGapsInARow++, 8);
-    if (n == 0)
-        return std::chrono::milliseconds(0);
-    const std::chrono::milliseconds first(std::max<DWORD>(m_options.dwPollMs, 20));
-    return std::min(first * (1 << (n - 1)), std::chrono::milliseconds(10000));
 }
 
 void CIppServer::Poll()
@@ -257,7 +220,7 @@ void CIppServer::Poll()
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",
                   m_nSubId);
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers",
-                  m_nNextSeq);
+                  m_feed.NextSeq());
     CIppMessage resp;
     int st = 0;
     DWORD e = Request(std::move(req), "/", &resp, &st);
@@ -274,11 +237,10 @@ void CIppServer::Poll()
     std::vector<Event> events;
     bool gap = false;
     ReadEvents(resp.get(), events, gap);
-    if (m_bNumbersUsedUp) {
+    if (m_feed.TakeNumbersUsedUp()) {
         // A new subscription numbers from 1 again; what happens in between
         // is read from the server, and watchers hear what changed (all of
         // it after a gap).
-        m_bNumbersUsedUp = false;
         if (!gap)
             ApplyEvents(events);
         CancelSubscription();
@@ -294,12 +256,12 @@ void CIppServer::Poll()
         // another.
         m_bLive = false;
         m_bLostEvents = true;
-        m_tNextPoll = Clock::now() + GapPause();
+        m_tNextPoll = Clock::now() + m_feed.GapPause();
         return;
     }
-    m_nGapsInARow = 0;
+    m_feed.NoGap();
     ApplyEvents(events);
-    m_tNextPoll = Clock::now() + NextInterval(events.size());
+    m_tNextPoll = Clock::now() + m_feed.NextInterval(events.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -318,17 +280,10 @@ void CIppServer::ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap)
             continue;
         }
         const int seq = ippGetInteger(number, 0);
-        // Asked from m_nNextSeq on, cupsd never sends older events: a lower
-        // number means the numbering started again, a higher one that it
-        // dropped events we never saw.
-        if (seq != m_nNextSeq)
+        // The last number there is leaves the feed used up: the
+        // subscription is made anew once these are applied.
+        if (!m_feed.Take(seq))
             gap = true;
-        // The last number there is: no later event can be asked for, so
-        // the subscription is made anew once these are applied.
-        if (seq == std::numeric_limits<int>::max())
-            m_bNumbersUsedUp = true;
-        else
-            m_nNextSeq = seq + 1;
         Event ev;
         ev.name = r.String("notify-subscribed-event");
         ev.queue = r.String("printer-name");

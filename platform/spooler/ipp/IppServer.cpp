@@ -32,7 +32,7 @@ struct CIppServer::Task {
 };
 
 CIppServer::CIppServer(const std::string& host, int port, bool bDefault, const CIppOptions& options)
-    : m_options(options), m_bDefault(bDefault), m_sHost(host), m_nPort(port)
+    : m_options(options), m_bDefault(bDefault), m_sHost(host), m_nPort(port), m_feed(options)
 {
     if (!m_sHost.empty() && m_sHost[0] == '/')
         m_nPort = 0;

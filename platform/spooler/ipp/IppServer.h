@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/spooler/ipp/IppFeedState.h"
 #include "platform/spooler/ipp/IppMessage.h"
 #include "platform/spooler/ipp/IppOptions.h"
 #include "platform/win32/SpoolerBackend.h"
@@ -217,14 +218,9 @@ private:
     bool Subscribe(int* ippStatus);
     void CancelSubscription();
     void RenewIfDue();
-    // How long until the next Get-Notifications, from what the last brought.
-    std::chrono::milliseconds NextInterval(size_t events);
-    // How long after a gap in the event numbers the mirror is read anew.
-    std::chrono::milliseconds GapPause();
     void ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap);
     void ApplyEvents(const std::vector<Event>& events);
     void ApplyJobEvent(const Event& ev, std::set<DWORD>& toRead, std::set<DWORD>& reread);
-    void ScheduleRenewal();
     void LoseSubscription();
     void AdjustCount(const std::string& queueKey, int delta);
     // The printers of the server (queue empty) or one, not yet stored.
@@ -330,20 +326,15 @@ private:
     bool m_bInTask = false;
     std::chrono::steady_clock::time_point m_tTaskDeadline;
     std::chrono::steady_clock::time_point m_tNextPoll;
-    std::chrono::milliseconds m_interval{0};
 
     // Subscription.
     int m_nSubId = 0;
     std::string m_sSubUser; // who made it; Get-Notifications must come from them
-    int m_nNextSeq = 1;
-    bool m_bNumbersUsedUp = false; // the server sent the highest number there is
-    int m_nGapsInARow = 0;
+    CIppFeedState m_feed;   // event numbers, poll interval, lease
     bool m_bLostEvents = false;
     bool m_bRecovered = false;
     bool m_bPollingFallback = false; // the server refused a subscription
     std::chrono::steady_clock::time_point m_tRetrySubscribe;
-    std::chrono::steady_clock::time_point m_tRenew;
-    int m_nLease = 0; // seconds granted
 
     // Mirror. Live: it follows the server (a subscription, or the polling
     // that stands in for it, and a full read since).
