@@ -25,8 +25,8 @@
 #include "platform/spooler/demo/DemoNetwork.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/SpoolerBackend.h"
-#include "ui/net/NetEnumTask.h"
-#include "ui/net/NetTreeCtrl.h"
+#include "ui/controls/NetEnumTask.h"
+#include "ui/controls/NetTreeCtrl.h"
 
 using namespace presslet::spooler;
 

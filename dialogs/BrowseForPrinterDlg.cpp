@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "net/NetResource.h"
-#include "ui/net/NetTreeCtrl.h"
-#include "ui/net/WaitDialog.h"
+#include "ui/controls/NetTreeCtrl.h"
+#include "ui/controls/WaitDialog.h"
 
 CBrowseForPrinterDlg::CBrowseForPrinterDlg(QWidget* parent, bool bCheckBoxes)
     : QDialog(parent), m_bCheckBoxes(bCheckBoxes)

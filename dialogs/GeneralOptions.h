@@ -2,7 +2,7 @@
 // that shows it.
 #pragma once
 
-#include "dialogs/PropertySheet.h"
+#include "platform/framework/PropertySheet.h"
 
 class QCheckBox;
 class CTolvUISettings;

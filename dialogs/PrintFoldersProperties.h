@@ -2,7 +2,7 @@
 // sheet that shows it.
 #pragma once
 
-#include "dialogs/PropertySheet.h"
+#include "platform/framework/PropertySheet.h"
 
 class QLineEdit;
 class CColorButton;

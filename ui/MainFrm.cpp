@@ -20,9 +20,9 @@
 #include "ui/MainMenu.h"
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
+#include "ui/controls/NetTreeCtrl.h"
 #include "ui/controls/SplashWnd.h"
 #include "ui/jobs/JobListView.h"
-#include "ui/net/NetTreeCtrl.h"
 #include "ui/net/NetworkBrowseView.h"
 
 using namespace mainmenu;

@@ -8,7 +8,7 @@
 
 #include "platform/framework/Document.h"
 #include "resources/Images.h"
-#include "ui/net/NetTreeCtrl.h"
+#include "ui/controls/NetTreeCtrl.h"
 #include "ui/net/NetworkBrowseView.h"
 #include "ui/tree/WatchTreeView.h"
 

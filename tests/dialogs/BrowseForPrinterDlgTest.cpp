@@ -12,9 +12,9 @@
 #include "net/NetResource.h"
 #include "tests/settings/TempRegistry.h"
 #include "tests/ui_net/NetUiTestSupport.h"
-#include "ui/net/NetEnumTask.h"
-#include "ui/net/NetTreeCtrl.h"
-#include "ui/net/WaitDialog.h"
+#include "ui/controls/NetEnumTask.h"
+#include "ui/controls/NetTreeCtrl.h"
+#include "ui/controls/WaitDialog.h"
 
 using nettest::CMessageBoxWatch;
 

@@ -44,15 +44,15 @@
 #include "ui/PrinterListView.h"
 #include "ui/controls/Contrast.h"
 #include "ui/controls/ListCtrlEx.h"
+#include "ui/controls/NetTreeCtrl.h"
 #include "ui/controls/SplashWnd.h"
 #include "ui/controls/SplitterWndEx.h"
 #include "ui/controls/StaticEx.h"
 #include "ui/controls/StaticHyperlink.h"
 #include "ui/controls/TrackingIconButton.h"
+#include "ui/controls/WaitDialog.h"
 #include "ui/jobs/JobListView.h"
-#include "ui/net/NetTreeCtrl.h"
 #include "ui/net/NetworkBrowseView.h"
-#include "ui/net/WaitDialog.h"
 #include "ui/tree/WatchTreeView.h"
 
 using namespace doctest;

@@ -15,10 +15,10 @@
 #include "platform/win32/MprServers.h"
 #include "tests/settings/TempRegistry.h"
 #include "tests/ui_net/NetUiTestSupport.h"
-#include "ui/net/NetEnumTask.h"
-#include "ui/net/NetTreeCtrl.h"
+#include "ui/controls/NetEnumTask.h"
+#include "ui/controls/NetTreeCtrl.h"
+#include "ui/controls/WaitDialog.h"
 #include "ui/net/NetworkBrowseView.h"
-#include "ui/net/WaitDialog.h"
 
 using nettest::CConnector;
 using nettest::UseNetwork;

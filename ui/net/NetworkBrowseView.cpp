@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/TolvDoc.h"
-#include "ui/net/NetTreeCtrl.h"
+#include "ui/controls/NetTreeCtrl.h"
 
 NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget(parent)
 {

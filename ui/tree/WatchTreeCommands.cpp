@@ -16,7 +16,7 @@
 #include "platform/framework/Prompt.h"
 #include "settings/UISettings.h"
 #include "ui/controls/MenuSpawn.h"
-#include "ui/net/WaitDialog.h"
+#include "ui/controls/WaitDialog.h"
 #include "ui/tree/WatchTreeView.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/net/NetTreeCtrl.h"
+#include "ui/controls/NetTreeCtrl.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -10,9 +10,9 @@
 #include "app/AppServices.h"
 #include "platform/win32/MprServers.h"
 #include "platform/win32/SpoolerBackend.h"
-#include "ui/net/NetEnumTask.h"
-#include "ui/net/NetImages.h"
-#include "ui/net/WaitDialog.h"
+#include "ui/controls/NetEnumTask.h"
+#include "ui/controls/NetImages.h"
+#include "ui/controls/WaitDialog.h"
 
 CNetTreeCtrl::CNetTreeCtrl(QWidget* parent, CNetResource* root) : QTreeView(parent)
 {

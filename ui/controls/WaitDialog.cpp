@@ -1,4 +1,4 @@
-#include "ui/net/WaitDialog.h"
+#include "ui/controls/WaitDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

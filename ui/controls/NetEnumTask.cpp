@@ -1,9 +1,9 @@
-#include "ui/net/NetEnumTask.h"
+#include "ui/controls/NetEnumTask.h"
 
 #include <memory>
 
 #include "platform/framework/WaitedWork.h"
-#include "ui/net/WaitDialog.h"
+#include "ui/controls/WaitDialog.h"
 
 namespace fw = presslet::framework;
 

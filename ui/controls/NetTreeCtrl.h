@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "net/NetResource.h"
-#include "ui/net/NetEnumTask.h"
-#include "ui/net/NetTreeModel.h"
+#include "ui/controls/NetEnumTask.h"
+#include "ui/controls/NetTreeModel.h"
 
 class CWaitDialog;
 class QMenu;

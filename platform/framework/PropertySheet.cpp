@@ -1,4 +1,4 @@
-#include "dialogs/PropertySheet.h"
+#include "platform/framework/PropertySheet.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

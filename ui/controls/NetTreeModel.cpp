@@ -1,4 +1,4 @@
-#include "ui/net/NetTreeModel.h"
+#include "ui/controls/NetTreeModel.h"
 
 #include <QFont>
 

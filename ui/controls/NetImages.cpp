@@ -1,4 +1,4 @@
-#include "ui/net/NetImages.h"
+#include "ui/controls/NetImages.h"
 
 #include "resources/Images.h"
 
