@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the document needs of the application object: the error-trapping
 // option, the place to remember the current filter, and the connection
 // store. The application registers itself here; without one the document

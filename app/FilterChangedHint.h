@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object of HINT_FOLDER_CHANGE: a folder or a printer entry was added,
 // or a printer was deleted from its server. The view that receives it
 // deletes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the document asks the folder tree when it saves: whether a folder is
 // shown collapsed. The tree view implements it; the document asks the first
 // of its views that does.

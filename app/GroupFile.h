@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The group file: one section per printer folder, "[name]" or "[-name]"
 // (collapsed), followed by one printer name per line (see PrinterLine). Written with CR LF;
 // read with the archive's line rule, so LF alone works too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer administration commands of the document and their enable and
 // check rules.
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installing copies of a printer on its server: the names of each copy, the
 // AddPrinter calls and the message of a failure. The tree's "Install Copy of
 // this Printer" command runs it between its dialog and its folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's own list of a printer's properties, shown where the
 // platform's property pages are not available. Nothing can be changed in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The words shown for a failed request.
 #pragma once
 

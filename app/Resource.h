@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Command numbers, view update codes and the document strings of the
 // workspace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application object: owns the connection store and the UI settings for
 // the life of the process and answers the document's questions about them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The workspace document: the printer folders, every watched printer, the
 // current filter and the change machinery that follows them.
 #pragma once

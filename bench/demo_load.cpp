@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading a demo scenario of many printers on this computer, as
 // `presslet --scenario file` does before its first line: the JSON read and
 // the network's load with the per-user device keys of every printer. Beside

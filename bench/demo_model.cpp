@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Costs of the demo network's model operations: queue changes with and
 // without a watching channel, a printing step, reads through a handle.
 // Registrations only; the bench folder's main runs them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A server with one very large queue, through the whole path the console
 // takes: a server of our own that answers like cupsd (tests/support), the
 // ipp backend and its mirror, the platform's entry points, the printer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ipp backend at the scale it is for, through the whole path a change
 // takes: private cupsd servers, the backend, the change engine (printer
 // change log, job change logs, their wait threads) and the two change queues

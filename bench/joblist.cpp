@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job list at scale, along the whole road a change takes: the demo
 // network, its notifications, the job change logs and their wait threads,
 // the document's job queue, the posted update, the list's drain and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network browsing figures (see README.md): the time to list a server with
 // 500 shared queues, through the entry points and into the tree, on the demo
 // network and on a private cupsd; and the longest stall of the event loop

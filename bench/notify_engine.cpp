@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The change engine end to end over the demo network: from a change in the
 // network to the record in the consumer's queue. Throughput for 1 to 5 000
 // watched printers, latency at a steady rate, and memory per watched

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder tree as an administrator runs it: 2 000 printers on ten demo
 // servers in 20 folders, the demo traffic generator changing them, the
 // change engine's wait threads and queues, the posted updates, the tree's

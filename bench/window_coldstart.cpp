@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cold start of the window: a demo network of 2 000 printers on five
 // servers with 20 000 jobs, a workspace of 20 folders of 100 printers, the
 // first folder selected from the last run. Each run is a fresh process

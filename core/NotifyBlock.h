@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first steps every watcher takes when its change notification is
 // signalled: read the block, pass over an empty one or a time-out, and after
 // a loss ask the spooler for everything again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer object: open, read, status line, commands, default printer.
 #include "core/Printer.h"
 

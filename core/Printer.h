@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One printer of the print spooler, known by the name the spooler opens it
 // by: the bare name here, "\\server\name" on another computer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a printer's notification handler reports to: the printer change log
 // registers itself as this interface, so the object model needs nothing from
 // the change engine above it.

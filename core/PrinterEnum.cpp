@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printers of one computer, enumerated at level 2.
 #include "core/PrinterEnum.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printers of one computer as a sorted set of names, walked once.
 #pragma once
 

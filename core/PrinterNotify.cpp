@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer's own change notification: creating it, and applying what it
 // reports to the cached printer information.
 #include "core/NotifyBlock.h"

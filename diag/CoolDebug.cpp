@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide debug-log object and the two log calls everything uses.
 #include "diag/CoolDebug.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The developer's trace, written through the optional debug-log library.
 // Without the library every call returns at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exception record and the small formatter used to build its messages.
 #include "diag/ExceptionInfo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exception record the spooler object model throws when it gives up.
 // Building one writes its description to the debug log.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Browse For Printer": the network tree with check boxes and a name box.
 // Returns every checked printer, or else the one selected or typed.
 #pragma once

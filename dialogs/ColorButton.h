@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A button that shows a colour and lets the user choose another one with
 // the desktop's colour dialog. Colours are 0x00BBGGRR values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One job's general properties, with the four things an administrator may
 // change: the user to notify, the place in the queue, the priority and the
 // time window in which the job may print. OK writes them in one job update.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program-wide options page ("Printer Options") and the Options sheet
 // that shows it.
 #pragma once

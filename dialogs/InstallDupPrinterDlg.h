@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Duplicate Printer Installation": the name, share name and number of
 // copies of a printer to install beside an existing one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder tree's colours page ("Colors") and the "VazudEvezaz Options"
 // sheet that shows it.
 #pragma once

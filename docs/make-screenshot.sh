@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Pictures of the real program on the demo network, taken on a private X
 # server: the main window with the Office folder chosen (and, with a menu
 # index, that menu open).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Enter Network Password" dialog, and the prompt that shows it on the
 // user-interface thread for the connection store.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The connection and credential store: connects to servers with remembered
 // or asked credentials and remembers them under "Cached Resources".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One node of the browsed network: a network, domain, server or shared
 // printer (or the "Local" pseudo-network of this computer's printers). A
 // node enumerates its children on demand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One remembered credential: the user name and password given for a
 // resource. The password is kept plain in memory and protected in the
 // registry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the connection store asks the user for credentials. The program's
 // prompt shows the password dialog; tests answer without a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A consumer of change records: a locked first-in first-out queue with a
 // callback that the producer calls after every append.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The jobs of one printer's queue, filled from a snapshot and then kept
 // current from the printer's job change notification.
 #pragma once

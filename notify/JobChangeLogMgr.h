@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job change logs of the current filter, one per printer, and the wait
 // threads that serve their notifications.
 #pragma once

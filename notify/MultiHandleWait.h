@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interface shared by one wait thread and the manager that spreads
 // objects over many of them.
 #pragma once

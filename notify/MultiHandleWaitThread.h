@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One worker thread that waits on up to 62 objects' handles plus its own two
 // control events, and calls the handler of each object whose handle fires.
 #pragma once

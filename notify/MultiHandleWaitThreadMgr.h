@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spreads waitable objects over as many wait threads as they need, making a
 // thread when every existing one is full and destroying one that empties.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One change record: what happened to which object, with two parameters
 // whose meaning depends on the kind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The watched objects of one kind and the queues that receive their change
 // records. Every change becomes one record in every registered queue.
 #pragma once

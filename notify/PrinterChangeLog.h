@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every printer of the workspace by name, with its error trap, and the
 // producer of the printers' change records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Watches the jobs of one printer and keeps the set of those in an error
 // state; the watched printer's job-error flag follows whether it is empty.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's pictures: the printer and folder image list, the job images,
 // the command images of the menus and toolbars, the splash picture and the
 // small icons of the title strips. All are our own drawings, built into the

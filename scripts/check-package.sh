@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the Debian package from a build, has lintian check it (no errors
 # allowed; warnings are printed), then unpacks it and starts the program from
 # there: the terminal list and the window, which loads its private libraries.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Presslet set-up: installs what the build needs (Debian, as root), builds,
 # then either starts the console on the demo network or runs every test.
 #

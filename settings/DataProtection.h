@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Protection of stored secrets: a secret box under a key made once per
 // installation and kept in its own owner-only file beside the registry
 // databases. The protected form is text: "pp1:" and base64 of nonce and box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registry persistence: an object lists its persistent members once as a
 // field table, and the base writes and reads them under one registry key.
 #pragma once

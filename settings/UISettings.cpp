@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "settings/UISettings.h"
 
 bool IsBuiltInUpdateAddress(const std::string& sAddress, const std::vector<std::string>& pages)

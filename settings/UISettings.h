@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's user settings, kept under the user's "UI Settings" key:
 // loaded when the object is made, written back when it ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small owned wide-character string that may be null, standing in for the
 // platform's string handle in persistent fields.
 #pragma once

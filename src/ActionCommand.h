@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // presslet --job ACTION PRINTER#ID... and presslet --printer ACTION
 // PRINTER...: the window's job and printer commands from the command line,
 // one line for each object acted on.

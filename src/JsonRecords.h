@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer and job records of the terminal modes' JSON (--list --json,
 // --monitor --json): display strings beside values a script can use.
 // docs/json-output.md describes every field; a change of a field's meaning

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // presslet --list: every printer of the active spooler with its status line
 // and job count, and under each its jobs, as a table or as JSON.
 #pragma once

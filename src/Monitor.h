@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live terminal monitor: the workspace document without a window, one
 // line per change as it arrives, until interrupted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Credentials asked for on the controlling terminal, for the terminal
 // modes that act on servers (--monitor, --job, --printer).
 #pragma once

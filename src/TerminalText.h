@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text from a server on its way to the administrator's terminal: names and
 // status lines may hold escape sequences that would drive the terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The presslet command: chooses the spooler backend once, then lists the
 // network (--list), runs the live monitor in the terminal (--monitor), acts
 // on jobs or printers (--job, --printer), or starts the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "About Presslet": the program's icon, name and version, the platform it
 // runs on, the maker's notices and a link to the maker's site.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A view with a 24-pixel title strip and a close button at its right end;
 // the close button posts "Printer List" (32801) to the main window, which
 // hides the pane.

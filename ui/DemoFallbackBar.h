@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bar above the panes while the simulated print network stands in for
 // a CUPS server that did not answer at start-up, with a button that asks
 // the server again.

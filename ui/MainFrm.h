@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window: menu bar, toolbars, status bar and the main view; it
 // relays the document's posted updates to the views, runs the user tools
 // and keeps the bars' state.

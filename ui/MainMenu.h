@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window's command set: menu 128, the accelerator table, the
 // default toolbar with its button groups, and each command's status-bar
 // prompt and tooltip.

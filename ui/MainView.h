@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main view: a title strip with the current filter's name and the
 // program's icon above a splitter with the printer list pane on the left
 // and the job list on the right. The left pane can be closed and made

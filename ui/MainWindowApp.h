@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starts the window: the application object's start-up with the main frame,
 // the dialogs of its commands, and the event loop until the window closes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The left pane: a title strip "Printer List" and below it two tabs, the
 // printer folder tree and the network.
 #pragma once

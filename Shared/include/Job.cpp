@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job object: reading, display texts, commands and notifications.
 #include "Shared/include/Job.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One print job of one printer, and the job snapshot of a printer's queue.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The seven entry points of the debug-log library, with C names so that the
 // program finds them by name after loading the library.
 #include <cstdarg>

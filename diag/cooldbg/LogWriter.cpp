@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One log file for the whole process, written under one lock so that lines
 // from different threads never interleave.
 #include "diag/cooldbg/LogWriter.h"

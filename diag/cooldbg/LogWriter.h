@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The writer behind the debug-log library's entry points. Kept apart from
 // the entry points because two of their names are also C library functions
 // of another signature, so that file must not see <cstdio>.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/framework/Archive.h"
 
 CArchive::CArchive(Mode mode, std::string& data) : m_mode(mode), m_data(data) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A text archive over the bytes of one file. Loading reads lines the way the
 // desktop framework does: a line ends at a line feed, and a carriage return
 // right before it is not part of the line. Storing appends text as given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Command numbers with their run and update handlers. A target answers a
 // command when it has a handler for its number; the router (CFrameWnd) asks
 // the active view, the document, the frame and the application in turn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The single-document template: makes the one document and its frame, and
 // carries File New and File Open onto them. The window and the terminal
 // monitor both start through it; only the frame they make differs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The document of the single-document window: its views, the modified flag,
 // the file it was read from, and the new/open/save/close steps of the
 // desktop framework, which derived documents override.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/framework/FileIO.h"
 
 #include "platform/win32/AtomicFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame's role without drawing anything: it owns the road from any
 // thread to the GUI thread (posted messages as Qt events), routes commands
 // (active view, document, frame, application) and shows status-bar texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text between Qt and the rest of the program, whose std::strings are in
 // the locale's encoding, as the platform layer's calls take and give them.
 // Header only, so that libraries that do not link the framework (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which window a message box or a wait window is centred on. A box asked
 // for by a dialog that is still being made (a property sheet reading its
 // printer before it shows) would otherwise be centred on a window that has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Questions and messages to the user. Everything the system asks or tells
 // goes through the installed IUserPrompt, so that tests answer it without a
 // window. The default shows Qt message boxes when a widget application runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A tabbed dialog of property pages with OK and Cancel (and Apply unless
 // the sheet is made with PSH_NOAPPLYNOW). On OK every page takes its values
 // from its controls first; a page that refuses keeps the sheet open on it.

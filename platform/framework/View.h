@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A view of a document: told of every change through OnUpdate.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window shown while work runs off the user-interface thread: what it
 // says is up to each kind of window; all of them offer Cancel (unless told
 // not to), end with their work rather than by being closed, and show over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One way to run work off the user-interface thread while the user waits.
 // The caller blocks without an event loop for a moment; work that takes
 // longer gets a wait window over the caller's window, input to the windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's role: the last stop of command routing and the profile
 // (settings kept in the registry under "Software\<key>\<application>").
 #pragma once

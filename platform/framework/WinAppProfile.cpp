@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The profile half of the application, apart so that programs without a
 // profile need no registry.
 #include "platform/framework/WinApp.h"

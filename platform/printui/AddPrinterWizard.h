@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Add Printer: choose a device, then a driver (or none, for a printer that
 // speaks IPP Everywhere), then the new printer's name and description.
 #pragma once

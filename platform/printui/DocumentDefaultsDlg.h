@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A printer's document defaults: each job default the printer supports,
 // offered only with the values it supports, written as its defaults.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's four entry points, looked up by name by the console. Each
 // shows its dialog modally over the caller's window; without a widget
 // application there is nothing to show them in, and they do nothing.

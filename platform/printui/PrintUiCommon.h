@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces every page of the printer user-interface library shares: the
 // spooler's administration interface, calls that wait on the server, the
 // platform's error texts and the printer's level-2 fields.

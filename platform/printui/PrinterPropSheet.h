@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The property pages of a printer of this computer: General, Sharing,
 // Policies and Access. OK and Apply send what changed in one request.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One place that turns command numbers into QActions. Menus, toolbars and
 // context menus each get their own action for a number, all bound to the
 // same command: triggering runs it through the frame's router, and before

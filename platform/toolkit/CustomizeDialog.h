@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar customisation dialog: a toolbars page (show, add, reset,
 // delete bars), a commands page (button groups whose buttons are dragged
 // onto a bar, or added to one from the keyboard) and a menu page (which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Menu letters that skip greyed items.
 #pragma once
 

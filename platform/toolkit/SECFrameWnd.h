@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolkit's frame window: a QMainWindow that is also the framework's
 // frame (posted messages, command routing), with a menu bar built from a
 // table, accelerators, dockable customisable toolbars, a status bar with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dockable toolbars whose buttons the user may change: the default bars a
 // program defines, bars the user adds, the button groups offered for
 // dragging, and the saved layout. Every button is a command number (0 is a

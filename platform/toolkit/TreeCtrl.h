@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolkit's multi-column tree: a tree with a header over an item model.
 // Column 0 holds the tree; the others are cells of the same row. It adds to
 // the plain tree view:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // User-defined tools: programs the administrator adds to the Tools menu.
 // The list is kept in "Tools.dat" in the settings folder, never in the
 // folder the program was started from, so that a file planted there cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Edits the user tools: a list in menu order and, for the selected tool,
 // its title, program, arguments and start folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file writes that never leave a mix of old and new bytes: the data
 // goes to a new file beside the target, is flushed to disk, and only then
 // takes the target's name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Settings-change broadcasts: SendNotifyMessageA(HWND_BROADCAST, ...) calls
 // every registered listener on the sending thread.
 #include <algorithm>

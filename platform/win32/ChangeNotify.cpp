@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spooler change notification entry points over CNotifyChannel.
 #include <cstddef>
 #include <cstdlib>

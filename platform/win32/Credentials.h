@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What happens to a request a server refuses for who the console is: the
 // console's connection store takes the server's remembered credentials or
 // asks for them, hands them to the server and runs the request again. Every

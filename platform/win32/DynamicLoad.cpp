@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dynamic loading: a platform library name ("NAME.DLL") becomes a shared
 // object "libname.so", looked for beside the executable first (the build
 // tree), then in the program's private library folder (installed), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error texts for FormatMessageA: our own short wording for every error
 // number the layer defines, and LocalFree for the texts it allocates.
 #include <cstdlib>

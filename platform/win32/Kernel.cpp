@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Last error, handle closing, events, critical sections and the no-op
 // component-object calls.
 #include "platform/win32/Kernel.h"

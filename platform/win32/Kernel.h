@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Kernel stand-ins: events, threads, waits, critical sections, time, error
 // texts and dynamic loading, with the platform's names and contracts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide handle table and the eventfd-backed event.
 #include "platform/win32/KernelObject.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide handle table and the kernel objects it holds. Used by the
 // platform layer itself (events, threads, printer handles, notifications);
 // system code only ever sees HANDLE values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network resource entry points: argument checks and NETRESOURCE packing over
 // the active backend. Each returns its error and leaves it as the last error.
 #include "platform/win32/Mpr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network resource entry points (connections with credentials, browsing),
 // dispatched to the active spooler backend.
 #pragma once

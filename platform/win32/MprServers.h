@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print servers the user has named for browsing, kept under the
 // application's key: one text value, the names ("host" or "host:port")
 // separated by semicolons.

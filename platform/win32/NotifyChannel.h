@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A spooler change notification as a kernel object: a manual-reset event that
 // is set while data items are pending, with the fields it asked for.
 #pragma once

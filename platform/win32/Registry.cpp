@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registry stand-in over SQLite: one database per root, keys as rows with a
 // parent, values as typed blobs. Handles are entries of a private table whose
 // numbers are never given out twice, so a closed handle is refused instead of

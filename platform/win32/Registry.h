@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registry stand-in: one SQLite database per root under the user's config
 // folder ($PRESSLET_CONFIG_DIR, else $XDG_CONFIG_HOME/presslet, else
 // ~/.config/presslet). Every call returns a Win32 error number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Private helpers of the spooler and network entry points: the kernel object
 // behind an open printer handle, and the packing of caller buffers (fixed
 // records first, the strings they point to right after them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Administration of this computer's print server beyond what PRINTER_INFO_2
 // carries: a printer's policies and access list, its job defaults with the
 // values it supports, the server's own settings, and the devices and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The seam between the spooler entry points and the print system behind
 // them. A backend speaks in owned C++ values; the entry points do the
 // argument checks and pack the platform's caller buffers.

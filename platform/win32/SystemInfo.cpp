@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Computer name and system version.
 #include <unistd.h>
 

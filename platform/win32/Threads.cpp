@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Threads with waitable handles, and thread priorities as nice values.
 #include <pthread.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tick count, system and local time, and conversion of universal time to a
 // zone's local time.
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waits: one poll over the objects' descriptors.
 #include <poll.h>
 #include <time.h>

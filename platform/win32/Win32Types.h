@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Basic types, result codes and error numbers of the platform layer.
 // The names follow the platform the console was first written for, so that
 // the system code reads the same on every backend.

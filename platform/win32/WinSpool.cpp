@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spooler entry points: argument checks, caller buffers, dispatch to the
 // active backend. Every failure leaves its reason in the last error.
 #include "platform/win32/WinSpool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Print spooler entry points. They check arguments, size and pack caller
 // buffers, and dispatch to the active spooler backend.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Draws the program's SVG icon as square PNGs for the icon theme:
 //   presslet-render-icon SVG OUTDIR SIZE...   writes OUTDIR/SIZE/presslet.png
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the document tests: an event loop, a demo network of our
 // own, a headless frame, a recording view, answers to the questions.
 #pragma once

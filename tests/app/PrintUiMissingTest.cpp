@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer commands when the printer user-interface library is missing,
 // or present without its entry points: Properties falls back to the
 // program's own list, the other commands do nothing.

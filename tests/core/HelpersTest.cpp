@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Path helpers, owned strings and the platform family.
 #include <gtest/gtest.h>
 

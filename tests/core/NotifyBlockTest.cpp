@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Serving a signalled printer notification over the fake spooler: what the
 // printer's handler and its error trap's get to apply, and what is logged.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Enumerating the printers of this computer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer object over the fake spooler.
 #include <gtest/gtest.h>
 

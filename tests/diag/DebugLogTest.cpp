@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug log with the log library present beside the test binary.
 #include <gtest/gtest.h>
 

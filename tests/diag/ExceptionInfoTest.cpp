@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exception record's log lines and the message formatter.
 #include <gtest/gtest.h>
 

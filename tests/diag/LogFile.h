@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A temporary debug-log file named by PRESSLET_DEBUG_LOG for one test.
 #pragma once
 

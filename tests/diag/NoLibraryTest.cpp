@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug log in a program that has no log library beside it: every call
 // returns at once and nothing is written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Browse For Printer" and "Duplicate Printer Installation" dialogs on
 // the offscreen platform: what OK returns, the message when nothing is
 // chosen, the range of copies; and pictures of both and of the wait window.

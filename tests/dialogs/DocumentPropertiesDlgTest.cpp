@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job properties dialog over jobs of the demo network: what it shows,
 // the time window in the process's zone, the priority clamp, and what OK
 // and Cancel write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two option sheets: what they show, the integer check of the colours
 // page, and what OK and Cancel leave in the settings.
 #include <QApplication>

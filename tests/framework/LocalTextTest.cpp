@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text converters between Qt and the program's locale-encoded strings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one way to wait for work off the user-interface thread: quick work
 // meets no window and no event loop, longer work gets a wait window while
 // windows go on painting and other windows' input is held back, Cancel

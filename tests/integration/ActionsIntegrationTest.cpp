@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // presslet --job and --printer against a private cupsd, as an administrator
 // or a script runs them; what they did is read back with lpstat.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Administration against a private cupsd whose policy asks for Basic
 // credentials for every change of a printer (reads stay open): the printer
 // pages, the document's Pause Printing and Install Copy each ask once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Browsing the ipp backend's network against private cupsds: servers named
 // in the settings with their shared queues, a server that asks for
 // credentials, copies of a printer installed on its server, and DNS-SD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ipp backend against a real, private cupsd.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job properties dialog against a real, private cupsd: a held job's
 // priority and start time changed through the dialog, and a time window set
 // on a job the dialog held for itself, read back with the CUPS tools.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // presslet --list against a private cupsd, as an administrator runs it.
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer user-interface pages against a private cupsd, and an IPP
 // Everywhere printer (ippeveprinter) for the driverless wizard.
 #include <gtest/gtest.h>

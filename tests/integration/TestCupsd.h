@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A private cupsd for integration tests and the bench: its own folders under
 // /tmp, a free loopback port, a local socket for the admin tools, queues made
 // with lpadmin. It installs nothing; it needs Debian's cups, cups-client and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window against a private cupsd that stops answering (SIGSTOP): the
 // printers of a folder on it are chosen while it is stopped, and the window
 // must go on handling its events; the jobs come once the server answers,

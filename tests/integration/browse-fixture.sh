@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Daemons for the browsing tests, each in a folder of its own:
 #   browse-fixture.sh bus DIR             a private message bus and the DNS-SD daemon
 #                                         on loopback (run inside a private network)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The password dialog under the offscreen platform: its texts and controls,
 // OK and Cancel, and the prompt that shows it for requests of other threads.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the connection-store tests: a private registry, the demo
 // network with servers that ask for credentials, and a prompt that answers
 // from a script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Change logs and change queues on their own, over a small item type that
 // counts its live objects.
 #include <atomic>

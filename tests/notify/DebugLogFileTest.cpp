@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's lines reach the debug-log library's file like every other
 // line: the allocation line of the wait threads, read back from the file.
 #include <unistd.h>

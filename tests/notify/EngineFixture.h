@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the engine tests over the fake spooler share: draining a queue and
 // waiting until a notification has been handled completely.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waits for a condition that another thread makes true, with a generous
 // bound so that a loaded machine never fails a test that would pass.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job change log over the fake spooler: snapshot, new jobs, changes,
 // deletions, failed reads, losses and timeouts.
 #include <algorithm>

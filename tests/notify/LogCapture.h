@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Catches the debug-log lines of the process, so that tests can look for
 // the engine's own lines. Installed before any wait thread starts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer change log and the error trap over the fake spooler.
 #include <chrono>
 #include <string>

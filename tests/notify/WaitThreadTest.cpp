@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wait threads: how objects are spread over threads, how signalled
 // handles are served, and how threads end.
 #include <atomic>

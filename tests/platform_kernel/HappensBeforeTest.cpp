@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Data written before SetEvent, or before a thread ends, is seen by the
 // waiter that woke on it. Meant above all for the thread-sanitizer build,
 // which reports a race here when the wait's ordering is hidden from it.

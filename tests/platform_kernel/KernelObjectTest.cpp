@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Handle table, events, last error and critical sections.
 #include <gtest/gtest.h>
 

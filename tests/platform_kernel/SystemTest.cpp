@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error texts, dynamic loading, computer name, version and broadcasts.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Threads: waitable handles, exit codes, ids and priorities.
 #include <gtest/gtest.h>
 

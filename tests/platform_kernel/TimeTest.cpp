@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tick count, system and local time, and time-zone conversion.
 #include <gtest/gtest.h>
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WaitForSingleObject / WaitForMultipleObjects.
 #include <gtest/gtest.h>
 

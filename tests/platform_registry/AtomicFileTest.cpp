@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one temp-then-rename write of the stored files.
 #include "platform/win32/AtomicFile.h"
 

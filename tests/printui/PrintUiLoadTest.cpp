@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library as the console meets it: found by its platform name, its four
 // entry points looked up by name and called with the console's arguments,
 // each dialog owned by the given window and working on the console's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer user-interface pages over the simulated network: what they
 // read, what they send, and what they refuse.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stored settings and secrets that were damaged while the program was not
 // running: each damaged file is found, kept aside and reported once, and
 // the program goes on with a fresh one; a first run is told from damage by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A private registry folder for one test: PRESSLET_CONFIG_DIR points at a
 // fresh temporary folder and the registry layer is reopened there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading, copying, commanding and updating one job.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job's display texts: status line, size, submission time.
 #include <gtest/gtest.h>
 

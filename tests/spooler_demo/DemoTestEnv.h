@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared set-up of the demo backend tests: a private registry folder for the
 // process, and a fixture that makes a fresh built-in network the active
 // backend.

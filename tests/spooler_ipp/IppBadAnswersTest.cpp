@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ipp backend against a server of the test's own that answers wrongly:
 // impossible event numbers, numbers that go backwards, answers cut short
 // or of the wrong types, answers too large for one read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The event feed's own rules, fed the numbers and leases a server answers:
 // which event number follows on, how the poll interval moves, how long gaps
 // in a row wait, when the lease is renewed.

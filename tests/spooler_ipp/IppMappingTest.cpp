@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parts of the ipp backend that need no server: names, status maps,
 // record helpers.
 #include <gtest/gtest.h>

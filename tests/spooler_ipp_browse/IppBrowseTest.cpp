@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ipp backend's network without a network: DNS-SD answers (one recorded
 // beside a sharing cupsd) grouped into servers and domains, and the servers
 // named in the settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The presslet program as a script or an administrator runs it: exit codes,
 // what goes to standard output and what to standard error.
 #include <QByteArray>

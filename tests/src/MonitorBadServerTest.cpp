@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal monitor against a server of the test's own that answers
 // wrongly: whatever it sends, the monitor ends when asked to.
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The change engine under load: hundreds of printers over several wait
 // threads while the demo network's traffic runs at full speed, job logs are
 // rebuilt as filter changes rebuild them, printers are removed and added

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A test's own spooler: a fresh registry folder and a demo network loaded
 // with the test's scenario as the active backend. Needs the platform layer
 // and the demo backend only, so the printer user-interface library's tests

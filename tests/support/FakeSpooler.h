@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one spooler backend of the tests below the window: printers and jobs
 // held in memory, change channels the tests post into item by item, knobs
 // that force the failures callers must handle, and a record of the calls.

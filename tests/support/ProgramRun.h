@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a program of the project as a separate process, the way a script
 // would, and keeps its exit code and both outputs.
 #pragma once

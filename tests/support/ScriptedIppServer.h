@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An IPP server of the tests' own on a loopback port: every request is
 // decoded with libcups and handed to a script, which chooses the answer
 // (a reply, bytes of its own, silence). The default script plays a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tooltip an item view shows for a cell when the mouse rests on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the view and window tests share: their own demo network (see
 // DemoSession.h), the scripted prompt and application services in place of
 // the real ones, and a record of the update codes a view was sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one widget application of a test program, made on first use (tests
 // whose main comes from GoogleTest have nowhere else to make it).
 #pragma once

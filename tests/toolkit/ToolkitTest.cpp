@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolkit on the offscreen platform: user tools and their file, the
 // command binder, toolbars with their saved state, the customisation dialog.
 #include <QAction>

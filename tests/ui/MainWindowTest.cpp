@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window and the application's start-up, on the offscreen
 // platform, over a demo network of the tests' own.
 #include <QAbstractButton>

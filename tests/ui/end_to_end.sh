@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The real program on a private X server: the window opens on the demo
 # network with a workspace of one folder, a click puts the keyboard in the
 # folder tree, the keys select the printer, F6 goes to the job list, the

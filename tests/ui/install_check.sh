@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a scratch prefix and checks the layout, the
 # desktop files, the manual page and the completion, and that the installed
 # program finds its private libraries.

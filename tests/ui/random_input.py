@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Random keyboard and mouse input for a running presslet window.
 
 Started by random_input.sh, which makes the private X server, the program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Random keyboard and mouse input for the real window, on a private X server,
 # until the time is up; fails when the sanitizer reports, the program dies,
 # or the window stops answering.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small controls and the picture set, on the offscreen platform.
 #include <QAccessible>
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Letters in the program's context menus skip greyed items.
 #include <QAction>
 #include <QApplication>

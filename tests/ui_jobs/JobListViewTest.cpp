@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job list over the demo network and the change engine: rows, texts,
 // images, the order, the drain, the commands and the saved values.
 #include "ui/controls/ListCtrlEx.h"

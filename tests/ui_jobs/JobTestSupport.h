@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of the job list and job dialog tests: a widget application on
 // the offscreen platform, a demo network of known jobs, and a document
 // watching its folder "F" (printers A and B) with a headless frame.

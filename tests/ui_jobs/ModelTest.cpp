@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job list's rows without a document: a queue filled by hand, jobs made
 // from records, the order, and the row index through many changes.
 #include <QAbstractItemModelTester>

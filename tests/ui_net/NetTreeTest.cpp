@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network tree over a demo network: what it shows, the check boxes,
 // the search of checked containers, refused and dead servers, and that
 // enumeration leaves the event loop running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the network tree and dialog tests: a demo network made
 // from a JSON text as the active backend, a private registry, a way to
 // answer the next message box, and screenshots for looking.

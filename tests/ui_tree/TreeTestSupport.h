@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder tree's fixture: a demo network with printers in every state, a
 // headless frame, a workspace document with three folders, and the tree
 // view over it, shown on the offscreen screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder and printer commands of the tree: new, rename, delete, add
 // through the browse dialog, installing copies, sorting, the options and
 // the three context popups.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tree's rules on printer objects made by hand: images, texts, colours
 // and the comparison, with no spooler behind them.
 #include <QAbstractItemModelTester>

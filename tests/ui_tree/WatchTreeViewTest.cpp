@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder tree over a document on the demo network.
 #include <QDir>
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What screen readers learn of the controls we paint ourselves: Qt knows
 // its own widgets, but a widget that draws its text or picture by hand
 // reads as an empty, nameless area unless it is described here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Column widths that fit the font in use, and texts cut to fit a cell.
 //
 // The stored default widths of the lists were chosen for a smaller font.

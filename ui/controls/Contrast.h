@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text colours that stay readable on whatever palette the desktop gives:
 // the contrast of two colours as a ratio of their relative luminances
 // (1 for equal colours, 21 for black on white), and a text colour nudged

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing a greyed picture the classic way: its shape in the highlight
 // colour one pixel down and right, then in the shadow colour.
 #pragma once

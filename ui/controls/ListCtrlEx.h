@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job list's control: a list of rows with a header over an item model,
 // full-row selection, several rows selectable. Columns can be reordered by
 // dragging their headers. Set the model with setModel.

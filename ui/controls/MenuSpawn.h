@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Context menus drawn by the program: each item shows its command's image
 // at the left (embossed when the item is greyed), the selection highlight,
 // a check mark, the text and the accelerator text after the tab.

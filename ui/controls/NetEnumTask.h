@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One network enumeration on a worker thread, waited for the program's one
 // way (platform/framework/WaitedWork.h): past a moment the wait window
 // shows and windows go on painting; pressing its Cancel button stops the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network tree: networks, domains, servers and shared printers, with
 // tri-state check boxes when asked for. Children are enumerated the first
 // time a node is expanded, on a worker thread; a server that refuses is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The item model over a tree of CNetResource nodes: one row per node the
 // tree shows, siblings in the order of their texts, with the check-box
 // images (unchecked, checked, partly checked) kept apart from the nodes'

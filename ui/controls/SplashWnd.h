@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The start-up picture. Shown centred while the main window comes up; it
 // closes after 750 ms, at the first key or mouse-button press the
 // application sees, or when HideSplashScreen is called (the window hands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/controls/SplitterWndEx.h"
 
 CSplitterWndEx::CSplitterWndEx(Qt::Orientation orientation, QWidget* pParent)

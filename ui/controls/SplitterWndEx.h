@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A splitter whose panes can be added and removed while it runs: the main
 // view hides the printer list pane by deleting its column and shows it
 // again by inserting a fresh view. The bar is never dragged past the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The title label of the main view: bold light text on the palette's dark
 // colour, with a font as high as the label allows.
 #pragma once

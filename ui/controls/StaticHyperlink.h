@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A label that reads as a link: its text underlined in the palette's link
 // colour (made lighter or darker where that would not read on the
 // background), on the parent's background; releasing the left button on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A flat icon button that lights up under the pointer: the close button of
 // the title strips. Icons are given by resource number (images::IconResource)
 // or as icons.

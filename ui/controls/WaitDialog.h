@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small borderless window shown while the network is searched or
 // printers are added: a turning picture, a message and a Cancel button.
 #pragma once

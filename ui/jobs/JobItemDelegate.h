@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Draws the job list's cells. The texts of the rows on screen change
 // rarely from one paint to the next while the list under them changes all
 // the time, so each text is laid out once for its width and kept. A cell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rows of the job list: one job pointer per row, every cell computed
 // when it is asked for. The model keeps its own order (sorted with the
 // list's comparison, never on modifications) and finds a job's row through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job list of the current filter: every job of the printers the folder
 // tree selected, live from the job change queue, sortable, with the job
 // commands on the selected rows. A host makes it on the document and puts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rows of the job list: an ordered sequence of job pointers in blocks
 // of a few hundred, with an index from job to block. Finding a job's row,
 // removing it and inserting in the middle cost a block's worth of work, not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Network tab of the printer list pane: the network tree alone. A
 // shared printer chosen in it becomes bold and the document's filter.
 #pragma once

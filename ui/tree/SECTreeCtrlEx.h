@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder tree's control: the toolkit tree whose text colours come from
 // the model's colour rule, whose printer names keep their queue names when
 // cut, and whose label edits and selection changes the owning view may

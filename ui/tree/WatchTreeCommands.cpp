@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder and printer commands of the tree and its context menu.
 #include <QMenu>
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The item model under the printer folder tree: one root row, the folders
 // under it and the printer shortcuts under each folder. Rows hold only a
 // pointer to the document's printer; texts, images and colours are worked

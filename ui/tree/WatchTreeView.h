@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer folder tree: the workspace's folders and the printer
 // shortcuts in them, kept current from the printer change queue, coloured,
 // sorted inside each folder, and turning the selection into the document's

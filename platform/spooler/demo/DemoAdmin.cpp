@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Administration of the simulated network's own computer: the fields
 // PRINTER_INFO_2 carries live in the network; policies, access lists, job
 // defaults and the server's settings live here, per printer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The demo backend: the spooler entry points' view of a CDemoNetwork.
 #pragma once
 

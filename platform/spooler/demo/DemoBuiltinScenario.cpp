@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network the console shows when no scenario file is given. VAULT's
 // accepted password is a setting (documented in README.md for people trying
 // the demo's "Enter Network Password" step), not a constant of the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated print network: servers, their printers and job queues, the
 // access rules of each server, and the control interface that tests and the
 // traffic generator drive. Thread-safe throughout.

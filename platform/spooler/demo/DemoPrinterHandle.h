@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One open printer of the demo network. Every call first waits out the
 // server's latency and fails while the server is unreachable, as a call to
 // a real print server would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scenario files: one JSON object.
 //
 //   { "network": "Demo Network",                 optional, the provider name

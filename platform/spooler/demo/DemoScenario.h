@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A description of a simulated print network, read from JSON (the format is
 // described at the top of DemoScenario.cpp and in README.md).
 #pragma once

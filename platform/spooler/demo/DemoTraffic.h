@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A thread that keeps a demo network busy: jobs arrive, spool, print page
 // by page, complete and leave; now and then a printer runs out of paper,
 // jams, runs low on toner, goes offline or is paused, and later recovers.

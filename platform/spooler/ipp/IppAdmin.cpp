@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Administration of the default CUPS server. Every call is an exchange of
 // the server object: its connection, time limits and credentials, and never
 // a password asked on a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS/IPP spooler backend: the default CUPS server for bare names and
 // any named IPP server, each served by its own CIppServer.
 #pragma once

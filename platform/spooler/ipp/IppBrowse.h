@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ipp backend's network: one network, "IPP Network", holding the DNS-SD
 // domains with the print servers found in them, the servers the user has
 // named in the settings, and the other servers this backend talks to (those

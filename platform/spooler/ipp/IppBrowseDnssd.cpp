@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/spooler/ipp/IppBrowseDnssd.h"
 
 #include <avahi-client/client.h>

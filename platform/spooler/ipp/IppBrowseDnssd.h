@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Print servers found by DNS-SD (_ipp._tcp and _ipps._tcp), through the
 // Avahi client library, and their grouping into servers.
 #pragma once

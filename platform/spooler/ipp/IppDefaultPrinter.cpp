@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-user default printer: one owner, through libcups's destination
 // functions, which keep it where the CUPS tools do (the user's lpoptions, or
 // the system's for root) and fall back to the server's own default.

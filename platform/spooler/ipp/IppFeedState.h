@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The numbers and times of one server's event feed: which event number is
 // asked for next, how long until the next Get-Notifications, when the lease
 // is renewed. It sends nothing; the server object tells it what the answers

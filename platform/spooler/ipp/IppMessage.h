@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One owner for every IPP message of the backend: requests until they are
 // sent, responses until they are read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printer and server names of the ipp backend: "Name" is a queue of the
 // default CUPS server, "\\host\Name" and "\\host:port\Name" a queue of that
 // server, "\\host" or "\\host:port" the server itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tunables of the ipp backend.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One open printer handle of the ipp backend: a queue of one server.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Attribute groups of IPP responses and their translation into the
 // spooler's printer and job records.
 #pragma once

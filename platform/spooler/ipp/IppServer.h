@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One CUPS/IPP server: its own thread (libcups keeps the connection, the
 // last error, the user and the password callback per thread), its own
 // connection, its credentials, and the one server-wide subscription that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How IPP states and state reasons become the spooler's status bits, how
 // the two priority ranges meet, and what an IPP status means to a caller.
 #pragma once
