@@ -24,6 +24,7 @@ CPropertySheet::CPropertySheet(const QString& sCaption, QWidget* pParent, DWORD 
             for (CPropertyPage* p : m_pages)
                 if (!p->UpdateData(TRUE))
                     return;
+            OnApply();
         });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
@@ -42,6 +43,12 @@ bool CPropertySheet::HasApplyButton() const
     return m_pButtons->button(QDialogButtonBox::Apply) != nullptr;
 }
 
+void CPropertySheet::UpdatePages()
+{
+    for (CPropertyPage* p : m_pages)
+        p->UpdateData(FALSE);
+}
+
 void CPropertySheet::accept()
 {
     for (CPropertyPage* p : m_pages)
@@ -49,6 +56,8 @@ void CPropertySheet::accept()
             m_pTabs->setCurrentWidget(p);
             return;
         }
+    if (!OnApply())
+        return;
     QDialog::accept();
 }
 

@@ -50,8 +50,16 @@ public:
 
     bool HasApplyButton() const;
     QDialogButtonBox* GetButtons() const { return m_pButtons; }
+    QTabWidget* GetTabs() const { return m_pTabs; }
+    // Every page's members to its controls again.
+    void UpdatePages();
 
     void accept() override;
+
+protected:
+    // OK and Apply, once every page has taken its values: false keeps the
+    // sheet open (the sheet has told the user why).
+    virtual bool OnApply() { return true; }
 
 private:
     QTabWidget* m_pTabs = nullptr;

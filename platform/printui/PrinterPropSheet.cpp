@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "platform/framework/LocalText.h"
 #include "platform/printui/PrintUiCommon.h"
@@ -24,6 +25,26 @@ namespace presslet::printui {
 using spooler::AccessMode;
 
 namespace {
+
+// A page of the sheet: its controls are the sheet's, filled from what the
+// sheet read; the sheet sends the changes of all pages at once.
+class CPrinterPage : public CPropertyPage
+{
+public:
+    CPrinterPage(const QString& sCaption, std::function<void()> fill)
+        : CPropertyPage(0, sCaption), m_fill(std::move(fill))
+    {
+    }
+    BOOL UpdateData(BOOL bSave) override
+    {
+        if (!bSave)
+            m_fill();
+        return TRUE;
+    }
+
+private:
+    std::function<void()> m_fill;
+};
 
 // A combo of values; the current value is kept even when the server does
 // not list it, so that reading and writing back changes nothing.
@@ -60,14 +81,9 @@ std::string StateText(DWORD dwStatus)
 }
 
 CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
-    : QDialog(owner), m_sPrinter(printer)
+    : CPropertySheet(FromLocal(printer + " Properties"), owner), m_sPrinter(printer)
 {
-    setWindowTitle(FromLocal(printer + " Properties"));
-    auto* layout = new QVBoxLayout(this);
-    m_pTabs = new QTabWidget(this);
-    layout->addWidget(m_pTabs);
-
-    auto* general = new QWidget;
+    auto* general = new CPrinterPage(QStringLiteral("General"), [this] { FillGeneral(); });
     auto* g = new QFormLayout(general);
     g->addRow(QStringLiteral("Name:"), new QLabel(FromLocal(printer)));
     m_pDescription = new QLineEdit;
@@ -84,9 +100,9 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     g->addRow(QStringLiteral("State:"), m_pState);
     m_pAccepting = new QCheckBox(QStringLiteral("&Accepting jobs"));
     g->addRow(QString(), m_pAccepting);
-    m_pTabs->addTab(general, QStringLiteral("General"));
+    AddPage(general);
 
-    auto* sharing = new QWidget;
+    auto* sharing = new CPrinterPage(QStringLiteral("Sharing"), [this] { FillSharing(); });
     auto* s = new QVBoxLayout(sharing);
     m_pShared = new QCheckBox(QStringLiteral("&Share this printer"));
     s->addWidget(m_pShared);
@@ -94,9 +110,9 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     m_pServerSharing->setWordWrap(true);
     s->addWidget(m_pServerSharing);
     s->addStretch();
-    m_pTabs->addTab(sharing, QStringLiteral("Sharing"));
+    AddPage(sharing);
 
-    auto* policies = new QWidget;
+    auto* policies = new CPrinterPage(QStringLiteral("Policies"), [this] { FillPolicies(); });
     auto* p = new QFormLayout(policies);
     m_pErrorPolicy = new QComboBox;
     p->addRow(QStringLiteral("&Error policy:"), m_pErrorPolicy);
@@ -106,9 +122,9 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     p->addRow(QStringLiteral("Banner page at &start:"), m_pBannerStart);
     m_pBannerEnd = new QComboBox;
     p->addRow(QStringLiteral("Banner page at e&nd:"), m_pBannerEnd);
-    m_pTabs->addTab(policies, QStringLiteral("Policies"));
+    AddPage(policies);
 
-    auto* access = new QWidget;
+    auto* access = new CPrinterPage(QStringLiteral("Access"), [this] { FillAccess(); });
     auto* a = new QVBoxLayout(access);
     m_pEveryone = new QRadioButton(QStringLiteral("&Everyone may print"));
     m_pOnlyListed = new QRadioButton(QStringLiteral("&Only these users may print:"));
@@ -121,15 +137,10 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     a->addWidget(m_pUsers);
     auto syncUsers = [this] { m_pUsers->setEnabled(!m_pEveryone->isChecked()); };
     connect(m_pEveryone, &QRadioButton::toggled, this, syncUsers);
-    m_pTabs->addTab(access, QStringLiteral("Access"));
+    AddPage(access);
 
-    m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                      QDialogButtonBox::Apply);
-    layout->addWidget(m_pButtons);
-    connect(m_pButtons, &QDialogButtonBox::accepted, this, &CPrinterPropSheet::accept);
-    connect(m_pButtons, &QDialogButtonBox::rejected, this, &CPrinterPropSheet::reject);
-    connect(m_pButtons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
-            [this] { Apply(); });
+    m_pTabs = GetTabs();
+    m_pButtons = GetButtons();
     resize(460, 380);
 }
 
@@ -163,11 +174,11 @@ bool CPrinterPropSheet::Load()
     m_info = std::move(read.info);
     m_admin = std::move(read.admin);
     m_bServerShares = read.bServerShares;
-    Fill();
+    UpdatePages();
     return true;
 }
 
-void CPrinterPropSheet::Fill()
+void CPrinterPropSheet::FillGeneral()
 {
     m_pDescription->setText(FromLocal(m_info.Comment.value_or("")));
     m_pLocation->setText(FromLocal(m_info.Location.value_or("")));
@@ -178,6 +189,10 @@ void CPrinterPropSheet::Fill()
         state += " - " + m_admin.sStateMessage;
     m_pState->setText(FromLocal(state));
     m_pAccepting->setChecked(m_admin.bAccepting);
+}
+
+void CPrinterPropSheet::FillSharing()
+{
     m_pShared->setChecked(m_admin.bShared);
     m_pServerSharing->setText(
         m_bServerShares
@@ -186,10 +201,18 @@ void CPrinterPropSheet::Fill()
             : QStringLiteral("This computer does not share printers at the moment: a shared "
                              "printer is seen by others only once sharing is turned on in the "
                              "print server's properties."));
+}
+
+void CPrinterPropSheet::FillPolicies()
+{
     FillCombo(m_pErrorPolicy, m_admin.errorPolicies, m_admin.sErrorPolicy);
     FillCombo(m_pOpPolicy, m_admin.opPolicies, m_admin.sOpPolicy);
     FillCombo(m_pBannerStart, m_admin.banners, m_admin.sBannerStart);
     FillCombo(m_pBannerEnd, m_admin.banners, m_admin.sBannerEnd);
+}
+
+void CPrinterPropSheet::FillAccess()
+{
     switch (m_admin.access) {
     case AccessMode::Everyone:
         m_pEveryone->setChecked(true);
@@ -279,10 +302,9 @@ bool CPrinterPropSheet::Apply()
     return true;
 }
 
-void CPrinterPropSheet::accept()
+bool CPrinterPropSheet::OnApply()
 {
-    if (Apply())
-        QDialog::accept();
+    return Apply();
 }
 
 } // namespace presslet::printui

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // The property pages of a printer of this computer: General, Sharing,
-// Policies and Access. OK and Apply send what changed in one request.
+// Policies and Access, pages of one sheet. OK and Apply send what changed
+// on all of them in one request.
 #pragma once
 
-#include <QDialog>
 #include <string>
 
+#include "platform/framework/PropertySheet.h"
 #include "platform/win32/SpoolerAdmin.h"
 #include "platform/win32/SpoolerBackend.h"
 
@@ -20,7 +21,7 @@ class QTabWidget;
 
 namespace presslet::printui {
 
-class CPrinterPropSheet : public QDialog
+class CPrinterPropSheet : public CPropertySheet
 {
     Q_OBJECT
 public:
@@ -32,8 +33,6 @@ public:
     spooler::PrinterAdminChange Changes() const;
     // Sends Changes(); false (with the server's words shown) on a refusal.
     bool Apply();
-
-    void accept() override;
 
     // The pages' controls, for tests.
     QTabWidget* m_pTabs = nullptr;
@@ -55,8 +54,15 @@ public:
     QPlainTextEdit* m_pUsers = nullptr;
     QDialogButtonBox* m_pButtons = nullptr;
 
+protected:
+    // OK and Apply send the changes.
+    bool OnApply() override;
+
 private:
-    void Fill();
+    void FillGeneral();
+    void FillSharing();
+    void FillPolicies();
+    void FillAccess();
     spooler::AccessMode Access() const;
     std::vector<std::string> Users() const;
 

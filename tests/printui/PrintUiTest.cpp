@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -178,6 +179,24 @@ TEST_F(PrintUi, PropertiesShowThePrinterAndSendOnlyWhatChanged)
     sheet.m_pUsers->setPlainText("  ");
     ASSERT_TRUE(sheet.Changes().Access);
     EXPECT_EQ(sheet.Changes().Access->first, AccessMode::Everyone);
+}
+
+TEST_F(PrintUi, TheApplyButtonSendsThePagesChangesAndKeepsTheSheetOpen)
+{
+    CPrinterPropSheet sheet(nullptr, "Office");
+    ASSERT_TRUE(sheet.Load());
+    sheet.show();
+    sheet.m_pLocation->setText("Room 9");
+    sheet.m_pShared->setChecked(false);
+    QPushButton* apply = sheet.m_pButtons->button(QDialogButtonBox::Apply);
+    ASSERT_NE(apply, nullptr);
+    apply->click();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(refusals.empty());
+    const PrinterData d = Info("Office");
+    EXPECT_EQ(d.Location.value_or(""), "Room 9");
+    EXPECT_EQ(d.Attributes & PRINTER_ATTRIBUTE_SHARED, 0u);
+    EXPECT_TRUE(sheet.Changes().Empty()) << "read back after Apply";
 }
 
 TEST_F(PrintUi, ARefusedChangeIsShownAndKeepsTheSheetOpen)
