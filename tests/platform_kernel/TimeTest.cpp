@@ -161,12 +161,18 @@ TEST_F(TimeZoneTest, InvalidInputTimeIsRefused)
 TEST_F(TimeZoneTest, SystemAndLocalTimeMatchTheClock)
 {
     UseZone("Europe/Berlin");
-    const time_t before = ::time(nullptr);
+    // time() may read a coarse clock a tick behind the one the platform reads.
+    auto now = [] {
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    const time_t before = now();
     SYSTEMTIME sys{};
     SYSTEMTIME local{};
     GetSystemTime(&sys);
     GetLocalTime(&local);
-    const time_t after = ::time(nullptr);
+    const time_t after = now();
 
     EXPECT_GE(Seconds(sys), before);
     EXPECT_LE(Seconds(sys), after);
