@@ -18,6 +18,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters
   avahi-daemon dbus-daemon
+  # lprint: a printer application on PAPPL (/usr/bin/lprint, libpappl1, a
+  # systemd unit the tests never start). The integration tests run it as the
+  # account lp with its state in their own folder, as an IPP server that is
+  # not cupsd; ippeveprinter (cups-ipp-utils) is the other one.
+  lprint
   clang-format xvfb xauth xdotool python3 libx11-dev appstream desktop-file-utils tzdata
   dpkg-dev file lintian man-db
 )
