@@ -314,3 +314,61 @@ TEST(IppBadAnswers, ALargeQueueIsReadInPagesOrNotAtAll)
         }
     }
 }
+
+// Only a refusal of the subscription makes the backend poll for a minute;
+// a server that was busy or did not answer in time is asked again at the
+// next round.
+TEST(IppBadAnswers, ASubscriptionThatFailedForNowIsAskedForAgainAtOnce)
+{
+    enum Kind { Refused, Busy, Silent };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool fallsBack;
+    } cases[] = {
+        {"TooManySubscriptions", Refused, true},
+        {"ServiceUnavailable", Busy, false},
+        {"NoAnswerInTime", Silent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> asked{0};
+        CScriptedIppServer* self = nullptr;
+        CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+            if (ippGetOperation(request) != IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS || asked++ > 0)
+                return self->DefaultReply(request, resource);
+            ScriptedReply reply;
+            if (c.kind == Silent) {
+                reply.silent = true;
+                return reply;
+            }
+            reply.ipp = CScriptedIppServer::Response(
+                request, c.kind == Refused ? IPP_STATUS_ERROR_TOO_MANY_SUBSCRIPTIONS
+                                           : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+            return reply;
+        });
+        self = &server;
+        server.AddQueue("q1", 1);
+
+        CIppOptions o;
+        o.dwPollMs = 50;
+        o.dwFallbackMs = 50;
+        o.dwRequestMs = 500;
+        o.dwRetryMs = 100; // a silent server is tried again soon
+        CIppBackend backend(server.Address(), o);
+        std::shared_ptr<CBackendPrinter> printer;
+        ASSERT_EQ(backend.OpenPrinter("q1", nullptr, printer), ERROR_SUCCESS);
+        auto channel = JobChannel();
+        ASSERT_EQ(printer->WatchChanges(channel), ERROR_SUCCESS);
+        auto feed = backend.DefaultServer();
+        if (c.fallsBack) {
+            ASSERT_TRUE(Eventually([&] { return feed->PollingForLackOfSubscription(); }));
+            EXPECT_EQ(server.Count(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS), 1);
+        } else {
+            EXPECT_TRUE(Eventually([&] { return feed->SubscriptionId() != 0; }));
+            EXPECT_FALSE(feed->PollingForLackOfSubscription());
+            EXPECT_EQ(server.Count(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS), 2);
+        }
+        printer->UnwatchChanges(channel);
+    }
+}

@@ -189,10 +189,14 @@ void CIppServer::Poll()
     if (m_nSubId == 0) {
         int st = 0;
         if (!Subscribe(&st)) {
-            if (st >= 0x0400) {
-                // Refused (too many subscriptions, a policy): live updates go
-                // on by reading the server, and the subscription is asked
-                // for again now and then.
+            // Unavailable is also what an unanswered request reports: like a
+            // busy server, that is for now, and the next round asks again.
+            const bool forNow =
+                st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || st == IPP_STATUS_ERROR_BUSY;
+            if (st >= 0x0400 && !forNow) {
+                // Refused (too many subscriptions, a policy, none served):
+                // live updates go on by reading the server, and the
+                // subscription is asked for again now and then.
                 m_bPollingFallback = true;
                 m_bFallbackShared = true;
                 m_tRetrySubscribe = Clock::now() + std::chrono::seconds(60);
