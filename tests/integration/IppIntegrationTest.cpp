@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The ipp backend against a real, private cupsd.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -768,10 +769,12 @@ TEST_F(IppIntegration, ServerAwayThenBackIsRefreshed)
 TEST_F(IppIntegration, LostEventsAreReportedAsDiscarded)
 {
     // A slow tick and more events in between than cupsd keeps (MaxEvents
-    // 100): the jump in sequence numbers must reach the channel.
+    // 100): the jump in sequence numbers must reach the channel. The burst
+    // is sent from here on one connection, so that it fits between two
+    // ticks however loaded the machine is.
     CIppOptions o;
-    o.dwPollMs = 8000;
-    o.dwBusyPollMs = 8000;
+    o.dwPollMs = 15000;
+    o.dwBusyPollMs = 15000;
     CIppBackend slow(g_cupsd->Server(), o);
     std::shared_ptr<CBackendPrinter> p;
     ASSERT_EQ(slow.OpenPrinter("gaps", nullptr, p), ERROR_SUCCESS);
@@ -779,10 +782,28 @@ TEST_F(IppIntegration, LostEventsAreReportedAsDiscarded)
     ch->m_printer = p;
     ASSERT_EQ(p->WatchChanges(ch), ERROR_SUCCESS);
     ASSERT_TRUE(Eventually([&] { return slow.DefaultServer()->SubscriptionId() != 0; }));
-    std::string file = g_cupsd->Folder() + "/job.txt";
-    ASSERT_EQ(g_cupsd->Run("sh -c 'for i in $(seq 70); do lp -d gaps -H hold " + file +
-                           " >/dev/null || exit 1; done; cancel -a gaps'"),
-              0);
+    http_t* http = httpConnect2("127.0.0.1", g_cupsd->Port(), nullptr, AF_INET,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    ASSERT_NE(http, nullptr);
+    const std::string file = g_cupsd->Folder() + "/job.txt";
+    const std::string uri = "ipp://" + g_cupsd->Server() + "/printers/gaps";
+    auto send = [&](ipp_op_t op, const char* file) {
+        ipp_t* req = ippNewRequest(op);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        if (op == IPP_OP_PRINT_JOB)
+            ippAddString(req, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr,
+                         "indefinite");
+        else
+            ippAddBoolean(req, IPP_TAG_OPERATION, "purge-jobs", 0);
+        ippDelete(cupsDoFileRequest(http, req, "/printers/gaps", file));
+        return cupsLastError();
+    };
+    for (int i = 0; i < 70; ++i)
+        ASSERT_EQ(send(IPP_OP_PRINT_JOB, file.c_str()), IPP_STATUS_OK) << cupsLastErrorString();
+    EXPECT_EQ(send(IPP_OP_PURGE_JOBS, nullptr), IPP_STATUS_OK) << cupsLastErrorString();
+    httpClose(http);
     Collected got;
     EXPECT_TRUE(WaitFor(*ch, got, [](const Collected& c) { return c.discarded; }));
     p->UnwatchChanges(ch);
