@@ -13,7 +13,7 @@ cd "$top"
 
 packages=(
   cmake ninja-build g++ pkg-config git
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev libsodium-dev libcups2-dev libavahi-client-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/spooler/BackendSelect.h"
+#include "platform/framework/Translations.h"
 #include "platform/spooler/demo/DemoTraffic.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "resources/Identity.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv)
         pApp = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("presslet");
     QCoreApplication::setApplicationVersion(presslet::identity::kVersion);
+    // The window's texts and the terminal's sentences in the user's
+    // language; what scripts read stays as it is.
+    presslet::framework::InstallTranslations();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription) +

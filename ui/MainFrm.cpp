@@ -14,6 +14,7 @@
 #include "app/Resource.h"
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "resources/Identity.h"
 #include "resources/Images.h"
@@ -64,15 +65,20 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
     // The caption is the program's title alone.
     setWindowTitle(QStringLiteral("Presslet"));
     setWindowIcon(ProgramIcon());
-    CreateStatusBar({QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")});
-    OnSetMessageText("Ready");
+    // The indicators' names are their source texts; the bar shows them
+    // translated.
+    CreateStatusBar({QString::fromLatin1(QT_TRANSLATE_NOOP("SECFrameWnd", "CAP")),
+                     QString::fromLatin1(QT_TRANSLATE_NOOP("SECFrameWnd", "NUM")),
+                     QString::fromLatin1(QT_TRANSLATE_NOOP("SECFrameWnd", "SCRL"))});
+    OnSetMessageText(LocalTr("CMainFrame", "Ready"));
     RegisterCommands(Binder());
     LoadMenuBar(MainMenu());
     LoadAccelerators(Accelerators());
-    ToolBars().DefineDefaultBar(QString::fromLatin1(kDefaultBarName), QStringLiteral("Printer"),
+    ToolBars().DefineDefaultBar(QString::fromLatin1(kDefaultBarName), tr("Printer"),
                                 DefaultToolBar(), Qt::TopToolBarArea);
     for (const CButtonGroup& g : ButtonGroups())
-        ToolBars().DefineGroup(g.m_sName, g.m_ids);
+        ToolBars().DefineGroup(QCoreApplication::translate("MainMenu", g.m_sName.toUtf8()),
+                               g.m_ids);
 
     m_pMainView = new CMainView(&doc, this);
     setCentralWidget(m_pMainView);
@@ -86,7 +92,7 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
     CTolvDoc::s_pfnCloseSplash = &CSplashWnd::HideSplashScreen;
     LoadUserTools(CUserToolList::DefaultPath());
 
-    OnCommand(ID_CUSTOMIZE, [this]() { ShowCustomizeDialog(QStringLiteral("Customize")); });
+    OnCommand(ID_CUSTOMIZE, [this]() { ShowCustomizeDialog(tr("Customize")); });
     OnCommand(
         ID_VIEW_PRINTER_LIST, [this]() { m_pMainView->OnViewPrinterList(); },
         [this](CCmdUI* ui) { m_pMainView->OnUpdateViewPrinterList(ui); });
@@ -159,7 +165,7 @@ void CMainFrame::ShowDemoFallback(std::function<bool()> probe, std::function<voi
 {
     if (m_pFallbackBar != nullptr)
         return;
-    setWindowTitle(QStringLiteral("Presslet (simulated print network)"));
+    setWindowTitle(tr("Presslet (simulated print network)"));
     QWidget* hadFocus = QApplication::focusWidget();
     takeCentralWidget();
     auto* box = new QWidget(this);
@@ -230,7 +236,7 @@ void CMainFrame::OnAddServer()
 
 void CMainFrame::OnNewFolder()
 {
-    const std::string base = "New Folder";
+    const std::string base = LocalTr("CMainFrame", "New Folder");
     std::string candidate = base;
     for (int n = 1; !m_doc.IsGroupNameFree(candidate); ++n)
         candidate = base + std::to_string(n);
@@ -242,7 +248,7 @@ void CMainFrame::OnUserTool(int i)
     if (i < 0 || i >= static_cast<int>(UserTools().m_tools.size()))
         return;
     if (!RunUserTool(i))
-        AfxMessageBox("Could not execute tool", MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LocalTr("CMainFrame", "Could not execute tool"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::MoveToPane(int nDelta)
@@ -288,7 +294,8 @@ void CMainFrame::ListRecentFiles(QMenu* pMenu)
     // The placeholder item stands for the list; its place is kept.
     QAction* placeholder = nullptr;
     for (QAction* a : pMenu->actions())
-        if (CCommandBinder::CommandOf(a) == ID_FILE_MRU_FILE1 && a->text() == "Recent File")
+        if (CCommandBinder::CommandOf(a) == ID_FILE_MRU_FILE1 &&
+            a->text() == QCoreApplication::translate("MainMenu", "Recent File"))
             placeholder = a;
     for (QAction* a : m_recentActions) {
         pMenu->removeAction(a);

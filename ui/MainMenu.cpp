@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/MainMenu.h"
 
+#include <QCoreApplication>
+
 #include <map>
 
 #include "resources/Images.h"
@@ -9,124 +11,200 @@ namespace mainmenu {
 
 namespace {
 
-using M = CMenuItemDef;
+// The menu's texts, in the user's language when the table is made.
+struct M {
+    static CMenuItemDef Command(UINT id, const char* text)
+    {
+        return {id, QCoreApplication::translate("MainMenu", text), {}};
+    }
+    static CMenuItemDef Separator() { return {}; }
+    static CMenuItemDef Popup(const char* text, std::vector<CMenuItemDef> items)
+    {
+        return {0, QCoreApplication::translate("MainMenu", text), std::move(items)};
+    }
+};
 
 std::vector<CMenuItemDef> TreeSortMenu()
 {
-    return {M::Command(32880, "&Unsorted"), M::Command(32881, "By Printer Name"),
-            M::Command(32883, "By &Document Count"), M::Command(32882, "By &Status")};
+    return {M::Command(32880, QT_TRANSLATE_NOOP("MainMenu", "&Unsorted")),
+            M::Command(32881, QT_TRANSLATE_NOOP("MainMenu", "By Printer Name")),
+            M::Command(32883, QT_TRANSLATE_NOOP("MainMenu", "By &Document Count")),
+            M::Command(32882, QT_TRANSLATE_NOOP("MainMenu", "By &Status"))};
 }
 
 std::vector<CMenuItemDef> JobSortMenu()
 {
-    return {M::Command(32886, "&Unsorted"),          M::Command(32887, "By &Document Name"),
-            M::Command(32888, "By &Time Submitted"), M::Command(32889, "By &Job Number"),
-            M::Command(32890, "By Printer Name"),    M::Command(32891, "By &Status"),
-            M::Command(32892, "By &Page Count"),     M::Command(32893, "By &Owner"),
-            M::Command(32894, "By Pr&iority"),       M::Command(32895, "By Si&ze")};
+    return {M::Command(32886, QT_TRANSLATE_NOOP("MainMenu", "&Unsorted")),
+            M::Command(32887, QT_TRANSLATE_NOOP("MainMenu", "By &Document Name")),
+            M::Command(32888, QT_TRANSLATE_NOOP("MainMenu", "By &Time Submitted")),
+            M::Command(32889, QT_TRANSLATE_NOOP("MainMenu", "By &Job Number")),
+            M::Command(32890, QT_TRANSLATE_NOOP("MainMenu", "By Printer Name")),
+            M::Command(32891, QT_TRANSLATE_NOOP("MainMenu", "By &Status")),
+            M::Command(32892, QT_TRANSLATE_NOOP("MainMenu", "By &Page Count")),
+            M::Command(32893, QT_TRANSLATE_NOOP("MainMenu", "By &Owner")),
+            M::Command(32894, QT_TRANSLATE_NOOP("MainMenu", "By Pr&iority")),
+            M::Command(32895, QT_TRANSLATE_NOOP("MainMenu", "By Si&ze"))};
 }
 
 // Status-bar prompt, then after the line break the tooltip.
 const std::map<UINT, const char*>& Prompts()
 {
     static const std::map<UINT, const char*> prompts = {
-        {ID_FILE_NEW, "Create a new workspace\nNew"},
-        {ID_FILE_OPEN, "Open a saved workspace\nOpen"},
-        {ID_FILE_SAVE, "Save the workspace\nSave"},
-        {ID_FILE_SAVE_AS, "Save the workspace under a new name\nSave As"},
-        {ID_FILE_MRU_FILE1, "Open this workspace"},
-        {ID_FILE_MRU_FILE1 + 1, "Open this workspace"},
-        {ID_FILE_MRU_FILE1 + 2, "Open this workspace"},
-        {ID_FILE_MRU_FILE1 + 3, "Open this workspace"},
-        {32896, "Shows properties for the local print server\nServer Properties"},
-        {ID_ADD_SERVER, "Name a print server for the Network tab to list\nAdd Server"},
-        {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
-        {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle Toolbar"},
-        {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle Status Bar"},
+        {ID_FILE_NEW, QT_TRANSLATE_NOOP("MainMenu", "Create a new workspace\nNew")},
+        {ID_FILE_OPEN, QT_TRANSLATE_NOOP("MainMenu", "Open a saved workspace\nOpen")},
+        {ID_FILE_SAVE, QT_TRANSLATE_NOOP("MainMenu", "Save the workspace\nSave")},
+        {ID_FILE_SAVE_AS,
+         QT_TRANSLATE_NOOP("MainMenu", "Save the workspace under a new name\nSave As")},
+        {ID_FILE_MRU_FILE1, QT_TRANSLATE_NOOP("MainMenu", "Open this workspace")},
+        {ID_FILE_MRU_FILE1 + 1, QT_TRANSLATE_NOOP("MainMenu", "Open this workspace")},
+        {ID_FILE_MRU_FILE1 + 2, QT_TRANSLATE_NOOP("MainMenu", "Open this workspace")},
+        {ID_FILE_MRU_FILE1 + 3, QT_TRANSLATE_NOOP("MainMenu", "Open this workspace")},
+        {32896, QT_TRANSLATE_NOOP(
+                    "MainMenu", "Shows properties for the local print server\nServer Properties")},
+        {ID_ADD_SERVER,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Name a print server for the Network tab to list\nAdd Server")},
+        {ID_APP_EXIT,
+         QT_TRANSLATE_NOOP("MainMenu", "Quit the application; prompts to save documents\nExit")},
+        {ID_VIEW_TOOLBAR,
+         QT_TRANSLATE_NOOP("MainMenu", "Show or hide the toolbar\nToggle Toolbar")},
+        {ID_VIEW_STATUS_BAR,
+         QT_TRANSLATE_NOOP("MainMenu", "Show or hide the status bar\nToggle Status Bar")},
         {ID_VIEW_PRINTER_LIST,
-         "Enable or Disable the printer list on the left side of the window\nPrinter List"},
-        {ID_VIEW_REFRESH, "Refresh the contents of the current window.\nRefresh"},
-        {ID_NEW_FOLDER, "New Printer Folder\nNew Folder"},
-        {ID_RENAME_FOLDER, "New Folder"},
-        {ID_DELETE, "Delete\nDelete"},
-        {ID_ADD_PRINTER_TO_FOLDER, "Add Printer To Folder\nAdd Printer To Folder"},
-        {32880, "Leave the printers in the order they came\nUnsorted"},
-        {32881, "Sort the printers by name\nSort by Name"},
-        {32882, "Sort the printers by status\nSort by Status"},
-        {32883, "Sort the printers by the number of documents\nSort by Document Count"},
-        {ID_SHOW_SERVER_NAMES, "Shows the server and printer in the printer list in the form "
-                               "\\\\server_name\\printer_name\nShow Server Names"},
-        {ID_CUSTOMIZE_COLORS, "Customize Printer and Folder Colors\nCustomize Colors"},
-        {32796, "Pause the entire print queue\nPause Printer"},
-        {32794, "Purge all existing print jobs\nPurge Print Documents"},
-        {ID_INSTALL_COPY, "Installs a duplicate of the currently selected printer on the "
-                          "remote server\nInstall Copy"},
-        {32808, "Add a new printer\nAdd Printer"},
-        {32884, "Modifies the default settings for documents on this printer\nDocument "
-                "Defaults"},
-        {32844, "Displays properties for the selected item\nProperties"},
-        {ID_JOB_PAUSE, "Pauses or Resumes printing the selected jobs\nPause Job"},
-        {ID_JOB_RESUME, "Resume printing the selected job\nResume Job"},
-        {ID_JOB_RESTART, "Restart printing the selected job\nRestart Job"},
-        {ID_JOB_DELETE, "Delete the selected print job\nDelete Job"},
-        {ID_JOB_PROPERTIES, "Modify the properties of the document\nDocument Properties"},
-        {ID_OPTIONS, "Specify program wide options.\nOptions"},
-        {ID_CUSTOMIZE, "RavedOduvuvi"},
-        {ID_ELECTRONIC_UPDATE, "Electronically Update this software via the Internet\nUpdate"},
-        {ID_CUSTOMIZE_USER_TOOLS, "Add, change or remove the programs of the Tools menu\nUser "
-                                  "Tools"},
-        {ID_HELP_FINDER, "Help\nHelp Topics"},
-        {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+         QT_TRANSLATE_NOOP("MainMenu", "Enable or Disable the printer list on the left side of "
+                                       "the window\nPrinter List")},
+        {ID_VIEW_REFRESH,
+         QT_TRANSLATE_NOOP("MainMenu", "Refresh the contents of the current window.\nRefresh")},
+        {ID_NEW_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "New Printer Folder\nNew Folder")},
+        {ID_RENAME_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "New Folder")},
+        {ID_DELETE, QT_TRANSLATE_NOOP("MainMenu", "Delete\nDelete")},
+        {ID_ADD_PRINTER_TO_FOLDER,
+         QT_TRANSLATE_NOOP("MainMenu", "Add Printer To Folder\nAdd Printer To Folder")},
+        {32880,
+         QT_TRANSLATE_NOOP("MainMenu", "Leave the printers in the order they came\nUnsorted")},
+        {32881, QT_TRANSLATE_NOOP("MainMenu", "Sort the printers by name\nSort by Name")},
+        {32882, QT_TRANSLATE_NOOP("MainMenu", "Sort the printers by status\nSort by Status")},
+        {32883,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Sort the printers by the number of documents\nSort by Document Count")},
+        {ID_SHOW_SERVER_NAMES,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Shows the server and printer in the printer list in the form "
+                           "\\\\server_name\\printer_name\nShow Server Names")},
+        {ID_CUSTOMIZE_COLORS,
+         QT_TRANSLATE_NOOP("MainMenu", "Customize Printer and Folder Colors\nCustomize Colors")},
+        {32796, QT_TRANSLATE_NOOP("MainMenu", "Pause the entire print queue\nPause Printer")},
+        {32794,
+         QT_TRANSLATE_NOOP("MainMenu", "Purge all existing print jobs\nPurge Print Documents")},
+        {ID_INSTALL_COPY,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Installs a duplicate of the currently selected printer on the "
+                           "remote server\nInstall Copy")},
+        {32808, QT_TRANSLATE_NOOP("MainMenu", "Add a new printer\nAdd Printer")},
+        {32884,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Modifies the default settings for documents on this printer\nDocument "
+                           "Defaults")},
+        {32844,
+         QT_TRANSLATE_NOOP("MainMenu", "Displays properties for the selected item\nProperties")},
+        {ID_JOB_PAUSE,
+         QT_TRANSLATE_NOOP("MainMenu", "Pauses or Resumes printing the selected jobs\nPause Job")},
+        {ID_JOB_RESUME,
+         QT_TRANSLATE_NOOP("MainMenu", "Resume printing the selected job\nResume Job")},
+        {ID_JOB_RESTART,
+         QT_TRANSLATE_NOOP("MainMenu", "Restart printing the selected job\nRestart Job")},
+        {ID_JOB_DELETE, QT_TRANSLATE_NOOP("MainMenu", "Delete the selected print job\nDelete Job")},
+        {ID_JOB_PROPERTIES,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Modify the properties of the document\nDocument Properties")},
+        {ID_OPTIONS, QT_TRANSLATE_NOOP("MainMenu", "Specify program wide options.\nOptions")},
+        {ID_CUSTOMIZE, QT_TRANSLATE_NOOP("MainMenu", "RavedOduvuvi")},
+        {ID_ELECTRONIC_UPDATE,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Electronically Update this software via the Internet\nUpdate")},
+        {ID_CUSTOMIZE_USER_TOOLS,
+         QT_TRANSLATE_NOOP("MainMenu", "Add, change or remove the programs of the Tools menu\nUser "
+                                       "Tools")},
+        {ID_HELP_FINDER, QT_TRANSLATE_NOOP("MainMenu", "Help\nHelp Topics")},
+        {ID_APP_ABOUT,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Display program information, version number and copyright\nAbout")},
     };
     return prompts;
 }
 
 } // namespace
 
-const std::vector<CMenuItemDef>& MainMenu()
+std::vector<CMenuItemDef> MainMenu()
 {
-    static const std::vector<CMenuItemDef> menu = {
-        M::Popup("&File", {M::Command(ID_FILE_NEW, "&New\tCtrl+N"),
-                           M::Command(ID_FILE_OPEN, "&Open...\tCtrl+O"),
-                           M::Command(ID_FILE_SAVE, "&Save\tCtrl+S"),
-                           M::Command(ID_FILE_SAVE_AS, "Save &As..."), M::Separator(),
-                           M::Command(32896, "&Server Properties..."),
-                           M::Command(ID_ADD_SERVER, "Add Ser&ver..."), M::Separator(),
-                           M::Command(ID_FILE_MRU_FILE1, "Recent File"), M::Separator(),
-                           M::Command(ID_APP_EXIT, "E&xit\tCtrl+Q")}),
-        M::Popup("&View", {M::Command(ID_VIEW_TOOLBAR, "&Toolbar"),
-                           M::Command(ID_VIEW_STATUS_BAR, "&Status Bar"),
-                           M::Command(ID_VIEW_PRINTER_LIST, "Printer List"), M::Separator(),
-                           M::Command(ID_VIEW_REFRESH, "Re&fresh\tF5")}),
-        M::Popup("&RavedOduvuvi",
-                 {M::Command(ID_NEW_FOLDER, "&New Folder"),
-                  M::Command(ID_RENAME_FOLDER, "&Rename Folder\tF2"),
-                  M::Command(ID_DELETE, "&Delete Folder"), M::Separator(),
-                  M::Command(ID_ADD_PRINTER_TO_FOLDER, "&Add Printer To Folder...\tINS"),
-                  M::Command(ID_DELETE, "&Remove Printer From Folder\tDEL"), M::Separator(),
-                  M::Popup("S&ort", TreeSortMenu()),
-                  M::Command(ID_SHOW_SERVER_NAMES, "&Show Server Names"), M::Separator(),
-                  M::Command(ID_CUSTOMIZE_COLORS, "&Customize Colors...")}),
-        M::Popup("&Printer",
-                 {M::Command(32796, "&Pause Printing"), M::Command(32831, "Set &as Default"),
-                  M::Separator(), M::Command(32794, "P&urge Print Documents"), M::Separator(),
-                  M::Command(ID_INSTALL_COPY, "Install Copy of this Printer"),
-                  M::Command(32808, "&Add Printer..."), M::Command(32833, "&Uninstall Printer"),
-                  M::Separator(), M::Command(32884, "D&ocument Defaults..."),
-                  M::Command(32844, "&Properties...\tALT+Enter")}),
-        M::Popup("&Document",
-                 {M::Command(ID_JOB_PAUSE, "P&ause"), M::Command(ID_JOB_RESUME, "&Resume"),
-                  M::Command(ID_JOB_RESTART, "R&estart"), M::Command(ID_JOB_DELETE, "&Delete\tDEL"),
-                  M::Separator(), M::Command(ID_JOB_PROPERTIES, "&Properties...\tALT+Enter"),
-                  M::Separator(), M::Popup("S&ort", JobSortMenu())}),
-        M::Popup("&Tools",
-                 {M::Command(ID_OPTIONS, "&Options..."), M::Command(ID_CUSTOMIZE, "&Customize..."),
-                  M::Separator(), M::Command(ID_ELECTRONIC_UPDATE, "dErudid - Electronic Update"),
-                  M::Separator(), M::Command(ID_CUSTOMIZE_USER_TOOLS, "&Customize User Tools...")}),
-        M::Popup("&Help", {M::Command(ID_HELP_FINDER, "&Help Topics"), M::Separator(),
-                           M::Command(ID_APP_ABOUT, "&About Presslet...")}),
+    return {
+        M::Popup(QT_TRANSLATE_NOOP("MainMenu", "&File"),
+                 {M::Command(ID_FILE_NEW, QT_TRANSLATE_NOOP("MainMenu", "&New\tCtrl+N")),
+                  M::Command(ID_FILE_OPEN, QT_TRANSLATE_NOOP("MainMenu", "&Open...\tCtrl+O")),
+                  M::Command(ID_FILE_SAVE, QT_TRANSLATE_NOOP("MainMenu", "&Save\tCtrl+S")),
+                  M::Command(ID_FILE_SAVE_AS, QT_TRANSLATE_NOOP("MainMenu", "Save &As...")),
+                  M::Separator(),
+                  M::Command(32896, QT_TRANSLATE_NOOP("MainMenu", "&Server Properties...")),
+                  M::Command(ID_ADD_SERVER, QT_TRANSLATE_NOOP("MainMenu", "Add Ser&ver...")),
+                  M::Separator(),
+                  M::Command(ID_FILE_MRU_FILE1, QT_TRANSLATE_NOOP("MainMenu", "Recent File")),
+                  M::Separator(),
+                  M::Command(ID_APP_EXIT, QT_TRANSLATE_NOOP("MainMenu", "E&xit\tCtrl+Q"))}),
+        M::Popup(QT_TRANSLATE_NOOP("MainMenu", "&View"),
+                 {M::Command(ID_VIEW_TOOLBAR, QT_TRANSLATE_NOOP("MainMenu", "&Toolbar")),
+                  M::Command(ID_VIEW_STATUS_BAR, QT_TRANSLATE_NOOP("MainMenu", "&Status Bar")),
+                  M::Command(ID_VIEW_PRINTER_LIST, QT_TRANSLATE_NOOP("MainMenu", "Printer List")),
+                  M::Separator(),
+                  M::Command(ID_VIEW_REFRESH, QT_TRANSLATE_NOOP("MainMenu", "Re&fresh\tF5"))}),
+        M::Popup(
+            QT_TRANSLATE_NOOP("MainMenu", "&RavedOduvuvi"),
+            {M::Command(ID_NEW_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "&New Folder")),
+             M::Command(ID_RENAME_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "&Rename Folder\tF2")),
+             M::Command(ID_DELETE, QT_TRANSLATE_NOOP("MainMenu", "&Delete Folder")), M::Separator(),
+             M::Command(ID_ADD_PRINTER_TO_FOLDER,
+                        QT_TRANSLATE_NOOP("MainMenu", "&Add Printer To Folder...\tINS")),
+             M::Command(ID_DELETE,
+                        QT_TRANSLATE_NOOP("MainMenu", "&Remove Printer From Folder\tDEL")),
+             M::Separator(), M::Popup(QT_TRANSLATE_NOOP("MainMenu", "S&ort"), TreeSortMenu()),
+             M::Command(ID_SHOW_SERVER_NAMES, QT_TRANSLATE_NOOP("MainMenu", "&Show Server Names")),
+             M::Separator(),
+             M::Command(ID_CUSTOMIZE_COLORS,
+                        QT_TRANSLATE_NOOP("MainMenu", "&Customize Colors..."))}),
+        M::Popup(
+            QT_TRANSLATE_NOOP("MainMenu", "&Printer"),
+            {M::Command(32796, QT_TRANSLATE_NOOP("MainMenu", "&Pause Printing")),
+             M::Command(32831, QT_TRANSLATE_NOOP("MainMenu", "Set &as Default")), M::Separator(),
+             M::Command(32794, QT_TRANSLATE_NOOP("MainMenu", "P&urge Print Documents")),
+             M::Separator(),
+             M::Command(ID_INSTALL_COPY,
+                        QT_TRANSLATE_NOOP("MainMenu", "Install Copy of this Printer")),
+             M::Command(32808, QT_TRANSLATE_NOOP("MainMenu", "&Add Printer...")),
+             M::Command(32833, QT_TRANSLATE_NOOP("MainMenu", "&Uninstall Printer")), M::Separator(),
+             M::Command(32884, QT_TRANSLATE_NOOP("MainMenu", "D&ocument Defaults...")),
+             M::Command(32844, QT_TRANSLATE_NOOP("MainMenu", "&Properties...\tALT+Enter"))}),
+        M::Popup(QT_TRANSLATE_NOOP("MainMenu", "&Document"),
+                 {M::Command(ID_JOB_PAUSE, QT_TRANSLATE_NOOP("MainMenu", "P&ause")),
+                  M::Command(ID_JOB_RESUME, QT_TRANSLATE_NOOP("MainMenu", "&Resume")),
+                  M::Command(ID_JOB_RESTART, QT_TRANSLATE_NOOP("MainMenu", "R&estart")),
+                  M::Command(ID_JOB_DELETE, QT_TRANSLATE_NOOP("MainMenu", "&Delete\tDEL")),
+                  M::Separator(),
+                  M::Command(ID_JOB_PROPERTIES,
+                             QT_TRANSLATE_NOOP("MainMenu", "&Properties...\tALT+Enter")),
+                  M::Separator(), M::Popup(QT_TRANSLATE_NOOP("MainMenu", "S&ort"), JobSortMenu())}),
+        M::Popup(QT_TRANSLATE_NOOP("MainMenu", "&Tools"),
+                 {M::Command(ID_OPTIONS, QT_TRANSLATE_NOOP("MainMenu", "&Options...")),
+                  M::Command(ID_CUSTOMIZE, QT_TRANSLATE_NOOP("MainMenu", "&Customize...")),
+                  M::Separator(),
+                  M::Command(ID_ELECTRONIC_UPDATE,
+                             QT_TRANSLATE_NOOP("MainMenu", "dErudid - Electronic Update")),
+                  M::Separator(),
+                  M::Command(ID_CUSTOMIZE_USER_TOOLS,
+                             QT_TRANSLATE_NOOP("MainMenu", "&Customize User Tools..."))}),
+        M::Popup(QT_TRANSLATE_NOOP("MainMenu", "&Help"),
+                 {M::Command(ID_HELP_FINDER, QT_TRANSLATE_NOOP("MainMenu", "&Help Topics")),
+                  M::Separator(),
+                  M::Command(ID_APP_ABOUT, QT_TRANSLATE_NOOP("MainMenu", "&About Presslet..."))}),
     };
-    return menu;
 }
 
 const std::vector<CAccelDef>& Accelerators()
@@ -166,13 +244,15 @@ const std::vector<UINT>& DefaultToolBar()
 const std::vector<CButtonGroup>& ButtonGroups()
 {
     static const std::vector<CButtonGroup> groups = {
-        {QStringLiteral("Toolbar"), DefaultToolBar()},
-        {QStringLiteral("RavedOduvuvi"), {32803, 32805, 32898}},
-        {QStringLiteral("Printer"), {32796, 32794, 32808, 32844}},
-        {QStringLiteral("Document"), {32771, 32775, 32777, 32772, 32778}},
-        {QStringLiteral("User Tools"),
+        {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Toolbar")), DefaultToolBar()},
+        {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "RavedOduvuvi")), {32803, 32805, 32898}},
+        {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Printer")),
+         {32796, 32794, 32808, 32844}},
+        {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Document")),
+         {32771, 32775, 32777, 32772, 32778}},
+        {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "User Tools")),
          {43044, 43045, 43046, 43047, 43048, 43049, 43050, 43051, 43052}},
-        {QStringLiteral("Help"), {57664, 57667}},
+        {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Help")), {57664, 57667}},
     };
     return groups;
 }
@@ -182,9 +262,10 @@ QString PromptString(UINT nID)
     const auto& p = Prompts();
     auto it = p.find(nID);
     if (it != p.end())
-        return QString::fromLatin1(it->second);
+        return QCoreApplication::translate("MainMenu", it->second);
     if (nID >= ID_USER_TOOL1 && nID <= ID_USER_TOOL9)
-        return QStringLiteral("Run this user tool\nUser Tool %1").arg(nID - ID_USER_TOOL1 + 1);
+        return QCoreApplication::translate("MainMenu", "Run this user tool\nUser Tool %1")
+            .arg(nID - ID_USER_TOOL1 + 1);
     return QString();
 }
 
@@ -193,7 +274,8 @@ void RegisterCommands(CCommandBinder& binder)
     // Every command of the menu, with the menu text as the button text.
     std::map<UINT, QString> texts;
     std::vector<const CMenuItemDef*> stack;
-    for (const CMenuItemDef& d : MainMenu())
+    const std::vector<CMenuItemDef> menu = MainMenu();
+    for (const CMenuItemDef& d : menu)
         stack.push_back(&d);
     while (!stack.empty()) {
         const CMenuItemDef* d = stack.back();
@@ -209,9 +291,9 @@ void RegisterCommands(CCommandBinder& binder)
             texts[d->nID] = t;
         }
     }
-    texts[ID_DELETE] = QStringLiteral("Delete");
+    texts[ID_DELETE] = QCoreApplication::translate("MainMenu", "Delete");
     for (UINT id = ID_USER_TOOL1; id <= ID_USER_TOOL9; ++id)
-        texts[id] = QStringLiteral("Tool %1").arg(id - ID_USER_TOOL1 + 1);
+        texts[id] = QCoreApplication::translate("MainMenu", "Tool %1").arg(id - ID_USER_TOOL1 + 1);
     for (const auto& [id, text] : texts)
         binder.SetInfo(id, PromptString(id), images::CommandImage(id), text);
 }

@@ -64,7 +64,10 @@ constexpr int kToolsPopup = 5;
 constexpr const char* kDefaultBarName = "Bar59392";
 constexpr const char* kBarStateSection = "CustomMenus5";
 
-const std::vector<CMenuItemDef>& MainMenu();
+// Made anew on each call, in the language of the translators installed then.
+std::vector<CMenuItemDef> MainMenu();
+// The button groups' names are the source texts; translate them in the
+// "MainMenu" context to show them.
 const std::vector<CAccelDef>& Accelerators();
 const std::vector<UINT>& DefaultToolBar();
 const std::vector<CButtonGroup>& ButtonGroups();

@@ -5,6 +5,7 @@
 
 #include "platform/framework/FileIO.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
@@ -120,21 +121,21 @@ BOOL CDocument::AcceptFileContents(const std::string& /*data*/)
 namespace {
 
 // Why a file could not be opened, in a line of its own under its name.
-const char* OpenFailureReason(DWORD dwReadError)
+std::string OpenFailureReason(DWORD dwReadError)
 {
     switch (dwReadError) {
     case ERROR_SUCCESS:
-        return "The file is not in a format this program reads.";
+        return LocalTr("CDocument", "The file is not in a format this program reads.");
     case ERROR_FILE_NOT_FOUND:
-        return "The file does not exist.";
+        return LocalTr("CDocument", "The file does not exist.");
     case ERROR_ACCESS_DENIED:
-        return "The file may not be read.";
+        return LocalTr("CDocument", "The file may not be read.");
     case ERROR_BAD_FILE_TYPE:
-        return "It is not a regular file.";
+        return LocalTr("CDocument", "It is not a regular file.");
     case ERROR_INVALID_DATA:
-        return "The file is too large.";
+        return LocalTr("CDocument", "The file is too large.");
     default:
-        return "The file could not be read.";
+        return LocalTr("CDocument", "The file could not be read.");
     }
 }
 
@@ -149,7 +150,7 @@ BOOL CDocument::OnOpenDocument(const char* lpszPathName)
     if (dwRead != 0 || !AcceptFileContents(data)) {
         // The file is named: a start that opens a remembered workspace
         // says which one is gone.
-        AfxMessageBox("Failed to open document.\n" +
+        AfxMessageBox(LocalTr("CDocument", "Failed to open document.") + "\n" +
                           std::string(lpszPathName != nullptr ? lpszPathName : "") + "\n" +
                           OpenFailureReason(dwRead),
                       MB_OK | MB_ICONEXCLAMATION);
@@ -173,7 +174,7 @@ BOOL CDocument::OnSaveDocument(const char* lpszPathName)
         Serialize(ar);
     }
     if (presslet::framework::WriteFileReplacing(lpszPathName, data) != 0) {
-        AfxMessageBox("Failed to save document.", MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LocalTr("CDocument", "Failed to save document."), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -190,7 +191,10 @@ BOOL CDocument::SaveModified()
     if (!IsModified())
         return TRUE;
     std::string name = m_strTitle.empty() ? GetDocString(docName) : m_strTitle;
-    switch (AfxMessageBox("Save changes to " + name + "?", MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    switch (AfxMessageBox(
+        ToLocal(
+            QCoreApplication::translate("CDocument", "Save changes to %1?").arg(FromLocal(name))),
+        MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:

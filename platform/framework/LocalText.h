@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 inline QString FromLocal(const std::string& s)
@@ -20,4 +21,13 @@ inline std::string ToLocal(const QString& s)
 {
     const QByteArray bytes = s.toLocal8Bit();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// QCoreApplication::translate for code that speaks std::string: the text in
+// the user's language and the locale's encoding. lupdate reads it as
+// translate (-tr-function-alias in translations/CMakeLists.txt).
+inline std::string LocalTr(const char* context, const char* source,
+                           const char* disambiguation = nullptr, int n = -1)
+{
+    return ToLocal(QCoreApplication::translate(context, source, disambiguation, n));
 }

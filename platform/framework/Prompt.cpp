@@ -131,10 +131,10 @@ public:
         QString chosen;
         RunOnGui([&] {
             QString f = QString::fromLocal8Bit(filter.c_str());
-            chosen = QFileDialog::getSaveFileName(BoxOwner(), QStringLiteral("Save As"),
-                                                  QString::fromLocal8Bit(defaultName.c_str()) +
-                                                      QString::fromLocal8Bit(ext.c_str()),
-                                                  f);
+            chosen = QFileDialog::getSaveFileName(
+                BoxOwner(), QCoreApplication::translate("CDocument", "Save As"),
+                QString::fromLocal8Bit(defaultName.c_str()) + QString::fromLocal8Bit(ext.c_str()),
+                f);
         });
         if (chosen.isEmpty())
             return FALSE;

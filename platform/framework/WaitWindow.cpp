@@ -15,7 +15,7 @@ namespace presslet::framework {
 
 CWaitWindow::CWaitWindow(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel = new QPushButton(tr("Cancel"), this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     connect(m_pCancel, &QPushButton::clicked, this, &CWaitWindow::Cancel);
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
@@ -42,8 +43,8 @@ struct WaitOptions {
     // Makes the window for work that outlasts nShowDelayMs; when empty, a
     // plain window with sTitle and sText over pOwner.
     std::function<std::unique_ptr<CWaitWindow>(QWidget* pOwner)> fnMakeWindow;
-    QString sTitle = QStringLiteral("Please wait");
-    QString sText = QStringLiteral("Please wait...");
+    QString sTitle = QCoreApplication::translate("CWaitWindow", "Please wait");
+    QString sText = QCoreApplication::translate("CWaitWindow", "Please wait...");
     int nShowDelayMs = kWaitWindowDelayMs;
 };
 

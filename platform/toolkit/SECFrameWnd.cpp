@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
@@ -52,7 +53,10 @@ public:
 private:
     int CountWidth() const
     {
-        return fontMetrics().horizontalAdvance(QStringLiteral("00000 of 00000"));
+        return fontMetrics().horizontalAdvance(
+            QCoreApplication::translate("SECFrameWnd", "%v of %m")
+                .replace(QLatin1String("%v"), QLatin1String("00000"))
+                .replace(QLatin1String("%m"), QLatin1String("00000")));
     }
 };
 
@@ -182,12 +186,12 @@ void SECFrameWnd::CreateStatusBar(const QStringList& indicators)
     sb->addPermanentWidget(m_pProgress);
     m_pProgress->hide();
     for (const QString& name : indicators) {
-        auto* l = new QLabel(name, sb);
+        auto* l = new QLabel(QCoreApplication::translate("SECFrameWnd", name.toUtf8()), sb);
         l->setObjectName(QStringLiteral("Indicator") + name);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setAlignment(Qt::AlignCenter);
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(name) + 12);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->text()) + 12);
         sb->addPermanentWidget(l);
         m_indicators.push_back(l);
     }
@@ -286,7 +290,8 @@ void SECFrameWnd::ApplyUserTools(const std::vector<CUserTool>& tools)
 {
     m_userTools.m_tools = tools;
     if (!m_userTools.Save(m_sToolsPath))
-        AfxMessageBox("The user tools could not be saved.", MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(LocalTr("SECFrameWnd", "The user tools could not be saved."),
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool SECFrameWnd::ShowUserToolsDialog()

@@ -33,7 +33,8 @@ CUserToolsDialog::CUserToolsDialog(std::vector<CUserTool> tools, QWidget* parent
     v->addLayout(row, 1);
 
     auto* form = new QFormLayout;
-    const char* labels[4] = {"&Title:", "&Program:", "A&rguments:", "&Start in:"};
+    const char* labels[4] = {QT_TR_NOOP("&Title:"), QT_TR_NOOP("&Program:"),
+                             QT_TR_NOOP("A&rguments:"), QT_TR_NOOP("&Start in:")};
     for (int i = 0; i < 4; ++i) {
         m_pFields[i] = new QLineEdit(this);
         QWidget* field = m_pFields[i];

@@ -1,0 +1,761 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>Copyright (C) 2026 Vellomar Software. All rights reserved.
+Presslet watches print servers and their queues; it changes nothing on them
+unless you ask it to.</source>
+        <translation>Copyright (C) 2026 Vellomar Software. Alle Rechte vorbehalten.
+Presslet überwacht Druckserver und ihre Warteschlangen; es ändert dort nichts,
+solange Sie es nicht dazu auffordern.</translation>
+    </message>
+</context>
+<context>
+    <name>CBaseView</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>CCustomizeDialog</name>
+    <message>
+        <source>Toolbars</source>
+        <translation>Symbolleisten</translation>
+    </message>
+    <message>
+        <source>Commands</source>
+        <translation>Befehle</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menü</translation>
+    </message>
+    <message>
+        <source>&amp;New...</source>
+        <translation>&amp;Neu...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>&amp;Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>New Toolbar</source>
+        <translation>Neue Symbolleiste</translation>
+    </message>
+    <message>
+        <source>Toolbar name:</source>
+        <translation>Name der Symbolleiste:</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Drag a button onto a toolbar. Drag a toolbar button off its bar to remove it.</source>
+        <translation>Ziehen Sie eine Schaltfläche auf eine Symbolleiste. Ziehen Sie eine Schaltfläche von ihrer Leiste, um sie zu entfernen.</translation>
+    </message>
+    <message>
+        <source>&amp;Add to toolbar</source>
+        <translation>Zur Symbolleiste &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <source>Toolbar:</source>
+        <translation>Symbolleiste:</translation>
+    </message>
+    <message>
+        <source>Menus shown on the menu bar:</source>
+        <translation>In der Menüleiste angezeigte Menüs:</translation>
+    </message>
+    <message>
+        <source>Reset &amp;Menu</source>
+        <translation>&amp;Menü zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>CDocument</name>
+    <message>
+        <source>The file is not in a format this program reads.</source>
+        <translation>Die Datei hat kein Format, das dieses Programm lesen kann.</translation>
+    </message>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>Die Datei ist nicht vorhanden.</translation>
+    </message>
+    <message>
+        <source>The file may not be read.</source>
+        <translation>Die Datei darf nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file.</source>
+        <translation>Es ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The file is too large.</source>
+        <translation>Die Datei ist zu groß.</translation>
+    </message>
+    <message>
+        <source>The file could not be read.</source>
+        <translation>Die Datei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to open document.</source>
+        <translation>Das Dokument konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Failed to save document.</source>
+        <translation>Das Dokument konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Save changes to %1?</source>
+        <translation>Änderungen an %1 speichern?</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+</context>
+<context>
+    <name>CJobListView</name>
+    <message>
+        <source>Documents</source>
+        <translation>Dokumente</translation>
+    </message>
+</context>
+<context>
+    <name>CMainFrame</name>
+    <message>
+        <source>Ready</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Customize</source>
+        <translation>Anpassen</translation>
+    </message>
+    <message>
+        <source>Presslet (simulated print network)</source>
+        <translation>Presslet (simuliertes Drucknetzwerk)</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>Could not execute tool</source>
+        <translation>Das Programm konnte nicht ausgeführt werden</translation>
+    </message>
+</context>
+<context>
+    <name>CPrinterListView</name>
+    <message>
+        <source>Printer List tabs</source>
+        <translation>Registerkarten der Druckerliste</translation>
+    </message>
+</context>
+<context>
+    <name>CSplashWnd</name>
+    <message>
+        <source>Starting</source>
+        <translation>Wird gestartet</translation>
+    </message>
+</context>
+<context>
+    <name>CUserToolsDialog</name>
+    <message>
+        <source>Customize User Tools</source>
+        <translation>Benutzerprogramme anpassen</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Move &amp;Up</source>
+        <translation>Nach &amp;oben</translation>
+    </message>
+    <message>
+        <source>Move Do&amp;wn</source>
+        <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Programm</translation>
+    </message>
+    <message>
+        <source>Start in</source>
+        <translation>Ausführen in</translation>
+    </message>
+    <message>
+        <source>Separated by spaces; double quotes keep an argument with spaces together. No shell sees them.</source>
+        <translation>Durch Leerzeichen getrennt; doppelte Anführungszeichen halten ein Argument mit Leerzeichen zusammen. Keine Shell bekommt sie zu sehen.</translation>
+    </message>
+    <message>
+        <source>New Tool</source>
+        <translation>Neues Programm</translation>
+    </message>
+    <message>
+        <source>&amp;Title:</source>
+        <translation>&amp;Titel:</translation>
+    </message>
+    <message>
+        <source>&amp;Program:</source>
+        <translation>&amp;Programm:</translation>
+    </message>
+    <message>
+        <source>A&amp;rguments:</source>
+        <translation>A&amp;rgumente:</translation>
+    </message>
+    <message>
+        <source>&amp;Start in:</source>
+        <translation>&amp;Ausführen in:</translation>
+    </message>
+</context>
+<context>
+    <name>CWaitWindow</name>
+    <message>
+        <source>Please wait</source>
+        <translation>Bitte warten</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Bitte warten...</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>Recent File</source>
+        <translation>Zuletzt geöffnete Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Unsorted</source>
+        <translation>&amp;Unsortiert</translation>
+    </message>
+    <message>
+        <source>By Printer Name</source>
+        <translation>Nach Druckername</translation>
+    </message>
+    <message>
+        <source>By &amp;Document Count</source>
+        <translation>Nach &amp;Dokumentanzahl</translation>
+    </message>
+    <message>
+        <source>By &amp;Status</source>
+        <translation>Nach &amp;Status</translation>
+    </message>
+    <message>
+        <source>By &amp;Document Name</source>
+        <translation>Nach &amp;Dokumentname</translation>
+    </message>
+    <message>
+        <source>By &amp;Time Submitted</source>
+        <translation>Nach Übermittlungs&amp;zeit</translation>
+    </message>
+    <message>
+        <source>By &amp;Job Number</source>
+        <translation>Nach Auftrags&amp;nummer</translation>
+    </message>
+    <message>
+        <source>By &amp;Page Count</source>
+        <translation>Nach S&amp;eitenzahl</translation>
+    </message>
+    <message>
+        <source>By &amp;Owner</source>
+        <translation>Nach &amp;Besitzer</translation>
+    </message>
+    <message>
+        <source>By Pr&amp;iority</source>
+        <translation>Nach &amp;Priorität</translation>
+    </message>
+    <message>
+        <source>By Si&amp;ze</source>
+        <translation>Nach &amp;Größe</translation>
+    </message>
+    <message>
+        <source>Create a new workspace
+New</source>
+        <translation>Neuen Arbeitsbereich anlegen
+Neu</translation>
+    </message>
+    <message>
+        <source>Open a saved workspace
+Open</source>
+        <translation>Gespeicherten Arbeitsbereich öffnen
+Öffnen</translation>
+    </message>
+    <message>
+        <source>Save the workspace
+Save</source>
+        <translation>Arbeitsbereich speichern
+Speichern</translation>
+    </message>
+    <message>
+        <source>Save the workspace under a new name
+Save As</source>
+        <translation>Arbeitsbereich unter neuem Namen speichern
+Speichern unter</translation>
+    </message>
+    <message>
+        <source>Open this workspace</source>
+        <translation>Diesen Arbeitsbereich öffnen</translation>
+    </message>
+    <message>
+        <source>Shows properties for the local print server
+Server Properties</source>
+        <translation>Zeigt die Eigenschaften des lokalen Druckservers an
+Servereigenschaften</translation>
+    </message>
+    <message>
+        <source>Name a print server for the Network tab to list
+Add Server</source>
+        <translation>Einen Druckserver angeben, den die Registerkarte „Netzwerk“ aufführt
+Server hinzufügen</translation>
+    </message>
+    <message>
+        <source>Quit the application; prompts to save documents
+Exit</source>
+        <translation>Beendet das Programm; fragt, ob Dokumente gespeichert werden sollen
+Beenden</translation>
+    </message>
+    <message>
+        <source>Show or hide the toolbar
+Toggle Toolbar</source>
+        <translation>Symbolleiste ein- oder ausblenden
+Symbolleiste ein/aus</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar
+Toggle Status Bar</source>
+        <translation>Statusleiste ein- oder ausblenden
+Statusleiste ein/aus</translation>
+    </message>
+    <message>
+        <source>Enable or Disable the printer list on the left side of the window
+Printer List</source>
+        <translation>Druckerliste links im Fenster ein- oder ausblenden
+Druckerliste</translation>
+    </message>
+    <message>
+        <source>Refresh the contents of the current window.
+Refresh</source>
+        <translation>Inhalt des aktuellen Fensters aktualisieren.
+Aktualisieren</translation>
+    </message>
+    <message>
+        <source>New Printer Folder
+New Folder</source>
+        <translation>Neuer Druckerordner
+Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>Delete
+Delete</source>
+        <translation>Löschen
+Löschen</translation>
+    </message>
+    <message>
+        <source>Add Printer To Folder
+Add Printer To Folder</source>
+        <translation>Drucker zum Ordner hinzufügen
+Drucker zum Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Leave the printers in the order they came
+Unsorted</source>
+        <translation>Drucker in der Reihenfolge belassen, in der sie kamen
+Unsortiert</translation>
+    </message>
+    <message>
+        <source>Sort the printers by name
+Sort by Name</source>
+        <translation>Drucker nach Namen sortieren
+Nach Namen sortieren</translation>
+    </message>
+    <message>
+        <source>Sort the printers by status
+Sort by Status</source>
+        <translation>Drucker nach Status sortieren
+Nach Status sortieren</translation>
+    </message>
+    <message>
+        <source>Sort the printers by the number of documents
+Sort by Document Count</source>
+        <translation>Drucker nach Anzahl der Dokumente sortieren
+Nach Dokumentanzahl sortieren</translation>
+    </message>
+    <message>
+        <source>Shows the server and printer in the printer list in the form \\server_name\printer_name
+Show Server Names</source>
+        <translation>Zeigt Server und Drucker in der Druckerliste in der Form \\Servername\Druckername
+Servernamen anzeigen</translation>
+    </message>
+    <message>
+        <source>Customize Printer and Folder Colors
+Customize Colors</source>
+        <translation>Farben für Drucker und Ordner anpassen
+Farben anpassen</translation>
+    </message>
+    <message>
+        <source>Pause the entire print queue
+Pause Printer</source>
+        <translation>Die gesamte Druckwarteschlange anhalten
+Drucker anhalten</translation>
+    </message>
+    <message>
+        <source>Purge all existing print jobs
+Purge Print Documents</source>
+        <translation>Alle vorhandenen Druckaufträge löschen
+Druckaufträge löschen</translation>
+    </message>
+    <message>
+        <source>Installs a duplicate of the currently selected printer on the remote server
+Install Copy</source>
+        <translation>Installiert eine Kopie des ausgewählten Druckers auf dem Remoteserver
+Kopie installieren</translation>
+    </message>
+    <message>
+        <source>Add a new printer
+Add Printer</source>
+        <translation>Neuen Drucker hinzufügen
+Drucker hinzufügen</translation>
+    </message>
+    <message>
+        <source>Modifies the default settings for documents on this printer
+Document Defaults</source>
+        <translation>Ändert die Standardeinstellungen für Dokumente auf diesem Drucker
+Dokumentstandards</translation>
+    </message>
+    <message>
+        <source>Displays properties for the selected item
+Properties</source>
+        <translation>Zeigt die Eigenschaften des ausgewählten Elements an
+Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Pauses or Resumes printing the selected jobs
+Pause Job</source>
+        <translation>Hält den Druck der ausgewählten Aufträge an oder setzt ihn fort
+Auftrag anhalten</translation>
+    </message>
+    <message>
+        <source>Resume printing the selected job
+Resume Job</source>
+        <translation>Druck des ausgewählten Auftrags fortsetzen
+Auftrag fortsetzen</translation>
+    </message>
+    <message>
+        <source>Restart printing the selected job
+Restart Job</source>
+        <translation>Druck des ausgewählten Auftrags neu starten
+Auftrag neu starten</translation>
+    </message>
+    <message>
+        <source>Delete the selected print job
+Delete Job</source>
+        <translation>Ausgewählten Druckauftrag löschen
+Auftrag löschen</translation>
+    </message>
+    <message>
+        <source>Modify the properties of the document
+Document Properties</source>
+        <translation>Eigenschaften des Dokuments ändern
+Dokumenteigenschaften</translation>
+    </message>
+    <message>
+        <source>Specify program wide options.
+Options</source>
+        <translation>Programmweite Optionen festlegen.
+Optionen</translation>
+    </message>
+    <message>
+        <source>RavedOduvuvi</source>
+        <translation>RavedOduvuvi</translation>
+    </message>
+    <message>
+        <source>Electronically Update this software via the Internet
+Update</source>
+        <translation>Diese Software elektronisch über das Internet aktualisieren
+Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Add, change or remove the programs of the Tools menu
+User Tools</source>
+        <translation>Programme im Menü „Extras“ hinzufügen, ändern oder entfernen
+Benutzerprogramme</translation>
+    </message>
+    <message>
+        <source>Help
+Help Topics</source>
+        <translation>Hilfe
+Hilfethemen</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright
+About</source>
+        <translation>Programminformationen, Versionsnummer und Copyright anzeigen
+Info</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;New	Ctrl+N</source>
+        <translation>&amp;Neu	Ctrl+N</translation>
+    </message>
+    <message>
+        <source>&amp;Open...	Ctrl+O</source>
+        <translation>Ö&amp;ffnen...	Ctrl+O</translation>
+    </message>
+    <message>
+        <source>&amp;Save	Ctrl+S</source>
+        <translation>&amp;Speichern	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>&amp;Server Properties...</source>
+        <translation>Server&amp;eigenschaften...</translation>
+    </message>
+    <message>
+        <source>Add Ser&amp;ver...</source>
+        <translation>Ser&amp;ver hinzufügen...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit	Ctrl+Q</source>
+        <translation>&amp;Beenden	Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Toolbar</source>
+        <translation>&amp;Symbolleiste</translation>
+    </message>
+    <message>
+        <source>&amp;Status Bar</source>
+        <translation>S&amp;tatusleiste</translation>
+    </message>
+    <message>
+        <source>Printer List</source>
+        <translation>Druckerliste</translation>
+    </message>
+    <message>
+        <source>Re&amp;fresh	F5</source>
+        <translation>&amp;Aktualisieren	F5</translation>
+    </message>
+    <message>
+        <source>&amp;RavedOduvuvi</source>
+        <translation>&amp;RavedOduvuvi</translation>
+    </message>
+    <message>
+        <source>&amp;New Folder</source>
+        <translation>&amp;Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>&amp;Rename Folder	F2</source>
+        <translation>Ordner &amp;umbenennen	F2</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Folder</source>
+        <translation>Ordner &amp;löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Add Printer To Folder...	INS</source>
+        <translation>&amp;Drucker zum Ordner hinzufügen...	INS</translation>
+    </message>
+    <message>
+        <source>&amp;Remove Printer From Folder	DEL</source>
+        <translation>Drucker aus Ordner &amp;entfernen	DEL</translation>
+    </message>
+    <message>
+        <source>S&amp;ort</source>
+        <translation>S&amp;ortieren</translation>
+    </message>
+    <message>
+        <source>&amp;Show Server Names</source>
+        <translation>&amp;Servernamen anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Customize Colors...</source>
+        <translation>&amp;Farben anpassen...</translation>
+    </message>
+    <message>
+        <source>&amp;Printer</source>
+        <translation>Dr&amp;ucker</translation>
+    </message>
+    <message>
+        <source>&amp;Pause Printing</source>
+        <translation>Drucken &amp;anhalten</translation>
+    </message>
+    <message>
+        <source>Set &amp;as Default</source>
+        <translation>Als &amp;Standard festlegen</translation>
+    </message>
+    <message>
+        <source>P&amp;urge Print Documents</source>
+        <translation>Druckaufträge &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Install Copy of this Printer</source>
+        <translation>Kopie dieses Druckers installieren</translation>
+    </message>
+    <message>
+        <source>&amp;Add Printer...</source>
+        <translation>Drucker &amp;hinzufügen...</translation>
+    </message>
+    <message>
+        <source>&amp;Uninstall Printer</source>
+        <translation>Drucker &amp;deinstallieren</translation>
+    </message>
+    <message>
+        <source>D&amp;ocument Defaults...</source>
+        <translation>D&amp;okumentstandards...</translation>
+    </message>
+    <message>
+        <source>&amp;Properties...	ALT+Enter</source>
+        <translation>&amp;Eigenschaften...	ALT+Enter</translation>
+    </message>
+    <message>
+        <source>&amp;Document</source>
+        <translation>D&amp;okument</translation>
+    </message>
+    <message>
+        <source>P&amp;ause</source>
+        <translation>&amp;Anhalten</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>&amp;Fortsetzen</translation>
+    </message>
+    <message>
+        <source>R&amp;estart</source>
+        <translation>&amp;Neu starten</translation>
+    </message>
+    <message>
+        <source>&amp;Delete	DEL</source>
+        <translation>&amp;Löschen	DEL</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>&amp;Options...</source>
+        <translation>&amp;Optionen...</translation>
+    </message>
+    <message>
+        <source>&amp;Customize...</source>
+        <translation>&amp;Anpassen...</translation>
+    </message>
+    <message>
+        <source>dErudid - Electronic Update</source>
+        <translation>dErudid - Elektronische Aktualisierung</translation>
+    </message>
+    <message>
+        <source>&amp;Customize User Tools...</source>
+        <translation>&amp;Benutzerprogramme anpassen...</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Help Topics</source>
+        <translation>&amp;Hilfethemen</translation>
+    </message>
+    <message>
+        <source>&amp;About Presslet...</source>
+        <translation>Inf&amp;o über Presslet...</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Symbolleiste</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Document</source>
+        <translation>Dokument</translation>
+    </message>
+    <message>
+        <source>User Tools</source>
+        <translation>Benutzerprogramme</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Run this user tool
+User Tool %1</source>
+        <translation>Dieses Benutzerprogramm ausführen
+Benutzerprogramm %1</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Tool %1</source>
+        <translation>Programm %1</translation>
+    </message>
+</context>
+<context>
+    <name>SECFrameWnd</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>%v of %m</source>
+        <translation>%v von %m</translation>
+    </message>
+    <message>
+        <source>The user tools could not be saved.</source>
+        <translation>Die Benutzerprogramme konnten nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>CAP</source>
+        <translation>UF</translation>
+    </message>
+    <message>
+        <source>NUM</source>
+        <translation>NUM</translation>
+    </message>
+    <message>
+        <source>SCRL</source>
+        <translation>RF</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::framework::CWaitWindow</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+</TS>
