@@ -227,6 +227,12 @@ void CTolvDoc::RefreshPrinters(const std::vector<CPrinter*>& printers)
 
 void CTolvDoc::OnPrinterAdd()
 {
+    // The wizard starts on the server of the printer chosen, if any.
+    AddPrinterOn(FilterServer());
+}
+
+void CTolvDoc::AddPrinterOn(const std::string& sServer)
+{
     if (!m_bIsNT) {
         // The shell's printers folder does not exist here.
         DebugLog("CTolvDoc::OnPrinterAdd - no printers folder on this platform");
@@ -238,7 +244,24 @@ void CTolvDoc::OnPrinterAdd()
         return;
     wchar_t szName[260] = L"New Printer";
     UINT cch = 260;
-    pfn(OwnerWindow(), 1, 255, szName, &cch, nullptr);
+    const std::wstring sWide = Wide(sServer);
+    pfn(OwnerWindow(), 1, 255, szName, &cch, sServer.empty() ? nullptr : sWide.c_str());
+}
+
+std::string CTolvDoc::FilterServer()
+{
+    if (m_nFilterType != FILTER_PRINTER)
+        return std::string();
+    CPrinter* p = m_sFilterName.empty() ? nullptr : FindPrinter(m_sFilterName);
+    if (p == nullptr || !p->IsRemote() || m_sFilterName.compare(0, 2, "\\\\") != 0)
+        return std::string();
+    return m_sFilterName.substr(0, m_sFilterName.find('\\', 2));
+}
+
+bool CTolvDoc::AdministersRemoteServers()
+{
+    presslet::spooler::CSpoolerBackend* backend = presslet::spooler::ActiveBackend();
+    return backend != nullptr && backend->Admin() != nullptr;
 }
 
 // ---- Uninstall Printer ----
@@ -298,7 +321,9 @@ void CTolvDoc::OnPrinterProperties()
         return;
     auto pfn = reinterpret_cast<PFN_vPropPages>(
         m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vPrinterPropPages") : nullptr);
-    if (!p->IsRemote() && m_bIsNT && pfn != nullptr) {
+    // A printer of another server gets the same pages when the backend
+    // administers that server.
+    if ((!p->IsRemote() || AdministersRemoteServers()) && m_bIsNT && pfn != nullptr) {
         const std::wstring sWide = Wide(m_sFilterName);
         const std::string sName = m_sFilterName;
         pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
@@ -326,7 +351,8 @@ void CTolvDoc::OnPrinterDocumentDefaults()
     CPrinter* p = FindPrinter(m_sFilterName);
     auto pfn = reinterpret_cast<PFN_vPropPages>(
         m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vDocumentDefaults") : nullptr);
-    if (p == nullptr || p->IsRemote() || !m_bIsNT || pfn == nullptr)
+    if (p == nullptr || (p->IsRemote() && !AdministersRemoteServers()) || !m_bIsNT ||
+        pfn == nullptr)
         return;
     const std::wstring sWide = Wide(m_sFilterName);
     pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
@@ -337,7 +363,7 @@ void CTolvDoc::OnUpdatePrinterDocumentDefaults(CCmdUI* pCmdUI)
     bool bOn = m_nFilterType != FILTER_GROUP && m_bIsNT;
     if (bOn) {
         CPrinter* p = m_sFilterName.empty() ? nullptr : FindPrinter(m_sFilterName);
-        if (p != nullptr && p->IsRemote())
+        if (p != nullptr && p->IsRemote() && !AdministersRemoteServers())
             bOn = false;
     }
     pCmdUI->Enable(bOn);
@@ -345,17 +371,27 @@ void CTolvDoc::OnUpdatePrinterDocumentDefaults(CCmdUI* pCmdUI)
 
 void CTolvDoc::OnServerProperties()
 {
+    // The server of the printer chosen, else this computer's.
+    ShowServerProperties(FilterServer());
+}
+
+void CTolvDoc::ShowServerProperties(const std::string& sServer)
+{
     if (!m_bIsNT)
         return;
     auto pfn = reinterpret_cast<PFN_vPropPages>(
         m_hPrinterUI != nullptr ? GetProcAddress(m_hPrinterUI, "vServerPropPages") : nullptr);
     if (pfn == nullptr)
         return;
-    char szComputer[255] = {0};
-    DWORD cch = sizeof szComputer;
-    if (!GetComputerNameA(szComputer, &cch))
-        szComputer[0] = '\0';
-    const std::wstring sWide = Wide(std::string("\\\\") + szComputer);
+    std::string sName = sServer;
+    if (sName.empty()) {
+        char szComputer[255] = {0};
+        DWORD cch = sizeof szComputer;
+        if (!GetComputerNameA(szComputer, &cch))
+            szComputer[0] = '\0';
+        sName = std::string("\\\\") + szComputer;
+    }
+    const std::wstring sWide = Wide(sName);
     pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
 }
 

@@ -101,6 +101,16 @@ public:
     void OnUpdatePrinterDocumentDefaults(CCmdUI* pCmdUI);
     void OnServerProperties();
     void OnUpdateServerProperties(CCmdUI* pCmdUI);
+    // Server Properties and Add Printer of a server item ("\\server", or
+    // "" for this computer's), as the Network tab opens them.
+    void ShowServerProperties(const std::string& sServer);
+    void AddPrinterOn(const std::string& sServer);
+    // The server the current printer filter's printer is on ("\\server"),
+    // empty for this computer's or without a printer filter.
+    std::string FilterServer();
+    // Whether the backend administers printers of other servers, so their
+    // pages are the platform's and not the program's own list.
+    static bool AdministersRemoteServers();
 
     // Shows the program's own property list of a printer. The default makes
     // a CPrinterPropertiesDlg when a widget application runs; tests replace

@@ -25,15 +25,64 @@ bool SpeaksIpp(const std::string& uri)
 
 } // namespace
 
-std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& suggested)
+std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& server,
+                       const std::string& suggested)
 {
-    if (admin.CheckPrinterName(suggested) == ERROR_SUCCESS)
+    if (admin.CheckPrinterName(server, suggested) == ERROR_SUCCESS)
         return suggested;
     std::string out = suggested;
     for (char& c : out)
         if (static_cast<unsigned char>(c) <= ' ')
             c = '_';
     return out;
+}
+
+// ---- server ----
+
+CServerPage::CServerPage(CAddPrinterWizard* wizard) : QWizardPage(wizard), m_pWizard(wizard)
+{
+    setTitle(tr("Server"));
+    setSubTitle(tr("Choose the print server the new printer is added to."));
+    auto* v = new QVBoxLayout(this);
+    m_pServers = new QListWidget;
+    v->addWidget(m_pServers);
+    connect(m_pServers, &QListWidget::currentItemChanged, this, &QWizardPage::completeChanged);
+}
+
+void CServerPage::Fill(const std::vector<std::string>& servers, const std::string& chosen)
+{
+    m_pServers->clear();
+    auto* self = new QListWidgetItem(tr("This computer"), m_pServers);
+    self->setData(Qt::UserRole, QString());
+    m_pServers->setCurrentItem(self);
+    for (const std::string& server : servers) {
+        auto* item = new QListWidgetItem(FromLocal(server.substr(2)), m_pServers);
+        item->setData(Qt::UserRole, FromLocal(server));
+        if (QString::fromLocal8Bit(server.c_str())
+                .compare(FromLocal(chosen), Qt::CaseInsensitive) == 0)
+            m_pServers->setCurrentItem(item);
+    }
+    // A server named by the caller but not (yet) watched is offered too.
+    if (!chosen.empty() && ToLocal(m_pServers->currentItem()->data(Qt::UserRole).toString()) !=
+                               chosen) {
+        auto* item = new QListWidgetItem(FromLocal(chosen.substr(2)), m_pServers);
+        item->setData(Qt::UserRole, FromLocal(chosen));
+        m_pServers->setCurrentItem(item);
+    }
+}
+
+std::string CServerPage::Server() const
+{
+    QListWidgetItem* item = m_pServers->currentItem();
+    return item != nullptr ? ToLocal(item->data(Qt::UserRole).toString()) : std::string();
+}
+
+bool CServerPage::validatePage()
+{
+    const std::string server = Server();
+    if (m_pWizard->m_bLoaded && server == m_pWizard->Server())
+        return true;
+    return m_pWizard->LoadServer(server);
 }
 
 // ---- device ----
@@ -51,9 +100,12 @@ CDevicePage::CDevicePage(CAddPrinterWizard* wizard) : QWizardPage(wizard)
     m_pUri->setPlaceholderText(QStringLiteral("for example ipp://printer.example/ipp/print"));
     form->addRow(QStringLiteral("&Address:"), m_pUri);
     v->addLayout(form);
-    connect(m_pDevices, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item != nullptr)
-            m_pUri->setText(item->data(Qt::UserRole).toString());
+    // A device chosen fills the address; the list's own current row on
+    // getting the focus, without a choice, does not.
+    connect(m_pDevices, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = m_pDevices->selectedItems();
+        if (!chosen.isEmpty())
+            m_pUri->setText(chosen.front()->data(Qt::UserRole).toString());
     });
     connect(m_pUri, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
 }
@@ -178,7 +230,8 @@ void CNamePage::initializePage()
 {
     if (m_pName->text().isEmpty()) {
         spooler::CSpoolerAdmin* admin = ActiveAdmin();
-        m_pName->setText(FromLocal(admin != nullptr ? UsableName(*admin, m_pWizard->m_sSuggested)
+        m_pName->setText(FromLocal(admin != nullptr ? UsableName(*admin, m_pWizard->Server(),
+                                                                 m_pWizard->m_sSuggested)
                                                     : m_pWizard->m_sSuggested));
     }
 }
@@ -193,8 +246,9 @@ bool CNamePage::validatePage()
     const std::string name = ToLocal(m_pName->text().trimmed());
     // Refused names never reach the server as a request to add.
     std::string problem;
-    if (RunWaiting(this, problem, [name](std::string& out) {
-            out = CAddPrinterWizard::NameProblem(name);
+    const std::string server = m_pWizard->Server();
+    if (RunWaiting(this, problem, [name, server](std::string& out) {
+            out = CAddPrinterWizard::NameProblem(name, server);
             return DWORD(0);
         }) == ERROR_CANCELLED)
         return false;
@@ -211,9 +265,9 @@ bool CNamePage::validatePage()
     n.bShared = m_pShared->isChecked();
     std::string text;
     if (RunAdminRequest(
-            this,
-            [n](spooler::CSpoolerAdmin& admin, std::string& message) {
-                return admin.AddPrinter(n, message);
+            this, server,
+            [n, server](spooler::CSpoolerAdmin& admin, std::string& message) {
+                return admin.AddPrinter(server, n, message);
             },
             &text) != ERROR_SUCCESS) {
         m_pProblem->setText(FromLocal(text));
@@ -225,14 +279,17 @@ bool CNamePage::validatePage()
 
 // ---- wizard ----
 
-CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggestedName)
-    : QWizard(owner), m_sSuggested(suggestedName)
+CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggestedName,
+                                     const std::string& server)
+    : QWizard(owner), m_sSuggested(suggestedName), m_sServer(ServerOfName(server))
 {
     setWindowTitle(QStringLiteral("Add Printer"));
     setWizardStyle(QWizard::ClassicStyle);
+    m_pServerPage = new CServerPage(this);
     m_pDevicePage = new CDevicePage(this);
     m_pDriverPage = new CDriverPage(this);
     m_pNamePage = new CNamePage(this);
+    addPage(m_pServerPage);
     addPage(m_pDevicePage);
     addPage(m_pDriverPage);
     addPage(m_pNamePage);
@@ -241,21 +298,35 @@ CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggeste
 
 bool CAddPrinterWizard::Load()
 {
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    m_pServerPage->Fill(admin != nullptr ? admin->AdministeredServers()
+                                         : std::vector<std::string>(),
+                        m_sServer);
+    return LoadServer(m_sServer);
+}
+
+bool CAddPrinterWizard::LoadServer(const std::string& server)
+{
     struct Found {
         std::vector<spooler::DeviceData> devices;
         std::vector<spooler::DriverData> drivers;
     };
     Found found;
-    if (RunAdminRequest(this, found, [](spooler::CSpoolerAdmin& admin, Found& out, std::string&) {
-            if (DWORD r = admin.EnumDevices(out.devices))
-                return r;
-            return admin.EnumDrivers(out.drivers);
-        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(this, server, found,
+                        [server](spooler::CSpoolerAdmin& admin, Found& out, std::string&) {
+                            if (DWORD r = admin.EnumDevices(server, out.devices))
+                                return r;
+                            return admin.EnumDrivers(server, out.drivers);
+                        }) != ERROR_SUCCESS) {
         return false;
     }
+    m_sServer = server;
+    m_bLoaded = true;
     m_devices = std::move(found.devices);
     m_pDevicePage->Fill(m_devices);
     m_pDriverPage->Fill(found.drivers);
+    // A name checked against the former server is checked again.
+    m_pNamePage->m_pName->clear();
     return true;
 }
 
@@ -275,14 +346,14 @@ bool CAddPrinterWizard::DeviceIsIpp() const
     return false;
 }
 
-std::string CAddPrinterWizard::NameProblem(const std::string& name)
+std::string CAddPrinterWizard::NameProblem(const std::string& name, const std::string& server)
 {
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
     if (admin == nullptr)
         return FailureText(ERROR_NOT_SUPPORTED, std::string());
-    if (DWORD e = admin->CheckPrinterName(name))
+    if (DWORD e = admin->CheckPrinterName(server, name))
         return FailureText(e, std::string());
-    if (PrinterExists(name))
+    if (PrinterExists(server.empty() ? name : server + "\\" + name))
         return FailureText(ERROR_PRINTER_ALREADY_EXISTS, std::string());
     return std::string();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Add Printer: choose a device, then a driver (or none, for a printer that
-// speaks IPP Everywhere), then the new printer's name and description.
+// Add Printer: choose the server, a device of it, then a driver (or none,
+// for a printer that speaks IPP Everywhere), then the new printer's name
+// and description.
 #pragma once
 
 #include <QWizard>
@@ -19,6 +20,24 @@ class QRadioButton;
 namespace presslet::printui {
 
 class CAddPrinterWizard;
+
+class CServerPage : public QWizardPage
+{
+    Q_OBJECT
+public:
+    explicit CServerPage(CAddPrinterWizard* wizard);
+    void Fill(const std::vector<std::string>& servers, const std::string& chosen);
+    // The chosen server: "" for this computer's, else "\\server".
+    std::string Server() const;
+    // Reads the chosen server's devices and drivers when they are not read
+    // yet; false keeps the page open.
+    bool validatePage() override;
+
+    QListWidget* m_pServers = nullptr;
+
+private:
+    CAddPrinterWizard* m_pWizard;
+};
 
 class CDevicePage : public QWizardPage
 {
@@ -76,23 +95,34 @@ class CAddPrinterWizard : public QWizard
 {
     Q_OBJECT
 public:
-    CAddPrinterWizard(QWidget* owner, const std::string& suggestedName);
+    // server: the one chosen when the wizard opens ("" for this
+    // computer's, or "\\server").
+    CAddPrinterWizard(QWidget* owner, const std::string& suggestedName,
+                      const std::string& server = std::string());
 
-    // Reads the server's devices and drivers; false (with the reason
-    // shown) when it cannot.
+    // Lists the servers and reads the chosen one's devices and drivers;
+    // false (with the reason shown) when it cannot.
     bool Load();
+    // Reads server's devices and drivers; false (reason shown) when it cannot.
+    bool LoadServer(const std::string& server);
+    // The server the devices were read from and the printer is added to.
+    const std::string& Server() const { return m_sServer; }
 
     // Whether the device address speaks IPP, so no driver is needed.
     bool DeviceIsIpp() const;
     std::string Device() const;
-    // The text of a refused name, or empty when the name can be used.
-    static std::string NameProblem(const std::string& name);
+    // The text of a refused name on server, or empty when it can be used.
+    static std::string NameProblem(const std::string& name,
+                                   const std::string& server = std::string());
     // The printer made, once the wizard finished.
     const std::string& NewName() const { return m_sNewName; }
 
     std::string m_sSuggested;
     std::string m_sNewName;
+    std::string m_sServer;
+    bool m_bLoaded = false;
     std::vector<spooler::DeviceData> m_devices;
+    CServerPage* m_pServerPage;
     CDevicePage* m_pDevicePage;
     CDriverPage* m_pDriverPage;
     CNamePage* m_pNamePage;
@@ -100,6 +130,7 @@ public:
 
 // A name the server accepts made from a suggestion ("New Printer" becomes
 // "New_Printer" where spaces are not allowed).
-std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& suggested);
+std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& server,
+                       const std::string& suggested);
 
 } // namespace presslet::printui

@@ -23,7 +23,7 @@ CDocumentDefaultsDlg::CDocumentDefaultsDlg(QWidget* owner, const std::string& pr
 bool CDocumentDefaultsDlg::Load()
 {
     if (RunAdminRequest(
-            this, m_options,
+            this, m_sPrinter, m_options,
             [printer = m_sPrinter](spooler::CSpoolerAdmin& admin, auto& options, std::string&) {
                 return admin.GetPrinterOptions(printer, options);
             }) != ERROR_SUCCESS) {
@@ -101,7 +101,7 @@ bool CDocumentDefaultsDlg::Apply()
     const auto values = Changes();
     if (values.empty())
         return true;
-    if (RunAdminRequest(this, [printer = m_sPrinter, values](spooler::CSpoolerAdmin& admin,
+    if (RunAdminRequest(this, m_sPrinter, [printer = m_sPrinter, values](spooler::CSpoolerAdmin& admin,
                                                              std::string& message) {
             return admin.SetPrinterDefaults(printer, values, message);
         }) != ERROR_SUCCESS) {

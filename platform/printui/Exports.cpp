@@ -35,16 +35,17 @@ PRINTUI_EXPORT BOOL bPrinterSetup(HWND hwnd, UINT /*uAction*/, UINT cchPrinterNa
                                   wchar_t* pszBuffer, UINT* pcchPrinterName,
                                   const wchar_t* pszServerName)
 {
-    // Printers are added to this computer's server only.
-    if (!CanShow() || (pszServerName != nullptr && *pszServerName != L'\0'))
+    // A server named by the caller is the one the wizard starts on.
+    if (!CanShow())
         return FALSE;
+    const std::string server = pszServerName != nullptr ? Narrow(pszServerName) : std::string();
     std::string suggested = "New Printer";
     if (pszBuffer != nullptr && cchPrinterName > 0) {
         const std::wstring given(pszBuffer, wcsnlen(pszBuffer, cchPrinterName));
         if (!given.empty())
             suggested = Narrow(given.c_str());
     }
-    CAddPrinterWizard wizard(Owner(hwnd), suggested);
+    CAddPrinterWizard wizard(Owner(hwnd), suggested, server);
     if (!wizard.Load() || wizard.exec() != QDialog::Accepted)
         return FALSE;
     const std::wstring made = QString::fromLocal8Bit(wizard.NewName().c_str()).toStdWString();

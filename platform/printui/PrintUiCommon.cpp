@@ -69,19 +69,19 @@ void ShowRefusal(QWidget* owner, const std::string& text)
                          QString::fromLocal8Bit(text.c_str()));
 }
 
-DWORD RunAdminRequest(QWidget* owner,
+DWORD RunAdminRequest(QWidget* owner, const std::string& target,
                       std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)> request,
                       std::string* pText)
 {
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
     auto message = std::make_shared<std::string>();
-    // The pages speak to this computer's print server; when it refuses who
-    // we are, the connection store's credentials (asked once) let the
-    // request through.
-    DWORD e = RunWaiting(owner, [admin, message, request = std::move(request)]() -> DWORD {
+    // The pages speak to the server of their printer or server; when it
+    // refuses who we are, the connection store's credentials for that
+    // server (asked once) let the request through.
+    DWORD e = RunWaiting(owner, [admin, message, target, request = std::move(request)]() -> DWORD {
         if (admin == nullptr)
             return ERROR_NOT_SUPPORTED;
-        return spooler::RunWithCredentials(std::string(), [&] {
+        return spooler::RunWithCredentials(target, [&] {
             message->clear();
             return request(*admin, *message);
         });
@@ -109,6 +109,20 @@ std::string WithoutPassword(const std::string& uri)
     if (colon == std::string::npos || colon > at)
         return uri;
     return uri.substr(0, colon) + uri.substr(at);
+}
+
+std::string ServerOfName(const std::string& name)
+{
+    if (name.compare(0, 2, "\\\\") != 0)
+        return std::string();
+    const std::string server = name.substr(0, name.find('\\', 2));
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    if (GetComputerNameA(computer, &cch) &&
+        QString::fromLocal8Bit(server.c_str() + 2).compare(QString::fromLocal8Bit(computer),
+                                                           Qt::CaseInsensitive) == 0)
+        return std::string();
+    return server;
 }
 
 namespace {

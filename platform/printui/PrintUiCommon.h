@@ -43,25 +43,27 @@ std::string FailureText(DWORD dwError, const std::string& sServerMessage);
 // Shows a refusal as a warning box over owner. Tests replace it.
 extern std::function<void(QWidget* owner, const std::string& text)> g_fnShowRefusal;
 void ShowRefusal(QWidget* owner, const std::string& text);
-// One request to the backend's administration interface, run through
-// RunWaiting, so request owns what it touches too; a server that refuses
-// who we are gets credentials through RunWithCredentials and the request
-// again. A failure is shown with the server's own words (or the system's
+// One request to the backend's administration interface about target (a
+// printer's or a server's name, "" for this computer's server), run
+// through RunWaiting, so request owns what it touches too; a server that
+// refuses who we are gets that server's credentials through
+// RunWithCredentials and the request again. A failure is shown with the server's own words (or the system's
 // text), which also go to *pText when given; a cancelled wait shows nothing
 // and answers ERROR_CANCELLED; without an administration interface the
 // request fails with ERROR_NOT_SUPPORTED.
-DWORD RunAdminRequest(QWidget* owner,
+DWORD RunAdminRequest(QWidget* owner, const std::string& target,
                       std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)> request,
                       std::string* pText = nullptr);
 
 // As above for a request that reads something into a value of its own,
 // moved to out unless the wait was cancelled.
 template <class T, class F>
-DWORD RunAdminRequest(QWidget* owner, T& out, F request, std::string* pText = nullptr)
+DWORD RunAdminRequest(QWidget* owner, const std::string& target, T& out, F request,
+                      std::string* pText = nullptr)
 {
     auto slot = std::make_shared<T>();
     const DWORD e = RunAdminRequest(
-        owner,
+        owner, target,
         [slot, request = std::move(request)](spooler::CSpoolerAdmin& admin, std::string& message)
             -> DWORD { return request(admin, *slot, message); },
         pText);
@@ -73,6 +75,11 @@ DWORD RunAdminRequest(QWidget* owner, T& out, F request, std::string* pText = nu
 // A device address with the password of its user part left out:
 // "smb://user:pw@host/q" -> "smb://user@host/q".
 std::string WithoutPassword(const std::string& uri);
+
+// The server part of a printer's name ("\\server" of "\\server\name"),
+// empty for a printer of this computer; a server's name as it is, but empty
+// when it is this computer's own.
+std::string ServerOfName(const std::string& name);
 
 // The printer's level-2 fields through the spooler's entry points.
 DWORD ReadPrinter(const std::string& name, spooler::PrinterData& out);

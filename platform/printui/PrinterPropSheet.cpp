@@ -18,6 +18,7 @@
 
 #include "platform/framework/LocalText.h"
 #include "platform/printui/PrintUiCommon.h"
+#include "platform/win32/Credentials.h"
 #include "platform/win32/WinSpool.h"
 
 namespace presslet::printui {
@@ -153,17 +154,21 @@ bool CPrinterPropSheet::Load()
     };
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
     Read read;
+    // A server that refuses even to be read gets its credentials first.
     DWORD e = RunWaiting(this, read, [admin, printer = m_sPrinter](Read& r) -> DWORD {
-        if (DWORD failed = ReadPrinter(printer, r.info))
-            return failed;
-        if (admin == nullptr)
-            return ERROR_NOT_SUPPORTED;
-        if (DWORD failed = admin->GetPrinterAdmin(printer, r.admin))
-            return failed;
-        spooler::ServerSettings server;
-        r.bServerShares =
-            admin->GetServerSettings(server) == ERROR_SUCCESS && server.bSharePrinters;
-        return DWORD(ERROR_SUCCESS);
+        return spooler::RunWithCredentials(printer, [&]() -> DWORD {
+            if (DWORD failed = ReadPrinter(printer, r.info))
+                return failed;
+            if (admin == nullptr)
+                return ERROR_NOT_SUPPORTED;
+            if (DWORD failed = admin->GetPrinterAdmin(printer, r.admin))
+                return failed;
+            spooler::ServerSettings server;
+            r.bServerShares = admin->GetServerSettings(ServerOfName(printer), server) ==
+                                  ERROR_SUCCESS &&
+                              server.bSharePrinters;
+            return DWORD(ERROR_SUCCESS);
+        });
     });
     if (e == ERROR_CANCELLED)
         return false;
@@ -291,7 +296,7 @@ bool CPrinterPropSheet::Apply()
     const spooler::PrinterAdminChange change = Changes();
     if (change.Empty())
         return true;
-    if (RunAdminRequest(this, [printer = m_sPrinter, change](spooler::CSpoolerAdmin& admin,
+    if (RunAdminRequest(this, m_sPrinter, [printer = m_sPrinter, change](spooler::CSpoolerAdmin& admin,
                                                              std::string& message) {
             return admin.SetPrinterAdmin(printer, change, message);
         }) != ERROR_SUCCESS) {

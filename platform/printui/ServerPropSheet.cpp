@@ -11,7 +11,8 @@
 
 namespace presslet::printui {
 
-CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server) : QDialog(owner)
+CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server)
+    : QDialog(owner), m_sServer(ServerOfName(server))
 {
     setWindowTitle(QStringLiteral("Print Server Properties - ") +
                    QString::fromLocal8Bit(server.c_str()));
@@ -39,10 +40,11 @@ CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server) : 
 
 bool CServerPropSheet::Load()
 {
-    if (RunAdminRequest(this, m_loaded,
-                        [](spooler::CSpoolerAdmin& admin, spooler::ServerSettings& settings,
-                           std::string&) { return admin.GetServerSettings(settings); }) !=
-        ERROR_SUCCESS) {
+    if (RunAdminRequest(this, m_sServer, m_loaded,
+                        [server = m_sServer](spooler::CSpoolerAdmin& admin,
+                                             spooler::ServerSettings& settings, std::string&) {
+                            return admin.GetServerSettings(server, settings);
+                        }) != ERROR_SUCCESS) {
         return false;
     }
     m_pShare->setChecked(m_loaded.bSharePrinters);
@@ -72,9 +74,11 @@ bool CServerPropSheet::Apply()
     // Unchanged settings are not sent: sending restarts the server.
     if (s == m_loaded)
         return true;
-    if (RunAdminRequest(this, [s](spooler::CSpoolerAdmin& admin, std::string& message) {
-            return admin.SetServerSettings(s, message);
-        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(this, m_sServer,
+                        [server = m_sServer, s](spooler::CSpoolerAdmin& admin,
+                                                std::string& message) {
+                            return admin.SetServerSettings(server, s, message);
+                        }) != ERROR_SUCCESS) {
         return false;
     }
     m_loaded = s;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The settings of this computer's print server.
+// The settings of a print server: this computer's or another the console
+// watches.
 #pragma once
 
 #include <QDialog>
@@ -29,7 +30,11 @@ public:
     QCheckBox* m_pHistory = nullptr;
     QCheckBox* m_pDebug = nullptr;
 
+    // The server the sheet administers ("" for this computer's).
+    const std::string& Server() const { return m_sServer; }
+
 private:
+    std::string m_sServer;
     spooler::ServerSettings m_loaded;
 };
 

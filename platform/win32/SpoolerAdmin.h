@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// Administration of this computer's print server beyond what PRINTER_INFO_2
-// carries: a printer's policies and access list, its job defaults with the
-// values it supports, the server's own settings, and the devices and
-// drivers a new printer can use. Printer names are local (bare) names.
+// Administration of the print servers the console watches beyond what
+// PRINTER_INFO_2 carries: a printer's policies and access list, its job
+// defaults with the values it supports, a server's own settings, and the
+// devices and drivers a new printer can use. A printer is named as it is
+// opened (a bare name on this computer's server, "\\server\name" on
+// another); a server as "\\server", or empty for this computer's own.
 //
 // Every call returns a Win32 error number (0 for success); calls that send a
 // change fill sMessage with the server's own words when it refuses.
@@ -118,14 +120,19 @@ public:
                                      const std::vector<std::pair<std::string, std::string>>& values,
                                      std::string& sMessage) = 0;
 
-    virtual DWORD GetServerSettings(ServerSettings& out) = 0;
-    virtual DWORD SetServerSettings(const ServerSettings& settings, std::string& sMessage) = 0;
+    virtual DWORD GetServerSettings(const std::string& server, ServerSettings& out) = 0;
+    virtual DWORD SetServerSettings(const std::string& server, const ServerSettings& settings,
+                                    std::string& sMessage) = 0;
 
-    virtual DWORD EnumDevices(std::vector<DeviceData>& out) = 0;
-    virtual DWORD EnumDrivers(std::vector<DriverData>& out) = 0;
+    virtual DWORD EnumDevices(const std::string& server, std::vector<DeviceData>& out) = 0;
+    virtual DWORD EnumDrivers(const std::string& server, std::vector<DriverData>& out) = 0;
     // ERROR_INVALID_PRINTER_NAME when the server's naming rules refuse name.
-    virtual DWORD CheckPrinterName(const std::string& name) = 0;
-    virtual DWORD AddPrinter(const NewPrinterData& printer, std::string& sMessage) = 0;
+    virtual DWORD CheckPrinterName(const std::string& server, const std::string& name) = 0;
+    virtual DWORD AddPrinter(const std::string& server, const NewPrinterData& printer,
+                             std::string& sMessage) = 0;
+    // The servers a new printer can be added to besides this computer's
+    // own ("\\server" names): those the console is watching printers of.
+    virtual std::vector<std::string> AdministeredServers() = 0;
 };
 
 } // namespace presslet::spooler

@@ -109,7 +109,7 @@ public:
     // time the network was browsed (true before it was); when not, *pWhy
     // gets the reason, for people, or stays empty.
     virtual bool DiscoversServers(std::string* /*pWhy*/) const { return true; }
-    // Administration of this computer's print server, or null where the
+    // Administration of the print servers it reaches, or null where the
     // backend has none.
     virtual CSpoolerAdmin* Admin() { return nullptr; }
     // The network name ("\\host[:port]") of the server that answers for

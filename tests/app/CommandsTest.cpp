@@ -208,7 +208,8 @@ TEST_F(CommandFixture, EnableRules)
         {"F", TRUE, ID_PRINTER_SET_DEFAULT, FALSE},
         {"Nope", FALSE, ID_PRINTER_SET_DEFAULT, FALSE},
         {"A", FALSE, ID_PRINTER_DOCUMENT_DEFAULTS, TRUE},
-        {"\\\\SRV1\\P1", FALSE, ID_PRINTER_DOCUMENT_DEFAULTS, FALSE},
+        // The demo network administers its other servers too.
+        {"\\\\SRV1\\P1", FALSE, ID_PRINTER_DOCUMENT_DEFAULTS, TRUE},
         {"F", TRUE, ID_PRINTER_DOCUMENT_DEFAULTS, FALSE},
         {"", FALSE, ID_PRINTER_ADD, TRUE},
         {"", FALSE, ID_SERVER_PROPERTIES, TRUE},

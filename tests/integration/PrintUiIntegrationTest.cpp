@@ -40,6 +40,7 @@
 #include "platform/printui/ServerPropSheet.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/NotifyChannel.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/support/WidgetApp.h"
@@ -263,7 +264,15 @@ protected:
         ASSERT_TRUE(
             SetActiveBackend(std::make_unique<CIppBackend>(cupsd.Server(), Options(cupsd))));
     }
-    static std::string Tool(const CTestCupsd& cupsd, const std::string& command)
+    static // The name the console gives its own server.
+std::string ThisComputer()
+{
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    return GetComputerNameA(computer, &cch) ? std::string("\\\\") + computer : std::string();
+}
+
+std::string Tool(const CTestCupsd& cupsd, const std::string& command)
     {
         std::string out;
         cupsd.Run(command, &out);
@@ -382,6 +391,8 @@ TEST_F(PrintUiIntegration, TheWizardAddsOnAFileDeviceWithADriverAndRefusesBadNam
     CAddPrinterWizard wizard(nullptr, "New Printer");
     ASSERT_TRUE(wizard.Load());
     wizard.show();
+    ASSERT_EQ(wizard.currentPage(), wizard.m_pServerPage);
+    wizard.next(); // this computer's server, chosen when it opens
     wizard.m_pDevicePage->m_pUri->setText("file:///dev/null");
     Shoot(wizard, "printui-cups-wizard-device");
     wizard.next();
@@ -426,6 +437,8 @@ TEST_F(PrintUiIntegration, ARequestTheServerRefusesAddsNothing)
 {
     CAddPrinterWizard wizard(nullptr, "refused_one");
     wizard.show();
+    ASSERT_EQ(wizard.currentPage(), wizard.m_pServerPage);
+    wizard.next(); // this computer's server, chosen when it opens
     wizard.m_pDevicePage->m_pUri->setText("nosuchscheme://10.9.9.9/q");
     wizard.next();
     wizard.m_pDriverPage->m_pDrivers->addItem("raw");
@@ -446,6 +459,8 @@ TEST_F(PrintUiIntegration, TheWizardAddsADriverlessPrinter)
     ASSERT_TRUE(eve.Start()) << eve.Log();
     CAddPrinterWizard wizard(nullptr, "eve");
     wizard.show();
+    ASSERT_EQ(wizard.currentPage(), wizard.m_pServerPage);
+    wizard.next(); // this computer's server, chosen when it opens
     wizard.m_pDevicePage->m_pUri->setText(QString::fromStdString(eve.Uri()));
     wizard.next();
     EXPECT_TRUE(wizard.m_pDriverPage->m_pDriverless->isEnabled());
@@ -480,7 +495,7 @@ TEST_F(PrintUiIntegration, AServerSettingSurvivesTheRestartAndTheConsoleStillWat
     auto channel = std::make_shared<CNotifyChannel>(PRINTER_CHANGE_PRINTER, &o);
     ASSERT_EQ(printer->WatchChanges(channel), ERROR_SUCCESS);
 
-    CServerPropSheet sheet(nullptr, "\\\\localhost");
+    CServerPropSheet sheet(nullptr, ThisComputer());
     ASSERT_TRUE(sheet.Load());
     Shoot(sheet, "printui-cups-server");
     const ServerSettings before = sheet.Settings();
@@ -492,7 +507,7 @@ TEST_F(PrintUiIntegration, AServerSettingSurvivesTheRestartAndTheConsoleStillWat
 
     ServerSettings now;
     ASSERT_TRUE(Eventually([&] {
-        return ActiveAdmin()->GetServerSettings(now) == ERROR_SUCCESS &&
+        return ActiveAdmin()->GetServerSettings("", now) == ERROR_SUCCESS &&
                now.bUserCancelAny != before.bUserCancelAny;
     }));
     EXPECT_FALSE(now.bJobHistory);
@@ -547,7 +562,7 @@ TEST_F(PrintUiIntegration, AServerSettingsChangeKeepsTheServersOwnListenLines)
     int reloads = 0;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
-        CServerPropSheet sheet(nullptr, "\\\\localhost");
+        CServerPropSheet sheet(nullptr, ThisComputer());
         ASSERT_TRUE(sheet.Load());
         sheet.m_pShare->setChecked(c.share);
         sheet.m_pRemoteAny->setChecked(c.remoteAny);
@@ -578,7 +593,7 @@ TEST_F(PrintUiIntegration, AServerSettingsChangeKeepsTheServersOwnListenLines)
         // configuration behind a password).
         ServerSettings now;
         EXPECT_TRUE(Eventually([&] {
-            return ActiveAdmin()->GetServerSettings(now) != RPC_S_SERVER_UNAVAILABLE;
+            return ActiveAdmin()->GetServerSettings("", now) != RPC_S_SERVER_UNAVAILABLE;
         })) << conf;
     }
     ResetActiveBackend();

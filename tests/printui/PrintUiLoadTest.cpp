@@ -106,19 +106,24 @@ TEST_F(PrintUiLoad, EachEntryPointShowsItsDialogOverTheOwner)
     auto pfnDefaults = Entry<PFN_vPropPages>("vDocumentDefaults");
     auto pfnServer = Entry<PFN_vPropPages>("vServerPropPages");
     ASSERT_TRUE(pfnProps && pfnDefaults && pfnServer);
+    // The console names its own server by this computer's name.
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    ASSERT_TRUE(GetComputerNameA(computer, &cch));
+    const std::wstring self = L"\\\\" + QString::fromLocal8Bit(computer).toStdWString();
     struct Case {
         PFN_vPropPages pfn;
-        const wchar_t* name;
-        const char* title;
+        std::wstring name;
+        std::string title;
     } cases[] = {
         {pfnProps, L"Office", "Office Properties"},
         {pfnDefaults, L"Office", "Office Document Defaults"},
-        {pfnServer, L"\\\\HOST", "Print Server Properties - \\\\HOST"},
+        {pfnServer, self, "Print Server Properties - \\\\" + std::string(computer)},
     };
     for (const Case& c : cases) {
         ModalWatch watch;
         watch.Arm([](QWidget* w) { w->close(); });
-        c.pfn(owner.get(), c.name, 1, 0);
+        c.pfn(owner.get(), c.name.c_str(), 1, 0);
         EXPECT_EQ(watch.title.toStdString(), c.title);
         EXPECT_EQ(watch.parent, owner.get()) << c.title;
     }
@@ -141,6 +146,7 @@ TEST_F(PrintUiLoad, AddPrinterFillsTheCallersBufferOnlyWhenAPrinterWasMade)
     add.Arm([](QWidget* w) {
         auto* wizard = qobject_cast<QWizard*>(w);
         ASSERT_NE(wizard, nullptr);
+        wizard->next(); // the server step: this computer's
         wizard->currentPage()->findChild<QLineEdit*>()->setText("LPT1:");
         wizard->next();
         wizard->currentPage()->findChild<QListWidget*>()->setCurrentRow(0);

@@ -23,6 +23,7 @@
 
 #include "platform/framework/WaitedWork.h"
 #include "platform/printui/AddPrinterWizard.h"
+#include "platform/win32/Kernel.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
@@ -331,7 +332,7 @@ TEST_F(PrintUi, AWaitForTheServerCanBeCancelledWhileTheRequestRunsOn)
         OnFirstModal(cancel);
         std::string text = "untouched";
         EXPECT_EQ(RunAdminRequest(
-                      &main,
+                      &main, std::string(),
                       [opened = gate.opened, ran](CSpoolerAdmin&, std::string& message) -> DWORD {
                           opened.wait_for(std::chrono::seconds(30));
                           message = "refused";
@@ -429,7 +430,10 @@ TEST_F(PrintUi, DocumentDefaultsOfferOnlyWhatThePrinterSupports)
 
 TEST_F(PrintUi, ServerSettingsAreReadAndWritten)
 {
-    CServerPropSheet sheet(nullptr, "\\\\HOST");
+    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD cch = sizeof computer;
+    ASSERT_TRUE(GetComputerNameA(computer, &cch));
+    CServerPropSheet sheet(nullptr, std::string("\\\\") + computer);
     ASSERT_TRUE(sheet.Load());
     Shoot(sheet, "printui-demo-server");
     const ServerSettings before = sheet.Settings();
@@ -437,7 +441,7 @@ TEST_F(PrintUi, ServerSettingsAreReadAndWritten)
     sheet.m_pDebug->setChecked(!before.bDebugLogging);
     ASSERT_TRUE(sheet.Apply());
     ServerSettings now;
-    ASSERT_EQ(ActiveAdmin()->GetServerSettings(now), 0u);
+    ASSERT_EQ(ActiveAdmin()->GetServerSettings("", now), 0u);
     EXPECT_EQ(now.bUserCancelAny, !before.bUserCancelAny);
     EXPECT_EQ(now.bDebugLogging, !before.bDebugLogging);
     EXPECT_EQ(now.bSharePrinters, before.bSharePrinters);
@@ -466,6 +470,8 @@ TEST_F(PrintUi, TheWizardChecksTheNameBeforeAnyRequest)
     // nothing.
     const std::size_t nBefore = net->PrinterCount();
     wizard.show();
+    ASSERT_EQ(wizard.currentPage(), wizard.m_pServerPage);
+    wizard.next(); // this computer's server, chosen when it opens
     wizard.m_pDevicePage->m_pUri->setText("IP_10.1.0.40");
     wizard.next();
     EXPECT_FALSE(wizard.m_pDriverPage->m_pDriverless->isEnabled()) << "not an IPP device";
@@ -493,6 +499,8 @@ TEST_F(PrintUi, TheWizardAddsWithADriverOrDriverless)
         CAddPrinterWizard wizard(nullptr, "New Printer");
         ASSERT_TRUE(wizard.Load());
         wizard.show();
+        ASSERT_EQ(wizard.currentPage(), wizard.m_pServerPage);
+        wizard.next(); // this computer's server, chosen when it opens
         QListWidget* devices = wizard.m_pDevicePage->m_pDevices;
         for (int i = 0; i < devices->count(); ++i)
             if (devices->item(i)->data(Qt::UserRole).toString() == c.device)

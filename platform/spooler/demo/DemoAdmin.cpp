@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Administration of the simulated network's own computer: the fields
-// PRINTER_INFO_2 carries live in the network; policies, access lists, job
-// defaults and the server's settings live here, per printer.
+// Administration of the simulated network's servers: the fields
+// PRINTER_INFO_2 carries live in the network; policies, access lists and
+// job defaults live here, per printer, and each server's settings per
+// server. A server that wants credentials refuses until it has them, as it
+// does for the spooler's own calls.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -197,23 +199,34 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD GetServerSettings(ServerSettings& out) override
+    DWORD GetServerSettings(const std::string& server, ServerSettings& out) override
     {
+        DemoServer* srv = nullptr;
+        if (DWORD e = Server(server, srv))
+            return e;
         std::lock_guard<std::mutex> lock(m_mutex);
-        out = m_settings;
+        auto it = m_settings.find(srv->sName);
+        out = it != m_settings.end() ? it->second : kDefaultSettings;
         return ERROR_SUCCESS;
     }
 
-    DWORD SetServerSettings(const ServerSettings& settings, std::string& sMessage) override
+    DWORD SetServerSettings(const std::string& server, const ServerSettings& settings,
+                            std::string& sMessage) override
     {
         sMessage.clear();
+        DemoServer* srv = nullptr;
+        if (DWORD e = Server(server, srv))
+            return e;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_settings = settings;
+        m_settings[srv->sName] = settings;
         return ERROR_SUCCESS;
     }
 
-    DWORD EnumDevices(std::vector<DeviceData>& out) override
+    DWORD EnumDevices(const std::string& server, std::vector<DeviceData>& out) override
     {
+        DemoServer* srv = nullptr;
+        if (DWORD e = Server(server, srv))
+            return e;
         out = {
             {"LPT1:", "Printer port", "", false, false},
             {"COM1:", "Serial port", "", false, false},
@@ -226,9 +239,9 @@ public:
         // The shared printers the simulated network's other servers offer,
         // as network devices that speak IPP (a few hundred at most).
         const std::vector<std::string> servers = m_net->ServerNames();
-        for (std::size_t i = 1; i < servers.size() && out.size() < 300; ++i) {
-            DemoServer* server = m_net->FindServer(servers[i]);
-            if (server == nullptr || !server->bReachable)
+        for (std::size_t i = 0; i < servers.size() && out.size() < 300; ++i) {
+            DemoServer* other = m_net->FindServer(servers[i]);
+            if (other == nullptr || other == srv || other->bLocal || !other->bReachable)
                 continue;
             for (const std::string& printer : m_net->PrinterNames(servers[i])) {
                 PrinterData d;
@@ -249,9 +262,12 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD EnumDrivers(std::vector<DriverData>& out) override
+    DWORD EnumDrivers(const std::string& server, std::vector<DriverData>& out) override
     {
         out.clear();
+        DemoServer* srv = nullptr;
+        if (DWORD e = Server(server, srv))
+            return e;
         std::vector<std::string> names = {"Generic / Text Only"};
         for (const std::string& server : m_net->ServerNames()) {
             for (const std::string& printer : m_net->PrinterNames(server)) {
@@ -268,7 +284,7 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD CheckPrinterName(const std::string& name) override
+    DWORD CheckPrinterName(const std::string&, const std::string& name) override
     {
         // The simulated spooler's rule: no backslash, no comma, not empty.
         if (name.empty() || name.size() > 220 || name.find('\\') != std::string::npos ||
@@ -277,10 +293,14 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD AddPrinter(const NewPrinterData& n, std::string& sMessage) override
+    DWORD AddPrinter(const std::string& server, const NewPrinterData& n,
+                     std::string& sMessage) override
     {
         sMessage.clear();
-        if (DWORD e = CheckPrinterName(n.sName))
+        if (DWORD e = CheckPrinterName(server, n.sName))
+            return e;
+        DemoServer* srv = nullptr;
+        if (DWORD e = Server(server, srv))
             return e;
         if (n.sDevice.empty()) {
             sMessage = "A printer needs a device.";
@@ -297,7 +317,18 @@ public:
             d.Attributes |= PRINTER_ATTRIBUTE_SHARED;
         }
         d.Priority = 1;
-        return m_net->AddPrinter(std::string(), d, nullptr);
+        return m_net->AddPrinter(srv->bLocal ? std::string() : "\\\\" + srv->sName, d, nullptr);
+    }
+
+    std::vector<std::string> AdministeredServers() override
+    {
+        std::vector<std::string> out;
+        for (const std::string& name : m_net->ServerNames()) {
+            DemoServer* srv = m_net->FindServer(name);
+            if (srv != nullptr && !srv->bLocal)
+                out.push_back("\\\\" + srv->sName);
+        }
+        return out;
     }
 
 private:
@@ -318,10 +349,11 @@ private:
                            [&](const OptionChoice& c) { return c.sValue == value; });
     }
 
-    // A printer of this computer and its current fields.
+    // A printer of any server and its current fields; Resolve checks the
+    // server's access rules.
     DWORD Read(const std::string& printer, std::shared_ptr<DemoPrinter>& p, PrinterData& d)
     {
-        if (printer.empty() || printer[0] == '\\')
+        if (printer.empty())
             return ERROR_INVALID_PRINTER_NAME;
         if (DWORD e = m_net->Resolve(printer, p))
             return e;
@@ -330,8 +362,21 @@ private:
 
     std::shared_ptr<CDemoNetwork> m_net;
     std::mutex m_mutex; // everything below
+    // A server that never had its settings changed: this.
+    static constexpr ServerSettings kDefaultSettings{true, false, false, false, true, false};
+
+    // The server a name means ("" for this computer's), once it lets us in.
+    DWORD Server(const std::string& name, DemoServer*& out)
+    {
+        out = m_net->FindServer(name);
+        if (out == nullptr)
+            return name.find('\\', 2) != std::string::npos ? ERROR_INVALID_NAME
+                                                            : ERROR_BAD_NETPATH;
+        return m_net->CheckAccess(*out);
+    }
+
     std::map<std::string, PrinterExtra> m_extra;
-    ServerSettings m_settings{true, false, false, false, true, false};
+    std::map<std::string, ServerSettings> m_settings; // by server name
 };
 
 } // namespace

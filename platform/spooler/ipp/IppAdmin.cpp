@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Administration of the default CUPS server. Every call is an exchange of
-// the server object: its connection, time limits and credentials, and never
-// a password asked on a terminal.
+// Administration of the CUPS servers the backend reaches. Every call is an
+// exchange of the named server's object: its connection, time limits and
+// credentials, and never a password asked on a terminal.
 #include <cups/adminutil.h>
 #include <cups/cups.h>
 
@@ -161,8 +161,12 @@ class CIppAdmin : public CSpoolerAdmin
 public:
     explicit CIppAdmin(CIppBackend& backend) : m_backend(backend) {}
 
-    DWORD GetPrinterAdmin(const std::string& printer, PrinterAdminData& out) override
+    DWORD GetPrinterAdmin(const std::string& name, PrinterAdminData& out) override
     {
+        std::shared_ptr<CIppServer> server;
+        std::string printer;
+        if (DWORD e = PrinterOf(name, server, printer))
+            return e;
         static const char* const names[] = {"printer-make-and-model",
                                             "device-uri",
                                             "printer-state-message",
@@ -177,7 +181,7 @@ public:
                                             "requesting-user-name-allowed",
                                             "requesting-user-name-denied"};
         CIppMessage resp;
-        DWORD e = Server().Exchange([&](CExchange& x) {
+        DWORD e = server->Exchange([&](CExchange& x) {
             return x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, names,
                                          sizeof names / sizeof *names),
                           "/", &resp);
@@ -214,11 +218,15 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD SetPrinterAdmin(const std::string& printer, const PrinterAdminChange& ch,
+    DWORD SetPrinterAdmin(const std::string& name, const PrinterAdminChange& ch,
                           std::string& sMessage) override
     {
         sMessage.clear();
-        return Server().Exchange([&](CExchange& x) -> DWORD {
+        std::shared_ptr<CIppServer> server;
+        std::string printer;
+        if (DWORD e = PrinterOf(name, server, printer))
+            return e;
+        return server->Exchange([&](CExchange& x) -> DWORD {
             CIppMessage req =
                 PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
             bool any = false;
@@ -276,9 +284,13 @@ public:
         });
     }
 
-    DWORD GetPrinterOptions(const std::string& printer, std::vector<PrinterOption>& out) override
+    DWORD GetPrinterOptions(const std::string& name, std::vector<PrinterOption>& out) override
     {
         out.clear();
+        std::shared_ptr<CIppServer> server;
+        std::string printer;
+        if (DWORD e = PrinterOf(name, server, printer))
+            return e;
         std::vector<std::string> wanted;
         for (const Template& t : kTemplates) {
             wanted.push_back(std::string(t.keyword) + "-supported");
@@ -289,7 +301,7 @@ public:
             names.push_back(w.c_str());
         CIppMessage resp;
         std::vector<PrinterOption> driver;
-        DWORD e = Server().Exchange([&](CExchange& x) -> DWORD {
+        DWORD e = server->Exchange([&](CExchange& x) -> DWORD {
             if (DWORD r = x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
                                                 names.data(), static_cast<int>(names.size())),
                                  "/", &resp))
@@ -342,14 +354,18 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD SetPrinterDefaults(const std::string& printer,
+    DWORD SetPrinterDefaults(const std::string& name,
                              const std::vector<std::pair<std::string, std::string>>& values,
                              std::string& sMessage) override
     {
         sMessage.clear();
         if (values.empty())
             return ERROR_SUCCESS;
-        return Server().Exchange([&](CExchange& x) -> DWORD {
+        std::shared_ptr<CIppServer> server;
+        std::string printer;
+        if (DWORD e = PrinterOf(name, server, printer))
+            return e;
+        return server->Exchange([&](CExchange& x) -> DWORD {
             CIppMessage req =
                 PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
             for (const auto& [keyword, value] : values) {
@@ -384,15 +400,22 @@ public:
         });
     }
 
-    DWORD GetServerSettings(ServerSettings& out) override
+    DWORD GetServerSettings(const std::string& name, ServerSettings& out) override
     {
-        return Server().Exchange([&](CExchange& x) { return ReadSettings(x, out); });
+        std::shared_ptr<CIppServer> server;
+        if (DWORD e = ServerOf(name, server))
+            return e;
+        return server->Exchange([&](CExchange& x) { return ReadSettings(x, out); });
     }
 
-    DWORD SetServerSettings(const ServerSettings& s, std::string& sMessage) override
+    DWORD SetServerSettings(const std::string& name, const ServerSettings& s,
+                            std::string& sMessage) override
     {
         sMessage.clear();
-        return Server().Exchange([&](CExchange& x) -> DWORD {
+        std::shared_ptr<CIppServer> server;
+        if (DWORD e = ServerOf(name, server))
+            return e;
+        return server->Exchange([&](CExchange& x) -> DWORD {
             int n = 0;
             cups_option_t* opts = nullptr;
             auto put = [&](const char* key, bool on) {
@@ -426,12 +449,15 @@ public:
         });
     }
 
-    DWORD EnumDevices(std::vector<DeviceData>& out) override
+    DWORD EnumDevices(const std::string& name, std::vector<DeviceData>& out) override
     {
         out.clear();
+        std::shared_ptr<CIppServer> server;
+        if (DWORD e = ServerOf(name, server))
+            return e;
         CIppMessage resp;
         // Backends that look for devices get a few seconds.
-        DWORD e = Server().Exchange(
+        DWORD e = server->Exchange(
             [&](CExchange& x) {
                 CIppMessage req = x.NewRequest(IPP_OP_CUPS_GET_DEVICES, std::string());
                 ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "timeout", 4);
@@ -456,11 +482,14 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD EnumDrivers(std::vector<DriverData>& out) override
+    DWORD EnumDrivers(const std::string& name, std::vector<DriverData>& out) override
     {
         out.clear();
+        std::shared_ptr<CIppServer> server;
+        if (DWORD e = ServerOf(name, server))
+            return e;
         CIppMessage resp;
-        DWORD e = Server().Exchange(
+        DWORD e = server->Exchange(
             [&](CExchange& x) {
                 CIppMessage req = x.NewRequest(IPP_OP_CUPS_GET_PPDS, std::string());
                 const char* names[] = {"ppd-name", "ppd-make-and-model"};
@@ -478,17 +507,21 @@ public:
         return ERROR_SUCCESS;
     }
 
-    DWORD CheckPrinterName(const std::string& name) override
+    DWORD CheckPrinterName(const std::string&, const std::string& name) override
     {
         return CIppName::IsValidQueue(name) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
     }
 
-    DWORD AddPrinter(const NewPrinterData& n, std::string& sMessage) override
+    DWORD AddPrinter(const std::string& name, const NewPrinterData& n,
+                     std::string& sMessage) override
     {
         sMessage.clear();
-        if (DWORD e = CheckPrinterName(n.sName))
+        if (DWORD e = CheckPrinterName(name, n.sName))
             return e;
-        return Server().Exchange(
+        std::shared_ptr<CIppServer> server;
+        if (DWORD e = ServerOf(name, server))
+            return e;
+        return server->Exchange(
             [&](CExchange& x) -> DWORD {
                 // An existing queue is never changed by an add.
                 static const char* const probe[] = {"printer-name"};
@@ -523,6 +556,14 @@ public:
             kSlowRequestMs);
     }
 
+    std::vector<std::string> AdministeredServers() override
+    {
+        std::vector<std::string> out;
+        for (const std::string& address : m_backend.KnownServers())
+            out.push_back("\\\\" + address);
+        return out;
+    }
+
 private:
     using CExchange = CIppServer::CExchange;
 
@@ -530,7 +571,20 @@ private:
     // asks a driverless one for what it can do) take their time.
     static constexpr DWORD kSlowRequestMs = 20000;
 
-    CIppServer& Server() { return *m_backend.DefaultServer(); }
+    DWORD PrinterOf(const std::string& name, std::shared_ptr<CIppServer>& server,
+                    std::string& queue)
+    {
+        if (DWORD e = m_backend.ServerNamed(name, server, queue))
+            return e;
+        return queue.empty() ? ERROR_INVALID_PRINTER_NAME : ERROR_SUCCESS;
+    }
+    DWORD ServerOf(const std::string& name, std::shared_ptr<CIppServer>& server)
+    {
+        std::string queue;
+        if (DWORD e = m_backend.ServerNamed(name, server, queue))
+            return e;
+        return queue.empty() ? ERROR_SUCCESS : ERROR_INVALID_NAME;
+    }
 
     static DWORD ReadSettings(CExchange& x, ServerSettings& out)
     {

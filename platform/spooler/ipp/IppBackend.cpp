@@ -125,6 +125,25 @@ std::shared_ptr<CIppServer> CIppBackend::ServerFor(const std::string& host, int 
     return server;
 }
 
+DWORD CIppBackend::ServerNamed(const std::string& name, std::shared_ptr<CIppServer>& server,
+                               std::string& queue)
+{
+    server.reset();
+    queue.clear();
+    const bool serverOnly =
+        name.compare(0, 2, "\\\\") == 0 && name.find('\\', 2) == std::string::npos;
+    if (name.empty() || (serverOnly && IsThisComputer(name))) {
+        server = m_default;
+        return ERROR_SUCCESS;
+    }
+    CIppName parsed;
+    if (DWORD e = serverOnly ? CIppName::ParseServer(name, parsed) : CIppName::Parse(name, parsed))
+        return e;
+    server = parsed.m_bRemoteForm ? ServerFor(parsed.m_sHost, parsed.m_nPort) : m_default;
+    queue = parsed.m_sQueue;
+    return ERROR_SUCCESS;
+}
+
 DWORD CIppBackend::OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA*,
                                std::shared_ptr<CBackendPrinter>& out)
 {

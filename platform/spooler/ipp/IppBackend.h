@@ -46,6 +46,11 @@ public:
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);
     std::shared_ptr<CIppServer> DefaultServer() const { return m_default; }
+    // The server object a printer or server name means, and the queue it
+    // names (empty for a server): a bare name, an empty one and this
+    // computer's own name mean the default server.
+    DWORD ServerNamed(const std::string& name, std::shared_ptr<CIppServer>& server,
+                      std::string& queue);
     // "host:port" of each remote server this backend has talked to.
     std::vector<std::string> KnownServers();
     const CIppOptions& Options() const { return m_options; }
