@@ -63,8 +63,8 @@ void CServerPage::Fill(const std::vector<std::string>& servers, const std::strin
             m_pServers->setCurrentItem(item);
     }
     // A server named by the caller but not (yet) watched is offered too.
-    if (!chosen.empty() && ToLocal(m_pServers->currentItem()->data(Qt::UserRole).toString()) !=
-                               chosen) {
+    if (!chosen.empty() &&
+        ToLocal(m_pServers->currentItem()->data(Qt::UserRole).toString()) != chosen) {
         auto* item = new QListWidgetItem(FromLocal(chosen.substr(2)), m_pServers);
         item->setData(Qt::UserRole, FromLocal(chosen));
         m_pServers->setCurrentItem(item);
@@ -230,9 +230,9 @@ void CNamePage::initializePage()
 {
     if (m_pName->text().isEmpty()) {
         spooler::CSpoolerAdmin* admin = ActiveAdmin();
-        m_pName->setText(FromLocal(admin != nullptr ? UsableName(*admin, m_pWizard->Server(),
-                                                                 m_pWizard->m_sSuggested)
-                                                    : m_pWizard->m_sSuggested));
+        m_pName->setText(FromLocal(
+            admin != nullptr ? UsableName(*admin, m_pWizard->Server(), m_pWizard->m_sSuggested)
+                             : m_pWizard->m_sSuggested));
     }
 }
 
@@ -299,9 +299,8 @@ CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggeste
 bool CAddPrinterWizard::Load()
 {
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
-    m_pServerPage->Fill(admin != nullptr ? admin->AdministeredServers()
-                                         : std::vector<std::string>(),
-                        m_sServer);
+    m_pServerPage->Fill(
+        admin != nullptr ? admin->AdministeredServers() : std::vector<std::string>(), m_sServer);
     return LoadServer(m_sServer);
 }
 

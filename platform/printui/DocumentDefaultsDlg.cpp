@@ -101,10 +101,11 @@ bool CDocumentDefaultsDlg::Apply()
     const auto values = Changes();
     if (values.empty())
         return true;
-    if (RunAdminRequest(this, m_sPrinter, [printer = m_sPrinter, values](spooler::CSpoolerAdmin& admin,
-                                                             std::string& message) {
-            return admin.SetPrinterDefaults(printer, values, message);
-        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(
+            this, m_sPrinter,
+            [printer = m_sPrinter, values](spooler::CSpoolerAdmin& admin, std::string& message) {
+                return admin.SetPrinterDefaults(printer, values, message);
+            }) != ERROR_SUCCESS) {
         return false;
     }
     for (std::size_t i = 0; i < m_options.size(); ++i)

@@ -119,8 +119,8 @@ std::string ServerOfName(const std::string& name)
     char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
     DWORD cch = sizeof computer;
     if (GetComputerNameA(computer, &cch) &&
-        QString::fromLocal8Bit(server.c_str() + 2).compare(QString::fromLocal8Bit(computer),
-                                                           Qt::CaseInsensitive) == 0)
+        QString::fromLocal8Bit(server.c_str() + 2)
+                .compare(QString::fromLocal8Bit(computer), Qt::CaseInsensitive) == 0)
         return std::string();
     return server;
 }

@@ -47,10 +47,9 @@ void ShowRefusal(QWidget* owner, const std::string& text);
 // printer's or a server's name, "" for this computer's server), run
 // through RunWaiting, so request owns what it touches too; a server that
 // refuses who we are gets that server's credentials through
-// RunWithCredentials and the request again. A failure is shown with the server's own words (or the system's
-// text), which also go to *pText when given; a cancelled wait shows nothing
-// and answers ERROR_CANCELLED; without an administration interface the
-// request fails with ERROR_NOT_SUPPORTED.
+// RunWithCredentials and the request again. A failure is shown with the server's own words (or the
+// system's text), which also go to *pText when given; a cancelled wait shows nothing and answers
+// ERROR_CANCELLED; without an administration interface the request fails with ERROR_NOT_SUPPORTED.
 DWORD RunAdminRequest(QWidget* owner, const std::string& target,
                       std::function<DWORD(spooler::CSpoolerAdmin&, std::string&)> request,
                       std::string* pText = nullptr);

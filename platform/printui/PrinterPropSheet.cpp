@@ -164,9 +164,9 @@ bool CPrinterPropSheet::Load()
             if (DWORD failed = admin->GetPrinterAdmin(printer, r.admin))
                 return failed;
             spooler::ServerSettings server;
-            r.bServerShares = admin->GetServerSettings(ServerOfName(printer), server) ==
-                                  ERROR_SUCCESS &&
-                              server.bSharePrinters;
+            r.bServerShares =
+                admin->GetServerSettings(ServerOfName(printer), server) == ERROR_SUCCESS &&
+                server.bSharePrinters;
             return DWORD(ERROR_SUCCESS);
         });
     });
@@ -296,10 +296,11 @@ bool CPrinterPropSheet::Apply()
     const spooler::PrinterAdminChange change = Changes();
     if (change.Empty())
         return true;
-    if (RunAdminRequest(this, m_sPrinter, [printer = m_sPrinter, change](spooler::CSpoolerAdmin& admin,
-                                                             std::string& message) {
-            return admin.SetPrinterAdmin(printer, change, message);
-        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(
+            this, m_sPrinter,
+            [printer = m_sPrinter, change](spooler::CSpoolerAdmin& admin, std::string& message) {
+                return admin.SetPrinterAdmin(printer, change, message);
+            }) != ERROR_SUCCESS) {
         return false;
     }
     // What the server now holds, so that a second Apply sends nothing.

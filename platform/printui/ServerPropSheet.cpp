@@ -74,11 +74,11 @@ bool CServerPropSheet::Apply()
     // Unchanged settings are not sent: sending restarts the server.
     if (s == m_loaded)
         return true;
-    if (RunAdminRequest(this, m_sServer,
-                        [server = m_sServer, s](spooler::CSpoolerAdmin& admin,
-                                                std::string& message) {
-                            return admin.SetServerSettings(server, s, message);
-                        }) != ERROR_SUCCESS) {
+    if (RunAdminRequest(
+            this, m_sServer,
+            [server = m_sServer, s](spooler::CSpoolerAdmin& admin, std::string& message) {
+                return admin.SetServerSettings(server, s, message);
+            }) != ERROR_SUCCESS) {
         return false;
     }
     m_loaded = s;

@@ -39,8 +39,8 @@
 #include "platform/printui/PrinterPropSheet.h"
 #include "platform/printui/ServerPropSheet.h"
 #include "platform/spooler/ipp/IppBackend.h"
-#include "platform/win32/NotifyChannel.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/NotifyChannel.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/support/WidgetApp.h"
@@ -265,14 +265,15 @@ protected:
             SetActiveBackend(std::make_unique<CIppBackend>(cupsd.Server(), Options(cupsd))));
     }
     static // The name the console gives its own server.
-std::string ThisComputer()
-{
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
-    DWORD cch = sizeof computer;
-    return GetComputerNameA(computer, &cch) ? std::string("\\\\") + computer : std::string();
-}
+        std::string
+        ThisComputer()
+    {
+        char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+        DWORD cch = sizeof computer;
+        return GetComputerNameA(computer, &cch) ? std::string("\\\\") + computer : std::string();
+    }
 
-std::string Tool(const CTestCupsd& cupsd, const std::string& command)
+    std::string Tool(const CTestCupsd& cupsd, const std::string& command)
     {
         std::string out;
         cupsd.Run(command, &out);

@@ -23,13 +23,13 @@
 
 #include "platform/framework/WaitedWork.h"
 #include "platform/printui/AddPrinterWizard.h"
-#include "platform/win32/Kernel.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
 #include "platform/printui/ServerPropSheet.h"
 #include "platform/spooler/demo/DemoBackend.h"
 #include "platform/spooler/demo/DemoNetwork.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/support/DemoSession.h"
@@ -535,4 +535,54 @@ TEST_F(PrintUi, TheWizardAddsWithADriverOrDriverless)
         EXPECT_EQ(d.Comment, std::optional<std::string>("added by the wizard"));
     }
     EXPECT_TRUE(refusals.empty());
+}
+
+TEST_F(PrintUi, TheSimulatedServersTakeTheSameCommands)
+{
+    // The pages of a printer of another server change it there.
+    CPrinterPropSheet sheet(nullptr, "\\\\SRV1\\P1");
+    ASSERT_TRUE(sheet.Load());
+    EXPECT_EQ(sheet.m_pDescription->text(), "comment of P1");
+    sheet.m_pDescription->setText("changed from the console");
+    sheet.m_pErrorPolicy->setCurrentIndex(sheet.m_pErrorPolicy->findData("abort-job"));
+    ASSERT_TRUE(sheet.Apply());
+    EXPECT_EQ(Info("\\\\SRV1\\P1").Comment, std::optional<std::string>("changed from the console"));
+    PrinterAdminData admin;
+    ASSERT_EQ(ActiveAdmin()->GetPrinterAdmin("\\\\SRV1\\P1", admin), 0u);
+    EXPECT_EQ(admin.sErrorPolicy, "abort-job");
+
+    // Each server keeps its own settings.
+    ServerSettings own, other;
+    ASSERT_EQ(ActiveAdmin()->GetServerSettings("", own), 0u);
+    CServerPropSheet server(nullptr, "\\\\SRV1");
+    ASSERT_TRUE(server.Load());
+    server.m_pRemoteAdmin->setChecked(!own.bRemoteAdmin);
+    ASSERT_TRUE(server.Apply());
+    ASSERT_EQ(ActiveAdmin()->GetServerSettings("\\\\SRV1", other), 0u);
+    EXPECT_EQ(other.bRemoteAdmin, !own.bRemoteAdmin);
+    ServerSettings ownAfter;
+    ASSERT_EQ(ActiveAdmin()->GetServerSettings("", ownAfter), 0u);
+    EXPECT_TRUE(ownAfter == own) << "this computer's settings are untouched";
+
+    // The wizard, opened on that server, adds the printer there.
+    CAddPrinterWizard wizard(nullptr, "New Printer", "\\\\SRV1");
+    ASSERT_TRUE(wizard.Load());
+    wizard.show();
+    EXPECT_EQ(wizard.m_pServerPage->Server(), "\\\\SRV1") << "the server it was opened on";
+    wizard.next();
+    wizard.m_pDevicePage->m_pUri->setText("LPT1:");
+    wizard.next();
+    wizard.m_pDriverPage->m_pDrivers->setCurrentRow(0);
+    wizard.next();
+    wizard.m_pNamePage->m_pName->setText("Added There");
+    ASSERT_TRUE(wizard.validateCurrentPage())
+        << wizard.m_pNamePage->m_pProblem->text().toStdString();
+    EXPECT_EQ(Info("\\\\SRV1\\Added There").PortName, std::optional<std::string>("LPT1:"));
+    PrinterData none;
+    EXPECT_NE(net->PrinterInfo("Added There", none), 0u) << "not on this computer";
+
+    // A server that wants credentials refuses until it has them.
+    ASSERT_EQ(net->RequireCredentials("SRV1", "admin", "pw"), 0u);
+    ServerSettings refused;
+    EXPECT_EQ(ActiveAdmin()->GetServerSettings("\\\\SRV1", refused), DWORD(ERROR_ACCESS_DENIED));
 }

@@ -278,6 +278,20 @@ QMenu* CNetTreeCtrl::MakeServerMenu(CNetResource* node)
     });
     connect(refresh, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { Refill(); }); });
+    if (!m_serverActions.empty()) {
+        menu->addSeparator();
+        const bool bServer = node != nullptr && node->dwDisplayType == RESOURCEDISPLAYTYPE_SERVER &&
+                             node->lpRemoteName && !node->lpRemoteName->empty();
+        const std::string name = bServer ? *node->lpRemoteName : std::string();
+        for (const ServerAction& a : m_serverActions) {
+            QAction* action = menu->addAction(a.sText);
+            action->setEnabled(bServer);
+            auto run = a.run;
+            // Queued too: the dialogs open once the menu is gone.
+            connect(action, &QAction::triggered, this,
+                    [this, run, name] { QTimer::singleShot(0, this, [run, name] { run(name); }); });
+        }
+    }
     return menu;
 }
 

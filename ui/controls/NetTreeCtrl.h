@@ -67,6 +67,16 @@ public:
     void EnableServerMenu();
     // The context menu of a node (null: empty space); the caller runs it.
     QMenu* MakeServerMenu(CNetResource* node);
+    // Commands of a server item added to that menu, each given the server's
+    // name ("\\host[:port]"); offered on server items only.
+    struct ServerAction {
+        QString sText;
+        std::function<void(const std::string& server)> run;
+    };
+    void SetServerActions(std::vector<ServerAction> actions)
+    {
+        m_serverActions = std::move(actions);
+    }
     // "Add Server...": asks for a name, keeps it and fills the tree again;
     // false when nothing was added.
     bool AddServer();
@@ -93,6 +103,7 @@ signals:
     void selectedNodeChanged(CNetResource* node);
 
 private:
+    std::vector<ServerAction> m_serverActions;
     bool Enumerate(CNetResource* node, DWORD flags);
     // One enumeration on the worker; false when the wait was cancelled.
     bool RunTask(CNetResource* node, DWORD flags, CNetEnumTask::Result& result);

@@ -14,6 +14,16 @@ NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget
     m_pTree->setObjectName(QString::number(IDC_TREE));
     m_pTree->setFrameShape(QFrame::NoFrame);
     m_pTree->EnableServerMenu();
+    // A server of the tab is administered from here as this computer's is
+    // from the File menu.
+    auto* doc = dynamic_cast<CTolvDoc*>(pDoc);
+    if (doc != nullptr)
+        m_pTree->SetServerActions({
+            {tr("&Server Properties..."),
+             [doc](const std::string& server) { doc->ShowServerProperties(server); }},
+            {tr("&Add Printer..."),
+             [doc](const std::string& server) { doc->AddPrinterOn(server); }},
+        });
     m_pTree->SetEmptyHint(QStringLiteral("No print server is listed here. To name one, choose "
                                          "Add Server... in the File menu, or right-click here."));
     // The selection stays visible when the tree loses the focus.

@@ -370,8 +370,7 @@ private:
     {
         out = m_net->FindServer(name);
         if (out == nullptr)
-            return name.find('\\', 2) != std::string::npos ? ERROR_INVALID_NAME
-                                                            : ERROR_BAD_NETPATH;
+            return name.find('\\', 2) != std::string::npos ? ERROR_INVALID_NAME : ERROR_BAD_NETPATH;
         return m_net->CheckAccess(*out);
     }
 

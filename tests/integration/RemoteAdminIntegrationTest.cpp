@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: Apache-2.0
+// Administration of a server other than the console's own: two private
+// cupsd, the console's own (the backend's default server) and a remote one
+// whose policy asks for Basic credentials for every change. The printer
+// pages, the document defaults, the server's settings and the wizard act on
+// the remote server, ask its credentials once through the connection store,
+// and what they change is seen with that server's own tools and not on the
+// console's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/NetConnect.h"
+#include "platform/printui/AddPrinterWizard.h"
+#include "platform/printui/DocumentDefaultsDlg.h"
+#include "platform/printui/PrintUiCommon.h"
+#include "platform/printui/PrinterPropSheet.h"
+#include "platform/printui/ServerPropSheet.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/win32/Credentials.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/SpoolerBackend.h"
+#include "tests/integration/TestCupsd.h"
+#include "tests/notify/Eventually.h"
+#include "tests/support/WidgetApp.h"
+
+using namespace presslet::spooler;
+using namespace presslet::printui;
+using presslet::spooler::ipp::CIppBackend;
+using presslet::spooler::ipp::CIppOptions;
+using presslet::test::CTestCupsd;
+
+namespace {
+
+// Every change of a printer or of the server needs an account; reading
+// printers does not.
+const char* const kPolicy = "DefaultPolicy adminauth\n"
+                            "<Policy adminauth>\n"
+                            "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                            "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer "
+                            "CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default "
+                            "Pause-Printer Resume-Printer Cancel-Jobs CUPS-Accept-Jobs "
+                            "CUPS-Reject-Jobs CUPS-Move-Job>\n"
+                            "    AuthType Basic\n    Require valid-user\n    Order deny,allow\n"
+                            "  </Limit>\n"
+                            "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                            "</Policy>\n"
+                            "<Location /admin/conf>\n  AuthType Basic\n  Require valid-user\n"
+                            "  Order allow,deny\n  Allow all\n</Location>\n";
+
+CTestCupsd* g_own = nullptr;
+CTestCupsd* g_remote = nullptr;
+
+class TwoCupsd : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        s_unavailable = CTestCupsd::Unavailable();
+        if (!s_unavailable.empty())
+            return;
+        m_own = std::make_unique<CTestCupsd>();
+        if (!m_own->Start()) {
+            s_why = "own: " + m_own->Error();
+            return;
+        }
+        m_remote = std::make_unique<CTestCupsd>();
+        m_remote->SetExtraConfig(kPolicy);
+        m_remote->SetPresetQueues({"desk", "refusing"}, false, "adminauth");
+        if (!m_remote->Start(true)) {
+            s_why = "remote: " + m_remote->Error();
+            return;
+        }
+        if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd -D 'Laser' "
+                                             "-L 'Hall' -o printer-op-policy=adminauth")) {
+            s_why = "lpadmin failed: " + m_remote->Error();
+            return;
+        }
+        g_own = m_own.get();
+        g_remote = m_remote.get();
+    }
+    void TearDown() override
+    {
+        g_own = g_remote = nullptr;
+        m_remote.reset();
+        m_own.reset();
+    }
+    static std::string s_unavailable, s_why;
+
+private:
+    std::unique_ptr<CTestCupsd> m_own, m_remote;
+};
+std::string TwoCupsd::s_unavailable;
+std::string TwoCupsd::s_why;
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
+
+// Answers the credential questions from a script and records them.
+class CAnswers : public IPasswordPrompt
+{
+public:
+    bool Ask(CPasswordRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        asked.push_back(request.sResource);
+        if (answers.empty() || answers.front().first.empty()) {
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return false;
+        }
+        request.sUserName = answers.front().first;
+        request.sPassword = answers.front().second;
+        answers.erase(answers.begin());
+        return true;
+    }
+    std::vector<std::string> Asked()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return asked;
+    }
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, std::string>> answers; // empty user: cancel
+    std::vector<std::string> asked;
+};
+
+std::string Tool(const CTestCupsd& cupsd, const std::string& command)
+{
+    std::string out;
+    cupsd.Run(command, &out);
+    return out;
+}
+
+std::string Cupsctl(const CTestCupsd& cupsd)
+{
+    return Tool(cupsd, "cupsctl");
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class RemoteAdmin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TwoCupsd::s_unavailable.empty())
+            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
+        ASSERT_TRUE(g_own && g_remote && TwoCupsd::s_why.empty())
+            << "the private cupsd failed: " << TwoCupsd::s_why;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        viewtest::WidgetApp("remote_admin_integration_test");
+        char tmpl[] = "/tmp/presslet-remote-admin-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_sReg = tmpl;
+        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
+        presslet::win32::ResetRegistry();
+        CIppOptions o;
+        o.dwPollMs = 100;
+        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
+        o.dwConnectMs = 2000;
+        o.dwRetryMs = 300;
+        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_own->Server(), o)));
+        m_store = std::make_unique<CNetConnect>();
+        m_store->SetPasswordPrompt(&prompt);
+        m_store->LoadStore(nullptr);
+        SetCredentialHandler(
+            [this](const std::string& resource, const std::function<DWORD()>& request) {
+                return m_store->ConnectAndRun(resource.c_str(), request);
+            });
+        g_fnShowRefusal = [this](QWidget*, const std::string& text) { refusals.push_back(text); };
+    }
+    void TearDown() override
+    {
+        g_fnShowRefusal = nullptr;
+        SetCredentialHandler(nullptr);
+        m_store.reset();
+        ResetActiveBackend();
+        presslet::win32::ResetRegistry();
+        std::error_code ec;
+        if (!m_sReg.empty())
+            std::filesystem::remove_all(m_sReg, ec);
+    }
+    void GoodAnswer() { prompt.answers.push_back({g_remote->AuthUser(), g_remote->AuthPassword()}); }
+    // The remote server and its printers as the console names them.
+    static std::string Server() { return "\\\\" + g_remote->Server(); }
+    static std::string Remote(const std::string& queue) { return Server() + "\\" + queue; }
+    static void Shoot(QWidget& w, const std::string& name)
+    {
+        w.show();
+        QApplication::processEvents();
+        SaveScreenshot(&w, name);
+    }
+
+    CAnswers prompt;
+    std::vector<std::string> refusals;
+    std::unique_ptr<CNetConnect> m_store;
+    std::string m_sReg;
+};
+
+} // namespace
+
+TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
+{
+    GoodAnswer();
+    const std::string ownBefore = Cupsctl(*g_own);
+
+    // The printer's pages.
+    {
+        CPrinterPropSheet sheet(nullptr, Remote("laser"));
+        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        EXPECT_EQ(sheet.m_pDescription->text(), "Laser") << "read from the remote server";
+        for (int i = 0; i < sheet.m_pTabs->count(); ++i) {
+            sheet.m_pTabs->setCurrentIndex(i);
+            Shoot(sheet, "remote-properties-" + sheet.m_pTabs->tabText(i).toStdString());
+        }
+        sheet.m_pDescription->setText("Laser by the lifts");
+        sheet.m_pLocation->setText("Hall, second floor");
+        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+    }
+    const std::string lpstat = Tool(*g_remote, "lpstat -l -p laser");
+    EXPECT_NE(lpstat.find("Laser by the lifts"), std::string::npos) << lpstat;
+    EXPECT_NE(lpstat.find("Hall, second floor"), std::string::npos) << lpstat;
+    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+
+    // Its document defaults.
+    {
+        CDocumentDefaultsDlg dlg(nullptr, Remote("laser"));
+        ASSERT_TRUE(dlg.Load());
+        Shoot(dlg, "remote-document-defaults");
+        auto* media = qobject_cast<QComboBox*>(dlg.Control("media"));
+        ASSERT_NE(media, nullptr);
+        const int a4 = media->findData("iso_a4_210x297mm");
+        ASSERT_GE(a4, 0);
+        media->setCurrentIndex(a4);
+        ASSERT_TRUE(dlg.Apply()) << (refusals.empty() ? "" : refusals.front());
+    }
+    const std::string options = Tool(*g_remote, "lpoptions -p laser");
+    EXPECT_NE(options.find("media=iso_a4_210x297mm"), std::string::npos) << options;
+
+    // The server's settings; the server restarts to take them.
+    {
+        CServerPropSheet sheet(nullptr, Server());
+        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        Shoot(sheet, "remote-server-properties");
+        ASSERT_FALSE(sheet.m_pDebug->isChecked());
+        sheet.m_pDebug->setChecked(true);
+        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+    }
+    // The remote server's cupsctl would need the account's password on a
+    // terminal: its configuration is read from its file, and from the
+    // server through the console once it is back.
+    EXPECT_NE(Slurp(g_remote->Folder() + "/conf/cupsd.conf").find("\nLogLevel debug\n"),
+              std::string::npos);
+    ServerSettings now;
+    EXPECT_TRUE(presslet::test::Eventually([&] {
+        return ActiveAdmin()->GetServerSettings(Server(), now) == ERROR_SUCCESS &&
+               now.bDebugLogging;
+    }));
+    EXPECT_EQ(Cupsctl(*g_own), ownBefore) << "the console's own server is untouched";
+
+    // A new printer there, through the wizard's server step.
+    {
+        CAddPrinterWizard wizard(nullptr, "New Printer");
+        ASSERT_TRUE(wizard.Load());
+        wizard.show();
+        ASSERT_EQ(wizard.currentPage(), wizard.m_pServerPage);
+        QListWidget* servers = wizard.m_pServerPage->m_pServers;
+        int row = -1;
+        for (int i = 0; i < servers->count(); ++i)
+            if (servers->item(i)->data(Qt::UserRole).toString().toStdString() == Server())
+                row = i;
+        ASSERT_GE(row, 0) << "a server the console has talked to is offered";
+        servers->setCurrentRow(row);
+        Shoot(wizard, "remote-wizard-server");
+        wizard.next();
+        ASSERT_EQ(wizard.currentPage(), wizard.m_pDevicePage);
+        EXPECT_EQ(wizard.Server(), Server());
+        wizard.m_pDevicePage->m_pUri->setText("file:///dev/null");
+        wizard.next();
+        CDriverPage* drivers = wizard.m_pDriverPage;
+        drivers->m_pFilter->setText("Generic PostScript");
+        for (int i = 0; i < drivers->m_pDrivers->count(); ++i)
+            if (!drivers->m_pDrivers->item(i)->isHidden())
+                drivers->m_pDrivers->setCurrentRow(i);
+        ASSERT_TRUE(drivers->isComplete());
+        wizard.next();
+        wizard.m_pNamePage->m_pName->setText("added_remote");
+        ASSERT_TRUE(wizard.m_pNamePage->validatePage())
+            << wizard.m_pNamePage->m_pProblem->text().toStdString();
+    }
+    EXPECT_NE(Tool(*g_remote, "lpstat -v").find("added_remote"), std::string::npos);
+    EXPECT_EQ(Tool(*g_own, "lpstat -v").find("added_remote"), std::string::npos);
+
+    // One question for the whole visit.
+    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+    EXPECT_TRUE(refusals.empty()) << refusals.front();
+}
+
+TEST_F(RemoteAdmin, ARemoteRefusalIsShownInTheServersOwnWords)
+{
+    prompt.answers.push_back({"", ""}); // the question cancelled
+    CPrinterPropSheet sheet(nullptr, Remote("refusing"));
+    ASSERT_TRUE(sheet.Load()) << "reading needs no account";
+    sheet.m_pDescription->setText("never written");
+    EXPECT_FALSE(sheet.Apply());
+    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_FALSE(refusals[0].empty());
+    EXPECT_EQ(refusals[0].find("Access is"), std::string::npos)
+        << "the server's words, not the system's text: " << refusals[0];
+    EXPECT_EQ(Tool(*g_remote, "lpstat -l -p refusing").find("never written"), std::string::npos);
+}
