@@ -3,7 +3,8 @@
 // network, its notifications, the job change logs and their wait threads,
 // the document's job queue, the posted update, the list's drain and its
 // repaint. A folder of 1 000 printers on four servers holds 100 000 jobs.
-// Measured: the reload on a filter change, a full sort, the GUI thread's
+// Measured: the reload on a filter change, a full sort, typing into the
+// search field (each keystroke from the key to the repainted list), the GUI thread's
 // time per frame while the traffic generator makes about 10 000 job changes
 // a second (with the list at its top, then scrolled to its middle), and the
 // memory per row. Beside it, in the same run and on the
@@ -20,12 +21,15 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -239,6 +243,27 @@ public:
         endResetModel();
         Sort();
     }
+    // The quick tool's search: every row's three texts made and searched,
+    // the kept rows in a list of their own, the list reset.
+    void Find(const QString& text)
+    {
+        beginResetModel();
+        if (m_all.empty())
+            m_all = m_rows;
+        m_rows.clear();
+        for (CJob* p : m_all) {
+            CJobChangeLog* log = m_pLogs->FindChangeLog(p->m_printer.GetPrinterName());
+            CMaybeLock lock(log != nullptr ? &log->m_cs : nullptr);
+            for (int c : {CJobListModel::COL_DOCUMENT, CJobListModel::COL_OWNER,
+                          CJobListModel::COL_PRINTER})
+                if (text.isEmpty() || QString::fromLocal8Bit(CJobListModel::CellText(*p, c).c_str())
+                                          .contains(text, Qt::CaseInsensitive)) {
+                    m_rows.push_back(p);
+                    break;
+                }
+        }
+        endResetModel();
+    }
     void Drain(CChangeQueue<CJob>& q)
     {
         bool added = false;
@@ -269,6 +294,7 @@ public:
             Sort();
     }
     std::vector<CJob*> m_rows;
+    std::vector<CJob*> m_all;
 
 private:
     CJobChangeLogMgr* m_pLogs;
@@ -531,6 +557,64 @@ int main(int argc, char** argv)
                 Percentile(b, 0.5));
     model->SetSortOrder(4, false);
     model->Sort();
+
+    // ---- the search field: key by key, from the key to the repaint ----
+    {
+        QCoreApplication::processEvents();
+        // An owner, a printer's name and a document name, each typed and
+        // then taken back with Backspace.
+        const char* const words[] = {"erik", "q17", "report"};
+        auto type = [&words](QWidget* pTarget, const std::function<void(QChar)>& fnKey,
+                             std::vector<double>& times) {
+            for (const char* w : words) {
+                std::vector<QChar> keys;
+                for (const char* c = w; *c != 0; ++c)
+                    keys.push_back(QChar::fromLatin1(*c));
+                for (size_t i = 0; i < 2 * keys.size(); ++i) {
+                    const QChar k = i < keys.size() ? keys[i] : QChar(0x08);
+                    const auto t0 = Clock::now();
+                    fnKey(k);
+                    // The list lays out and paints.
+                    QCoreApplication::processEvents();
+                    pTarget->repaint();
+                    times.push_back(Ms(Clock::now() - t0));
+                }
+            }
+        };
+        QLineEdit* pFind = view->FindField();
+        std::vector<double> mineMs, scanMs;
+        size_t nFound = 0;
+        type(
+            view->List(),
+            [&](QChar k) {
+                const bool bBack = k.unicode() == 0x08;
+                QKeyEvent press(QEvent::KeyPress, bBack ? Qt::Key_Backspace : Qt::Key_A,
+                                Qt::NoModifier, bBack ? QString() : QString(k));
+                QCoreApplication::sendEvent(pFind, &press);
+                if (!bBack && k == QLatin1Char('7'))
+                    nFound = static_cast<size_t>(model->rowCount());
+            },
+            mineMs);
+        scan.list.show();
+        QString scanText;
+        type(
+            &scan.list,
+            [&](QChar k) {
+                if (k.unicode() == 0x08)
+                    scanText.chop(1);
+                else
+                    scanText += k;
+                scan.model.Find(scanText);
+            },
+            scanMs);
+        scan.list.hide();
+        std::printf("\nsearch field, %zu rows, %zu keystrokes (\"q17\" shows %zu rows)\n", rows,
+                    mineMs.size(), nFound);
+        std::printf("  per keystroke, key to repaint:  index median %.2f ms, max %.2f ms   "
+                    "scan median %.2f ms, max %.2f ms\n",
+                    Percentile(mineMs, 0.5), Percentile(mineMs, 1.0), Percentile(scanMs, 0.5),
+                    Percentile(scanMs, 1.0));
+    }
 
     // ---- memory per row: a second model, then a second list, over the same
     // jobs ----

@@ -127,6 +127,10 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
             ui->SetCheck(statusBar()->isVisible() ? 1 : 0);
         });
     OnCommand(ID_APP_EXIT, [this]() { close(); });
+    OnCommand(ID_FIND_JOBS, [this]() {
+        if (auto* pJobs = dynamic_cast<CJobListView*>(m_pMainView->JobList()))
+            pJobs->FocusFind();
+    });
     OnCommand(ID_NEXT_PANE, [this]() { MoveToPane(1); });
     OnCommand(ID_PREV_PANE, [this]() { MoveToPane(-1); });
 }

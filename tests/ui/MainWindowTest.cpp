@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -915,6 +916,32 @@ TEST_F(MainWindowTest, KeyboardMovesBetweenPanes)
     EXPECT_EQ(f->GetActiveView(), dynamic_cast<CView*>(jobs));
     QTest::keyClick(f, Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_EQ(f->GetActiveView(), View()->PrinterList()->TreeView());
+}
+
+TEST_F(MainWindowTest, CtrlFFromAnyPaneFindsJobsAndEscapeClearsTheText)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    tree->SelectItemByName("Office", TRUE);
+    ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
+    auto all = Frame()->Binder().ActionsOf(ID_FIND_JOBS);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front()->text(), "&Find Jobs\tCtrl+F");
+
+    tree->GetTreeCtrl().setFocus();
+    ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == tree; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&]() { return jobs->FindField()->hasFocus(); }));
+    EXPECT_EQ(Frame()->GetActiveView(), dynamic_cast<CView*>(jobs));
+    QTest::keyClicks(jobs->FindField(), QStringLiteral("no such job"));
+    EXPECT_EQ(jobs->List()->model()->rowCount(), 0);
+    QTest::keyClick(jobs->FindField(), Qt::Key_Escape);
+    EXPECT_TRUE(jobs->FindField()->text().isEmpty());
+    EXPECT_EQ(jobs->List()->model()->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, TheKeyboardStartsInTheTreeAndATabGivesItToItsView)

@@ -27,6 +27,41 @@ int CompareNumber(DWORD a, DWORD b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether hay contains the lower-case needle in any case. Texts of plain
+// ASCII are compared byte by byte; any other text goes through Qt's case
+// folding, which is slower but knows every script.
+bool ContainsFolded(const char* hay, const std::string& needle, bool bNeedleAscii,
+                    const QString& needleText)
+{
+    if (hay == nullptr)
+        return false;
+    bool bAscii = bNeedleAscii;
+    for (const char* p = hay; bAscii && *p != 0; ++p)
+        if ((static_cast<unsigned char>(*p) & 0x80) != 0)
+            bAscii = false;
+    if (!bAscii)
+        return QString::fromLocal8Bit(hay).contains(needleText, Qt::CaseInsensitive);
+    const size_t n = needle.size();
+    const char first = needle[0];
+    for (const char* p = hay; *p != 0; ++p) {
+        if (LowerAscii(*p) != first)
+            continue;
+        size_t i = 1;
+        while (i < n && p[i] != 0 && LowerAscii(p[i]) == needle[i])
+            ++i;
+        if (i == n)
+            return true;
+        if (p[i] == 0)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 // Every log's lock, in the manager's order, for as long as a sort reads the
@@ -75,6 +110,7 @@ void CJobListModel::Forget()
         return;
     beginResetModel();
     m_rows.clear();
+    m_shown.clear();
     m_unsorted.clear();
     endResetModel();
 }
@@ -89,7 +125,7 @@ void CJobListModel::SetImages(const std::vector<QIcon>& images, int nSize, qreal
 QModelIndex CJobListModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (parent.isValid() || row < 0 || column < 0 || column >= kColumns ||
-        static_cast<size_t>(row) >= m_rows.size())
+        static_cast<size_t>(row) >= Shown().size())
         return {};
     return createIndex(row, column);
 }
@@ -103,12 +139,12 @@ Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const
 
 bool CJobListModel::hasChildren(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_rows.empty();
+    return !parent.isValid() && !Shown().empty();
 }
 
 int CJobListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(Shown().size());
 }
 
 int CJobListModel::columnCount(const QModelIndex& parent) const
@@ -118,14 +154,75 @@ int CJobListModel::columnCount(const QModelIndex& parent) const
 
 CJob* CJobListModel::JobAt(int row) const
 {
-    if (row < 0 || static_cast<size_t>(row) >= m_rows.size())
+    if (row < 0 || static_cast<size_t>(row) >= Shown().size())
         return nullptr;
-    return m_rows.at(static_cast<size_t>(row));
+    return Shown().at(static_cast<size_t>(row));
 }
 
 int CJobListModel::RowOf(const CJob* pJob) const
 {
-    return static_cast<int>(m_rows.find(pJob));
+    return static_cast<int>(Shown().find(pJob));
+}
+
+bool CJobListModel::Matches(const CJob& job) const
+{
+    if (!IsFinding())
+        return true;
+    const JOB_INFO_2& ji = job.m_pi2;
+    for (const char* s : {ji.pDocument, ji.pUserName, ji.pPrinterName})
+        if (ContainsFolded(s, m_sFindAscii, m_bFindAscii, m_findText))
+            return true;
+    return false;
+}
+
+void CJobListModel::SetFindText(const QString& text)
+{
+    if (text == m_findText)
+        return;
+    const std::string folded = text.toLower().toStdString();
+    // A longer text that keeps the old one can only hide rows.
+    const bool bNarrower =
+        IsFinding() && !text.isEmpty() && folded.find(m_sFindAscii) != std::string::npos;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const CKeptIndexes kept = Keep(persistentIndexList());
+    m_findText = text;
+    m_sFindAscii = folded;
+    m_bFindAscii = std::all_of(folded.begin(), folded.end(),
+                               [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    if (IsFinding())
+        RebuildShown(bNarrower);
+    else
+        m_shown.clear();
+    Restore(kept);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CJobListModel::RebuildShown(bool bFromShown)
+{
+    const std::vector<CJob*> from = bFromShown ? m_shown.all() : m_rows.all();
+    std::vector<CJob*> shown;
+    shown.reserve(from.size());
+    {
+        CAllLocks locks(m_pLogs);
+        // The texts lie all over the heap: they are asked for well ahead,
+        // the job first, then its three strings, so that the scan does not
+        // wait on memory at every job.
+        constexpr size_t kJobsAhead = 16, kTextsAhead = 8;
+        const size_t n = from.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kJobsAhead < n)
+                __builtin_prefetch(&from[i + kJobsAhead]->m_pi2);
+            if (i + kTextsAhead < n) {
+                const JOB_INFO_2& ahead = from[i + kTextsAhead]->m_pi2;
+                __builtin_prefetch(ahead.pDocument);
+                __builtin_prefetch(ahead.pUserName);
+                __builtin_prefetch(ahead.pPrinterName);
+            }
+            if (Matches(*from[i]))
+                shown.push_back(from[i]);
+        }
+    }
+    m_shown.assign(shown);
 }
 
 CRITICAL_SECTION* CJobListModel::LockOf(const CJob& job) const
@@ -281,20 +378,34 @@ void CJobListModel::Append(const std::vector<CJob*>& jobs)
     }
     if (fresh.empty())
         return;
-    const int first = static_cast<int>(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
+    std::vector<CJob*> shown;
+    if (IsFinding()) {
+        CAllLocks locks(m_pLogs);
+        for (CJob* p : fresh)
+            if (Matches(*p))
+                shown.push_back(p);
+    }
+    const std::vector<CJob*>& appear = IsFinding() ? shown : fresh;
+    const int first = static_cast<int>(Shown().size());
+    if (!appear.empty())
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(appear.size()) - 1);
     for (CJob* p : fresh) {
         m_rows.push_back(p);
         if (m_bSorted)
             m_unsorted.insert(p);
     }
-    endInsertRows();
+    if (IsFinding())
+        for (CJob* p : shown)
+            m_shown.push_back(p);
+    if (!appear.empty())
+        endInsertRows();
 }
 
 void CJobListModel::Reload()
 {
     beginResetModel();
     m_rows.clear();
+    m_shown.clear();
     m_unsorted.clear();
     m_bSorted = false;
     std::vector<CJob*> jobs;
@@ -305,6 +416,8 @@ void CJobListModel::Reload()
         });
     }
     m_rows.assign(jobs);
+    if (IsFinding())
+        RebuildShown(false);
     endResetModel();
     if (m_dwCriterion != 0)
         Sort();
@@ -315,7 +428,14 @@ void CJobListModel::RemoveRow(int row)
     CJob* pJob = JobAt(row);
     emit JobLeaving(pJob);
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(static_cast<size_t>(row));
+    if (IsFinding()) {
+        m_shown.erase(static_cast<size_t>(row));
+        const long all = m_rows.find(pJob);
+        if (all >= 0)
+            m_rows.erase(static_cast<size_t>(all));
+    } else {
+        m_rows.erase(static_cast<size_t>(row));
+    }
     m_unsorted.erase(pJob);
     m_unreadable.erase(pJob);
     endRemoveRows();
@@ -340,8 +460,9 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
 {
     CObjectChange<CJob> rec;
     // Modifications before the first addition or removal are signalled row
-    // by row.
-    while (queue.Front(&rec)) {
+    // by row. While finding, a modification may show or hide its row, so
+    // every record goes the long way.
+    while (!IsFinding() && queue.Front(&rec)) {
         if (rec.m_dwChange == CHANGE_ADDED || rec.m_dwChange == CHANGE_ERASED)
             break;
         if (rec.m_dwChange == CHANGE_MODIFIED)
@@ -381,6 +502,11 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
             if (row >= 0) {
                 emit JobLeaving(pJob);
                 m_rows.erase(static_cast<size_t>(row));
+                if (IsFinding()) {
+                    const long shown = m_shown.find(pJob);
+                    if (shown >= 0)
+                        m_shown.erase(static_cast<size_t>(shown));
+                }
                 m_unsorted.erase(pJob);
                 m_unreadable.erase(pJob);
                 for (auto& k : kept.jobs)
@@ -403,6 +529,8 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
             MoveUnsorted();
         ++m_nSorts;
     }
+    if (IsFinding())
+        RebuildShown(false);
     Restore(kept);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     // A list that kept its rows on screen through the change repaints only
@@ -414,13 +542,13 @@ void CJobListModel::Drain(CChangeQueue<CJob>& queue)
 
 void CJobListModel::NoteModified(CJob* pJob, bool bSignal)
 {
-    const int row = RowOf(pJob);
-    if (row < 0)
+    // A row hidden by the find text still keeps its place in the order.
+    if (!m_rows.contains(pJob))
         return;
     if (m_bSorted)
         m_unsorted.insert(pJob);
     if (bSignal)
-        SignalIfOnScreen(row);
+        SignalIfOnScreen(RowOf(pJob));
 }
 
 void CJobListModel::SignalIfOnScreen(int row)
@@ -463,6 +591,8 @@ void CJobListModel::Sort()
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const CKeptIndexes kept = Keep(persistentIndexList());
     SortRows();
+    if (IsFinding())
+        RebuildShown(false);
     Restore(kept);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     ++m_nSorts;

@@ -8,7 +8,9 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 #include <functional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -108,6 +110,19 @@ public:
     // The lock that guards a job's cached information, or null.
     CRITICAL_SECTION* LockOf(const CJob& job) const;
 
+    // Shows only the rows whose document name, owner or printer contains
+    // the text, in any case; empty shows every row. The order stays the
+    // sort's, rows that stay keep their persistent indexes (the selection),
+    // and rows that arrive later are shown only when they match.
+    void SetFindText(const QString& text);
+    const QString& FindText() const { return m_findText; }
+    bool IsFinding() const { return !m_findText.isEmpty(); }
+    // Every row, hidden ones too.
+    size_t AllRowCount() const { return m_rows.size(); }
+    // Whether a job matches the find text (true when there is none); locks
+    // are the caller's.
+    bool Matches(const CJob& job) const;
+
     // Counts for the tests and the benchmark.
     int m_nSorts = 0;
     size_t RowHeapBytes() const;
@@ -138,7 +153,20 @@ private:
 
     struct CAllLocks;
 
+    // The rows the list shows: every row, or while finding the matching
+    // ones in the same order.
+    const CJobRows& Shown() const { return IsFinding() ? m_shown : m_rows; }
+    // Makes the shown rows again from every row (or, when the text only
+    // grew, from the rows shown), without signals.
+    void RebuildShown(bool bFromShown);
+
+    // Every row, in the sort's order.
     CJobRows m_rows;
+    CJobRows m_shown;
+    QString m_findText;
+    // The find text in lower case, as UTF-8 and as text.
+    std::string m_sFindAscii;
+    bool m_bFindAscii = true;
     CJobChangeLogMgr* m_pLogs = nullptr;
     int m_nClearListener = 0;
     std::vector<QPixmap> m_images;

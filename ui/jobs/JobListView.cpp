@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/ListCtrlEx.h"
 #include "ui/controls/MenuSpawn.h"
+#include "ui/jobs/JobDeletion.h"
 #include "ui/jobs/JobItemDelegate.h"
 
 const int CJobListView::kDefaultWidths[kColumns] = {150, 135, 50, 45, 65, 35, 95, 0, 0, 0, 35};
@@ -125,8 +128,19 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     ApplyColumnOrder();
     UpdateSortIndicator();
 
+    m_pFind = new QLineEdit(this);
+    m_pFind->setObjectName(QStringLiteral("JobFind"));
+    m_pFind->setAccessibleName(tr("Find jobs"));
+    m_pFind->setPlaceholderText(tr("Find by document, owner or printer (Ctrl+F)"));
+    m_pFind->setClearButtonEnabled(true);
+    m_pFind->installEventFilter(this);
+    connect(m_pFind, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_pModel->SetFindText(text); });
+
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(2);
+    pLayout->addWidget(m_pFind);
     pLayout->addWidget(m_pList);
 
     connect(pHeader, &QHeaderView::sectionClicked, this, &CJobListView::OnHeaderClicked);
@@ -136,6 +150,8 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
         if (std::find(m_pauseCheckJobs.begin(), m_pauseCheckJobs.end(), pJob) !=
             m_pauseCheckJobs.end())
             ForgetPauseCheck();
+        if (m_pDeletion != nullptr)
+            m_pDeletion->Forget(pJob);
         if (pJob != nullptr && pJob == m_pDialogJob) {
             m_bDialogJobGone = true;
             if (m_fnCloseDialog)
@@ -144,6 +160,8 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     });
     connect(m_pModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         ForgetPauseCheck();
+        if (m_pDeletion != nullptr)
+            m_pDeletion->ForgetAll();
         // A reload follows the destruction of every job of the old filter.
         if (m_pDialogJob != nullptr) {
             m_bDialogJobGone = true;
@@ -167,10 +185,10 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
         ID_DOCUMENT_RESTART, [this] { OnRestart(); },
         [this](CCmdUI* ui) { OnUpdateNeedsSelection(ui); });
     OnCommand(
-        ID_DOCUMENT_DELETE, [this] { OnDelete(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+        ID_DOCUMENT_DELETE, [this] { OnDelete(); },
+        [this](CCmdUI* ui) { ui->Enable(m_pDeletion == nullptr ? TRUE : FALSE); });
     OnCommand(
-        ID_DOCUMENT_DELETE_KEY, [this] { OnDelete(); },
-        [this](CCmdUI* ui) { OnUpdateNeedsSelection(ui); });
+        ID_DOCUMENT_DELETE_KEY, [this] { OnDelete(); }, [this](CCmdUI* ui) { OnUpdateDelete(ui); });
     OnCommand(
         ID_DOCUMENT_PROPERTIES, [this] { OnProperties(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
     for (UINT id = ID_SORT_UNSORTED; id <= ID_SORT_LAST; ++id)
@@ -198,6 +216,8 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
 
 CJobListView::~CJobListView()
 {
+    delete m_pDeletion;
+    m_pDeletion = nullptr;
     // Columns 7 to 10 keep what was read: a width given to them while the
     // program ran is not kept.
     QHeaderView* pHeader = m_pList->header();
@@ -354,8 +374,23 @@ std::pair<int, int> CJobListView::RowsOnScreen() const
     return {first, last >= 0 ? last : nRows - 1};
 }
 
+void CJobListView::FocusFind()
+{
+    m_pFind->setFocus(Qt::ShortcutFocusReason);
+    m_pFind->selectAll();
+}
+
 bool CJobListView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (pWatched == m_pFind && pEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape && !m_pFind->text().isEmpty()) {
+        m_pFind->clear();
+        return true;
+    }
+    if (pWatched == m_pFind && pEvent->type() == QEvent::FocusIn) {
+        if (CFrameWnd* pFrame = AfxGetMainWnd())
+            pFrame->SetActiveView(this);
+    }
     if (pWatched == m_pList && pEvent->type() == QEvent::FocusIn) {
         if (CFrameWnd* pFrame = AfxGetMainWnd())
             pFrame->SetActiveView(this);
@@ -468,8 +503,34 @@ void CJobListView::OnRestart()
 
 void CJobListView::OnDelete()
 {
-    for (CJob* p : SelectedJobs())
-        p->Cancel();
+    if (m_pDeletion != nullptr)
+        return;
+    std::vector<CJob*> jobs = SelectedJobs();
+    if (jobs.empty())
+        return;
+    // In turns of the event loop, so that a deletion of thousands of jobs
+    // over slow servers leaves the window painting and can be stopped.
+    m_pDeletion = new CJobDeletion(std::move(jobs), this);
+    connect(m_pDeletion, &CJobDeletion::Finished, this, &CJobListView::OnDeletionFinished,
+            Qt::QueuedConnection);
+    m_pDeletion->Start();
+}
+
+void CJobListView::OnDeletionFinished()
+{
+    if (m_pDeletion == nullptr || m_pDeletion->IsRunning())
+        return;
+    const std::string report = m_pDeletion->Report();
+    m_pDeletion->deleteLater();
+    m_pDeletion = nullptr;
+    if (!report.empty())
+        AfxMessageBox(report, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CJobListView::OnUpdateDelete(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pDeletion == nullptr && m_pList->selectionModel()->hasSelection() ? TRUE
+                                                                                       : FALSE);
 }
 
 void CJobListView::OnUpdateNeedsSelection(CCmdUI* pCmdUI)

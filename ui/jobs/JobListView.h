@@ -17,6 +17,8 @@
 
 class CDialogPause;
 class CJob;
+class CJobDeletion;
+class QLineEdit;
 class CTolvDoc;
 class QMenu;
 class CListCtrlEx;
@@ -73,6 +75,11 @@ public:
     static void SetReverseSort(bool bReverse) { s_bReverseSort = bReverse; }
 
     CListCtrlEx* List() const { return m_pList; }
+    // The search field above the list, and the keyboard into it.
+    QLineEdit* FindField() const { return m_pFind; }
+    void FocusFind();
+    // The deletion of many jobs that runs now, or null.
+    CJobDeletion* Deletion() const { return m_pDeletion; }
     // The width a column shows in place of its stored default: fitted to
     // its heading and typical values in the list's font.
     int FittedWidth(int column) const { return m_fittedWidths[column]; }
@@ -99,6 +106,8 @@ private:
     void OnResume();
     void OnRestart();
     void OnDelete();
+    void OnUpdateDelete(CCmdUI* pCmdUI);
+    void OnDeletionFinished();
     void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
     void OnProperties();
 
@@ -115,7 +124,9 @@ private:
     CChangeQueue<CJob>* m_pPendingQueue = nullptr;
     std::chrono::steady_clock::time_point m_lastDrain{};
     CListCtrlEx* m_pList = nullptr;
+    QLineEdit* m_pFind = nullptr;
     CJobListModel* m_pModel = nullptr;
+    CJobDeletion* m_pDeletion = nullptr;
     DWORD m_dwSortCriteria = 4;
     // As stored: a column at its default holds the default, not the
     // fitted width it shows.
