@@ -208,7 +208,7 @@ private slots:
     void commandImagesAndSplash()
     {
         const auto& ids = images::CommandImageIds();
-        QCOMPARE(int(ids.size()), 33);
+        QCOMPARE(int(ids.size()), 37);
         for (UINT id : ids) {
             QVERIFY2(!images::CommandImage(id).isNull(), qPrintable(QString::number(id)));
             QVERIFY(!images::CommandThemeName(id).isEmpty());
@@ -314,7 +314,7 @@ private slots:
         CMenuSpawn spawn;
         QVERIFY(!spawn.LoadToolBarResource(1));
         QVERIFY(spawn.LoadToolBarResource(128));
-        QCOMPARE(int(spawn.m_imageList.size()), 33);
+        QCOMPARE(int(spawn.m_imageList.size()), 37);
         QVERIFY(spawn.FindImageIndex(32843) >= 0);
         QCOMPARE(spawn.FindImageIndex(40000), -1);
 
