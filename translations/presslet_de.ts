@@ -122,10 +122,53 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CJobDeletion</name>
+    <message>
+        <source>Delete Documents</source>
+        <translation>Dokumente löschen</translation>
+    </message>
+    <message>
+        <source>Deleting document %1 of %2...</source>
+        <translation>Dokument %1 von %2 wird gelöscht...</translation>
+    </message>
+    <message>
+        <source>One document was not deleted: the list changed first.</source>
+        <translation>Ein Dokument wurde nicht gelöscht: Die Liste hat sich vorher geändert.</translation>
+    </message>
+    <message>
+        <source>%1 documents were not deleted: the list changed first.</source>
+        <translation>%1 Dokumente wurden nicht gelöscht: Die Liste hat sich vorher geändert.</translation>
+    </message>
+    <message>
+        <source>One document could not be deleted:</source>
+        <translation>Ein Dokument konnte nicht gelöscht werden:</translation>
+    </message>
+    <message>
+        <source>%1 documents could not be deleted:</source>
+        <translation>%1 Dokumente konnten nicht gelöscht werden:</translation>
+    </message>
+    <message>
+        <source>%1 (job %2 on %3): %4</source>
+        <translation>%1 (Auftrag %2 auf %3): %4</translation>
+    </message>
+    <message>
+        <source>and %1 more.</source>
+        <translation>und %1 weitere.</translation>
+    </message>
+</context>
+<context>
     <name>CJobListView</name>
     <message>
         <source>Documents</source>
         <translation>Dokumente</translation>
+    </message>
+    <message>
+        <source>Find jobs</source>
+        <translation>Aufträge suchen</translation>
+    </message>
+    <message>
+        <source>Find by document, owner or printer (Ctrl+F)</source>
+        <translation>Nach Dokument, Besitzer oder Drucker suchen (Strg+F)</translation>
     </message>
 </context>
 <context>
@@ -722,6 +765,16 @@ Benutzerprogramm %1</translation>
     <message>
         <source>Tool %1</source>
         <translation>Programm %1</translation>
+    </message>
+    <message>
+        <source>Show only the jobs whose document, owner or printer contains a text
+Find Jobs</source>
+        <translation>Nur die Aufträge zeigen, deren Dokument, Besitzer oder Drucker einen Text enthält
+Aufträge suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Find Jobs	Ctrl+F</source>
+        <translation>Aufträge &amp;suchen	Ctrl+F</translation>
     </message>
 </context>
 <context>
