@@ -549,7 +549,7 @@ sqlite3* DatabaseLocked(State& s, Root r, LONG* err)
     sqlite3* db = nullptr;
     for (int attempt = 0; attempt < 2 && db == nullptr; ++attempt) {
         CreateStoreFile(path);
-        if (r == kLocalMachine && !PrepareOwnerOnlyFile(path)) {
+        if (!PrepareOwnerOnlyFile(path)) {
             *err = static_cast<LONG>(ERROR_CANTOPEN);
             return nullptr;
         }

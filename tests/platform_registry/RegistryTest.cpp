@@ -404,34 +404,53 @@ TEST_F(RegistryTest, ValuesSurviveAReopen)
     RegCloseKey(r);
 }
 
-TEST_F(RegistryTest, MachineDatabaseIsOwnerOnlyFromTheStart)
+// Both databases hold what others must not read: remembered credentials
+// (machine) and the user's profile and server addresses (user).
+struct OwnerOnlyRoot {
+    HKEY root;
+    const char* file;
+};
+const OwnerOnlyRoot kOwnerOnlyRoots[] = {{HKEY_LOCAL_MACHINE, "/hklm.db"},
+                                         {HKEY_CURRENT_USER, "/hkcu.db"}};
+
+TEST_F(RegistryTest, DatabasesAreOwnerOnlyFromTheStart)
 {
-    const mode_t old = umask(0);
-    HKEY h = Create(HKEY_LOCAL_MACHINE, "Software\\Secret");
-    ASSERT_EQ(SetString(h, "v", "x"), kOk);
-    umask(old);
-    for (const char* f : {"/hklm.db", "/hklm.db-wal", "/hklm.db-shm"}) {
-        SCOPED_TRACE(f);
-        struct stat st {
-        };
-        ASSERT_EQ(stat((m_folder + f).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const OwnerOnlyRoot& r : kOwnerOnlyRoots) {
+        SCOPED_TRACE(r.file);
+        const mode_t old = umask(0);
+        HKEY h = Create(r.root, "Software\\Secret");
+        ASSERT_EQ(SetString(h, "v", "x"), kOk);
+        umask(old);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            struct stat st {
+            };
+            ASSERT_EQ(stat((m_folder + r.file + suffix).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        RegCloseKey(h);
     }
-    RegCloseKey(h);
 }
 
-TEST_F(RegistryTest, MachineDatabaseModeIsNarrowedWhenReopened)
+// A database an older program made, or one copied in, with a wider mode.
+TEST_F(RegistryTest, DatabaseModeIsNarrowedWhenReopened)
 {
-    HKEY h = Create(HKEY_LOCAL_MACHINE, "Software\\Secret");
-    RegCloseKey(h);
-    ResetRegistry();
-    ASSERT_EQ(chmod((m_folder + "/hklm.db").c_str(), 0644), 0);
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Secret", 0, KEY_READ, &h), kOk);
-    struct stat st {
-    };
-    ASSERT_EQ(stat((m_folder + "/hklm.db").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    RegCloseKey(h);
+    for (const OwnerOnlyRoot& r : kOwnerOnlyRoots) {
+        SCOPED_TRACE(r.file);
+        HKEY h = Create(r.root, "Software\\Secret");
+        RegCloseKey(h);
+        ResetRegistry();
+        ASSERT_EQ(chmod((m_folder + r.file).c_str(), 0644), 0);
+        ASSERT_EQ(RegOpenKeyExA(r.root, "Software\\Secret", 0, KEY_READ, &h), kOk);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            struct stat st {
+            };
+            ASSERT_EQ(stat((m_folder + r.file + suffix).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        RegCloseKey(h);
+    }
 }
 
 TEST_F(RegistryTest, HandlesAreNeverReused)
