@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -42,6 +44,27 @@ std::string AskOpenPathWithDialog(const std::string& sFilter)
         .toStdString();
 }
 
+// How long the status bar keeps a note over its usual text.
+constexpr int kNoteMs = 30000;
+
+// Any thread. The note goes over the main window's status-bar text for a
+// while, so that the texts of the start-up that follow do not hide it.
+void ShowStatusBarNote(const std::string& sNote)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [sNote]() {
+            CFrameWnd* frame = AfxGetMainWnd();
+            auto* window = qobject_cast<QMainWindow*>(frame ? frame->GetWindow() : nullptr);
+            if (window != nullptr)
+                window->statusBar()->showMessage(QString::fromStdString(sNote), kNoteMs);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 std::string HelpPageAddress(const QString& sBinDir)
@@ -69,6 +92,7 @@ CTolvApp::CTolvApp() : CWinApp("Presslet")
         [this](const std::string& sResource, const std::function<DWORD()>& request) {
             return m_netConnect.ConnectAndRun(sResource.c_str(), request);
         });
+    m_netConnect.SetKeyringFallbackNotice(ShowStatusBarNote);
     m_hooks.openAddress = OpenWithDesktop;
     m_hooks.askOpenPath = AskOpenPathWithDialog;
     OnCommand(ID_APP_ABOUT, [this]() { OnAppAbout(); });

@@ -10,6 +10,7 @@
 #include "platform/win32/Registry.h"
 #include "settings/DataProtection.h"
 
+using presslet::net::KeyringResult;
 using presslet::settings::WipeSecret;
 
 namespace {
@@ -53,11 +54,118 @@ DWORD AddConnection(const Attempt& a)
     return WNetAddConnection2A(&nr, a.sPassword.c_str(), a.sUserName.c_str(), 0);
 }
 
+// A record's entry in the keyring is named after the resource it was
+// given for, so that a keyring manager shows what it belongs to.
+std::string KeyringKeyOf(const std::string& sRecordKey, const CPasswordInfo& record)
+{
+    return record.ResourceName.empty() ? sRecordKey : record.ResourceName;
+}
+
+bool KeyringCopyDone(HKEY hRoot, const std::string& sBasePath)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(hRoot, sBasePath.c_str(), 0, KEY_READ, &hKey) !=
+        static_cast<LONG>(ERROR_SUCCESS))
+        return false;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD cb = sizeof value;
+    const bool done =
+        RegQueryValueExA(hKey, kKeyringCopiedValue, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &cb) == static_cast<LONG>(ERROR_SUCCESS) &&
+        type == REG_DWORD && value == 1;
+    RegCloseKey(hKey);
+    return done;
+}
+
+void MarkKeyringCopyDone(HKEY hRoot, const std::string& sBasePath)
+{
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(hRoot, sBasePath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &hKey,
+                        nullptr) != static_cast<LONG>(ERROR_SUCCESS))
+        return;
+    const DWORD value = 1;
+    RegSetValueExA(hKey, kKeyringCopiedValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    RegCloseKey(hKey);
+}
+
 } // namespace
 
-CNetConnect::CNetConnect()
+CNetConnect::CNetConnect() : m_pKeyring(presslet::net::DefaultKeyring())
 {
     SetRoot(HKEY_LOCAL_MACHINE, nullptr);
+}
+
+void CNetConnect::SetKeyring(presslet::net::IKeyring* pKeyring)
+{
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs);
+    m_pKeyring = pKeyring;
+    m_bKeyringSilent = false;
+}
+
+void CNetConnect::SetKeyringFallbackNotice(std::function<void(const std::string&)> fnNotice)
+{
+    std::lock_guard<std::recursive_timed_mutex> guard(m_cs);
+    m_fnFallbackNotice = std::move(fnNotice);
+}
+
+void CNetConnect::KeyringDidNotAnswer()
+{
+    // Asking again would only make every later request wait as long.
+    m_bKeyringSilent = true;
+    if (m_bFallbackNoted)
+        return;
+    m_bFallbackNoted = true;
+    if (m_fnFallbackNotice)
+        m_fnFallbackNotice(presslet::net::KeyringFallbackNote());
+}
+
+void CNetConnect::ReadKeyring(const std::string& sBasePath)
+{
+    if (!KeyringInUse())
+        return;
+    if (!KeyringCopyDone(m_hRoot, sBasePath)) {
+        // What the store held before there was a keyring goes there once;
+        // the encrypted copies stay.
+        WriteKeyring(sBasePath);
+        return;
+    }
+    for (auto& [key, record] : m_records) {
+        std::string secret;
+        const KeyringResult r = m_pKeyring->Read(KeyringKeyOf(key, *record), secret);
+        if (r == KeyringResult::kNoKeyring) {
+            KeyringDidNotAnswer();
+            return;
+        }
+        // An entry the keyring lacks keeps the encrypted store's password.
+        if (r == KeyringResult::kOk && !secret.empty())
+            record->UserData.swap(secret);
+        WipeSecret(secret);
+    }
+}
+
+void CNetConnect::WriteKeyring(const std::string& sBasePath)
+{
+    if (!KeyringInUse())
+        return;
+    // Done only once the keyring took every one: with nothing to copy it
+    // was never asked, and what a run without it saves is copied later.
+    bool bAll = true;
+    bool bAny = false;
+    for (const auto& [key, record] : m_records) {
+        if (record->UserData.empty())
+            continue;
+        const KeyringResult r = m_pKeyring->Write(KeyringKeyOf(key, *record), record->UserData);
+        if (r == KeyringResult::kNoKeyring) {
+            KeyringDidNotAnswer();
+            return;
+        }
+        bAny = true;
+        bAll = bAll && r == KeyringResult::kOk;
+    }
+    if (bAny && bAll && !KeyringCopyDone(m_hRoot, sBasePath))
+        MarkKeyringCopyDone(m_hRoot, sBasePath);
 }
 
 CNetConnect::~CNetConnect() = default;
@@ -124,6 +232,7 @@ HRESULT CNetConnect::LoadStore(LPCSTR pszSubKey)
         }
         RegCloseKey(hKey);
     }
+    ReadKeyring(basePath);
     return Load(base.c_str());
 }
 
@@ -135,6 +244,7 @@ HRESULT CNetConnect::SaveStore(BOOL bClearDirty)
         record->SaveRecord(sub.c_str(), bClearDirty);
     }
     Save(kCachedResourcesKey, bClearDirty);
+    WriteKeyring(JoinKeyPath(kCachedResourcesKey));
     return S_OK;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The connection and credential store: connects to servers with remembered
-// or asked credentials and remembers them under "Cached Resources".
+// or asked credentials and remembers them under "Cached Resources", the
+// passwords encrypted. With a keyring set, the passwords go to the desktop's
+// keyring as well and are read from it first; the encrypted copies stay, for
+// runs without a keyring and for older programs.
 #pragma once
 
 #include <atomic>
@@ -10,12 +13,16 @@
 #include <mutex>
 #include <string>
 
+#include "net/Keyring.h"
 #include "net/PasswordInfo.h"
 #include "net/PasswordPrompt.h"
 #include "settings/Persist.h"
 
 constexpr const char* kCachedResourcesKey = "Cached Resources";
 constexpr int kMaxConnectAttempts = 3;
+// Under "Cached Resources": 1 once every remembered password was copied
+// into the keyring, which is done once.
+constexpr const char* kKeyringCopiedValue = "KeyringCopied";
 
 class CNetConnect : public CPersistReg
 {
@@ -50,6 +57,15 @@ public:
     void SetPasswordPrompt(IPasswordPrompt* pPrompt);
     IPasswordPrompt* PasswordPrompt() const { return m_pPrompt.load(); }
 
+    // The keyring behind the encrypted store (DefaultKeyring() to begin
+    // with); null keeps the encrypted store alone. The store does not own
+    // it. Set it before LoadStore.
+    void SetKeyring(presslet::net::IKeyring* pKeyring);
+    // Called once, on the thread that met it, the first time no keyring
+    // answered and the encrypted store stood in for it, with the note to
+    // show.
+    void SetKeyringFallbackNotice(std::function<void(const std::string&)> fnNotice);
+
     // The text after the last backslash of a resource name, or the name.
     static std::string RecordKey(const std::string& sResourceName);
     // The server a resource name belongs to: "\\server\share" gives "server".
@@ -70,8 +86,22 @@ private:
     DWORD Attempts(LPCSTR pszResourceName, DWORD dwResourceType, BOOL bAskIfUnknown, BOOL bRemember,
                    BOOL bForceAsk, const std::function<DWORD()>* pRequest);
     IPasswordPrompt& Prompt() const;
+    // With the lock held. The keyring's passwords in place of the encrypted
+    // ones; the one-time copy first when it is not done yet.
+    void ReadKeyring(const std::string& sBasePath);
+    // With the lock held. Every remembered password into the keyring; once
+    // all went in, the copy counts as done.
+    void WriteKeyring(const std::string& sBasePath);
+    // With the lock held. No keyring answered: the encrypted store alone
+    // serves the rest of the run, and the note is given once.
+    void KeyringDidNotAnswer();
+    bool KeyringInUse() const { return m_pKeyring != nullptr && !m_bKeyringSilent; }
 
     RecordMap m_records;
+    presslet::net::IKeyring* m_pKeyring = nullptr;
+    bool m_bKeyringSilent = false;
+    bool m_bFallbackNoted = false;
+    std::function<void(const std::string&)> m_fnFallbackNotice;
     mutable std::recursive_timed_mutex m_cs;
     std::atomic<IPasswordPrompt*> m_pPrompt{nullptr};
     // Set while Connect asks again after the server refused what it sent.

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/Keyring.h"
 #include "platform/spooler/BackendSelect.h"
 #include "platform/framework/Translations.h"
 #include "platform/spooler/demo/DemoTraffic.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv)
     // The window's texts and the terminal's sentences in the user's
     // language; what scripts read stays as it is.
     presslet::framework::InstallTranslations();
+    // Remembered passwords go to the desktop's keyring as well.
+    presslet::net::UseDesktopKeyring(true);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription) +
