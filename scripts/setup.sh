@@ -15,6 +15,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-svg-dev libgl-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev libsodium-dev libcups2-dev libavahi-client-dev
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   cups cups-client cups-ipp-utils cups-filters
   avahi-daemon dbus-daemon

@@ -31,12 +31,15 @@
 
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
+#include "net/Keyring.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppBrowse.h"
 #include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/UserToolsDialog.h"
 #include "resources/Identity.h"
+#include "settings/DataProtection.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/settings/TempRegistry.h"
 #include "tests/support/ViewTestSupport.h"
 #include "ui/AboutDlg.h"
 #include "ui/DemoFallbackBar.h"
@@ -1254,6 +1257,49 @@ TEST_F(MainWindowTest, OpeningManyPrintersShowsHowManyInTheStatusBarUntilTheEnd)
     EXPECT_FALSE(end.bShownAtEnd);
     EXPECT_TRUE(Frame()->ProgressBar()->isHidden());
     EXPECT_EQ(Frame()->StatusText(), "Ready");
+}
+
+TEST_F(MainWindowTest, AKeyringThatDoesNotAnswerIsNamedOnceInTheStatusBar)
+{
+    // A password remembered before the keyring, waiting to be copied there.
+    std::string stored;
+    ASSERT_TRUE(presslet::settings::ProtectData("a-password", stored));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, "Cached Resources\\NORTH", "UserName", "u"));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, "Cached Resources\\NORTH", "UserData", stored));
+    ASSERT_TRUE(
+        WriteRegString(HKEY_LOCAL_MACHINE, "Cached Resources\\NORTH", "ResourceName", "\\\\NORTH"));
+    struct CSilentKeyring : presslet::net::IKeyring {
+        std::atomic<int> nAsked{0};
+        presslet::net::KeyringResult Read(const std::string&, std::string&) override
+        {
+            ++nAsked;
+            return presslet::net::KeyringResult::kNoKeyring;
+        }
+        presslet::net::KeyringResult Write(const std::string&, const std::string&) override
+        {
+            ++nAsked;
+            return presslet::net::KeyringResult::kNoKeyring;
+        }
+    } silent;
+    app->m_netConnect.SetKeyring(&silent);
+
+    ASSERT_TRUE(Start());
+    Activate();
+    QStatusBar* bar = Frame()->statusBar();
+    const QString note = QString::fromStdString(presslet::net::KeyringFallbackNote());
+    ASSERT_TRUE(WaitFor([&]() { return bar->currentMessage() == note; }));
+    ASSERT_TRUE(WaitForInit());
+    QApplication::processEvents();
+    // The start-up's own texts go on underneath; the note stays over them.
+    EXPECT_EQ(Frame()->StatusText(), "Ready");
+    EXPECT_EQ(bar->currentMessage(), note);
+    Shot(Frame(), "keyring-fallback-note");
+    // Asked once; the rest of the run the encrypted store serves alone.
+    EXPECT_EQ(silent.nAsked.load(), 1);
+    CPasswordInfo rec;
+    ASSERT_TRUE(app->m_netConnect.FindRecord("NORTH", rec));
+    EXPECT_EQ(rec.UserData, "a-password");
+    End();
 }
 
 TEST(MainFrameGeometry, OpensOverMostOfTheScreenWhenNothingIsStored)
