@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "net/Keyring.h"
-#include "platform/spooler/BackendSelect.h"
 #include "platform/framework/Translations.h"
+#include "platform/spooler/BackendSelect.h"
 #include "platform/spooler/demo/DemoTraffic.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "resources/Identity.h"
