@@ -25,7 +25,7 @@ packages=(
   # not cupsd; ippeveprinter (cups-ipp-utils) is the other one.
   lprint
   clang-format xvfb xauth xdotool python3 libx11-dev appstream desktop-file-utils tzdata
-  dpkg-dev file lintian man-db
+  dpkg-dev file lintian man-db universal-ctags
 )
 
 install_packages() {

@@ -49,49 +49,22 @@ void CIppServer::AfterPrinterCommand(const std::string& queue)
     const std::string key = Lower(queue);
     if (FetchPrinters(queue, read) != ERROR_SUCCESS)
         return;
-    if (!m_bLive) {
-        m_printers.erase(key);
+    if (!m_mirror.Live()) {
+        m_mirror.ForgetPrinter(key);
         return;
     }
-    if (const PrinterData* known = MirrorPrinter(key))
-        read[0].cJobs = known->cJobs;
-    PrinterSeen(key, std::move(read[0]));
-    if (m_bLive) {
-        // A purge ends the queue's jobs; their events follow, but the
-        // mirror answers for them until then.
-        std::vector<JobEntry> jobs;
-        if (ReadJobs(queue, 0, jobs) != ERROR_SUCCESS)
-            return;
-        std::set<DWORD> present;
-        for (JobEntry& j : jobs) {
-            present.insert(j.data.JobId);
-            JobSeen(std::move(j));
-        }
-        std::vector<DWORD> ended;
-        for (const JobEntry* e : QueueJobs(key))
-            if (!present.count(e->data.JobId))
-                ended.push_back(e->data.JobId);
-        for (DWORD id : ended)
-            JobLeft(key, id, JOB_STATUS_DELETED);
-    }
+    m_mirror.PrinterRead(key, std::move(read[0]));
+    // A purge ends the queue's jobs; their events follow, but the mirror
+    // answers for them until then.
+    std::vector<JobEntry> jobs;
+    if (ReadJobs(queue, 0, jobs) == ERROR_SUCCESS)
+        m_mirror.TakeJobList(key, std::move(jobs));
 }
 
 void CIppServer::AfterJobCommand(DWORD jobId)
 {
-    if (!m_bLive)
-        return;
-    JobEntry j;
-    DWORD e = ReadOneJob(jobId, j);
-    if (e == RPC_S_SERVER_UNAVAILABLE || e == ERROR_BAD_NET_RESP)
-        return;
-    auto known = m_jobs.find(jobId);
-    if (e != ERROR_SUCCESS || (j.data.Status & JOB_STATUS_DELETED)) {
-        if (known != m_jobs.end())
-            JobLeft(known->second.queueKey, jobId,
-                    e == ERROR_SUCCESS ? j.data.Status : JOB_STATUS_DELETED);
-        return;
-    }
-    JobSeen(std::move(j));
+    if (m_mirror.Live())
+        RereadJob(jobId);
 }
 
 DWORD CIppServer::SetPrinterInfo(const std::string& queue, const PrinterData& info)
@@ -325,7 +298,7 @@ DWORD CIppServer::CheckJobChange(const std::string& queue, DWORD jobId, const Jo
         return ERROR_NOT_SUPPORTED;
     if (info.Position != JOB_POSITION_UNSPECIFIED) {
         // The mirror knows the order only while it follows the server.
-        DWORD pos = Position(read.queueKey, jobId);
+        DWORD pos = m_mirror.Position(read.queueKey, jobId);
         if (pos == JOB_POSITION_UNSPECIFIED) {
             std::vector<JobEntry> jobs;
             if (ReadJobs(queue, 0, jobs) == ERROR_SUCCESS)

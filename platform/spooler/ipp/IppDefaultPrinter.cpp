@@ -83,7 +83,7 @@ DWORD CIppServer::SetDefaultDestination(const std::string& queue)
         m_tServerDefault = Clock::now();
         // Watchers of both printers learn of the move now.
         for (const std::string& key : {before ? Lower(*before) : std::string(), Lower(queue)}) {
-            const PrinterData* p = key.empty() ? nullptr : MirrorPrinter(key);
+            const PrinterData* p = key.empty() ? nullptr : m_mirror.Printer(key);
             if (!p)
                 continue;
             PrinterData was = *p, now = *p;
@@ -93,7 +93,7 @@ DWORD CIppServer::SetDefaultDestination(const std::string& queue)
                                         : was.Attributes & ~PRINTER_ATTRIBUTE_DEFAULT;
             now.Attributes = isDefault ? now.Attributes | PRINTER_ATTRIBUTE_DEFAULT
                                        : now.Attributes & ~PRINTER_ATTRIBUTE_DEFAULT;
-            PostPrinter(key, now, &was, PRINTER_CHANGE_SET_PRINTER);
+            m_mirror.PostPrinter(key, now, &was, PRINTER_CHANGE_SET_PRINTER);
         }
         return ERROR_SUCCESS;
     });

@@ -1,243 +1,116 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/spooler/ipp/IppServer.h"
+#include "platform/spooler/ipp/IppMirror.h"
 
 #include <algorithm>
-#include <set>
 
-#include "platform/spooler/ipp/IppMessage.h"
 #include "platform/spooler/ipp/IppName.h"
-#include "platform/spooler/ipp/IppRecords.h"
 #include "platform/spooler/ipp/IppStatusMap.h"
 #include "platform/win32/NotifyChannel.h"
 
 namespace presslet::spooler::ipp {
 
-using Clock = std::chrono::steady_clock;
-
 // ---------------------------------------------------------------------------
-// Reads. Records are kept as the server names them: PrinterName is the
-// queue, ServerName empty; ServePrinter dresses them for a caller.
+// What the mirror holds
 
-namespace {
-
-// Jobs asked for in one Get-Jobs, and how far one page reaches back into
-// the one before.
-constexpr int kJobPage = 1000;
-constexpr int kPageOverlap = 50;
-
-// A batch read serves the calls of one burst (opening many printers, the
-// platform's size probe and its real call) before the subscription runs.
-constexpr auto kBurst = std::chrono::milliseconds(1000);
-
-std::vector<PrinterData> PrintersOf(ipp_t* resp)
+void CIppMirror::Clear()
 {
-    std::vector<PrinterData> out;
-    for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER)) {
-        std::string name = g.String("printer-name");
-        if (name.empty())
-            continue;
-        PrinterData p;
-        g.FillPrinter(p, std::string(), name);
-        out.push_back(std::move(p));
-    }
+    m_bLive = false;
+    m_printers.clear();
+    m_jobs.clear();
+    m_finishedSeen.clear();
+    m_accessible.clear();
+}
+
+const PrinterData* CIppMirror::Printer(const std::string& queueKey) const
+{
+    auto it = m_printers.find(queueKey);
+    return it == m_printers.end() ? nullptr : &it->second;
+}
+
+const CIppMirror::JobEntry* CIppMirror::Job(DWORD jobId) const
+{
+    auto it = m_jobs.find(jobId);
+    return it == m_jobs.end() ? nullptr : &it->second;
+}
+
+std::vector<const CIppMirror::JobEntry*> CIppMirror::QueueJobs(const std::string& queueKey) const
+{
+    std::vector<const JobEntry*> out;
+    for (const auto& [id, e] : m_jobs)
+        if (e.queueKey == queueKey)
+            out.push_back(&e);
+    // Queue order: higher priority first, then the older job.
+    std::stable_sort(out.begin(), out.end(), [](const JobEntry* a, const JobEntry* b) {
+        return a->ippPriority > b->ippPriority;
+    });
     return out;
 }
 
-} // namespace
-
-DWORD CIppServer::FetchPrinters(const std::string& queue, std::vector<PrinterData>& out)
+DWORD CIppMirror::Position(const std::string& queueKey, DWORD jobId) const
 {
-    CIppMessage req =
-        NewRequest(queue.empty() ? IPP_OP_CUPS_GET_PRINTERS : IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
-    AddRequested(req.get(), kPrinterAttributes, kPrinterAttributeCount);
-    CIppMessage resp;
-    DWORD e =
-        RequestFor(queue, std::move(req),
-                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
-    if (e != ERROR_SUCCESS)
-        return e;
-    out = PrintersOf(resp.get());
-    if (!queue.empty() && out.empty())
-        return ERROR_INVALID_PRINTER_NAME;
-    return ERROR_SUCCESS;
+    if (!m_bLive)
+        return JOB_POSITION_UNSPECIFIED;
+    auto me = m_jobs.find(jobId);
+    if (me == m_jobs.end())
+        return JOB_POSITION_UNSPECIFIED;
+    DWORD ahead = 0;
+    for (const auto& [id, e] : m_jobs)
+        if (e.queueKey == queueKey && (e.ippPriority > me->second.ippPriority ||
+                                       (e.ippPriority == me->second.ippPriority && id < jobId)))
+            ++ahead;
+    return ahead + 1;
 }
 
-DWORD CIppServer::ReadAllPrinters()
+void CIppMirror::ServeJob(JobData& j, const std::string& queueKey) const
 {
-    std::vector<PrinterData> read;
-    DWORD e = FetchPrinters(std::string(), read);
-    if (e != ERROR_SUCCESS)
-        return e;
+    const PrinterData* p = Printer(queueKey);
+    if (!p)
+        return;
+    if (j.Status & JOB_STATUS_PRINTING)
+        j.Status = (j.Status & ~CIppStatusMap::PrinterDerivedJobBits()) |
+                   CIppStatusMap::JobStatusFromPrinter(p->Status);
+}
+
+bool CIppMirror::KnownAccessible(const std::string& queueKey) const
+{
+    return m_bLive && m_accessible.count(queueKey) && Printer(queueKey);
+}
+
+// ---------------------------------------------------------------------------
+// Reads kept before it is live
+
+void CIppMirror::StorePrinters(std::vector<PrinterData> printers)
+{
     m_printers.clear();
-    for (PrinterData& p : read) {
-        std::string key = Lower(*p.PrinterName);
-        StorePrinter(key, std::move(p));
-    }
-    m_tPrintersRead = Clock::now();
-    return ERROR_SUCCESS;
+    for (PrinterData& p : printers)
+        StorePrinter(std::move(p));
 }
 
-DWORD CIppServer::ReadOnePrinter(const std::string& queue)
+void CIppMirror::StorePrinter(PrinterData p)
 {
-    std::vector<PrinterData> read;
-    DWORD e = FetchPrinters(queue, read);
-    if (e == ERROR_INVALID_PRINTER_NAME)
-        m_printers.erase(Lower(queue));
-    if (e != ERROR_SUCCESS)
-        return e;
-    std::string key = Lower(*read[0].PrinterName);
-    StorePrinter(key, std::move(read[0]));
-    return ERROR_SUCCESS;
+    std::string key = Lower(*p.PrinterName);
+    m_printers[key] = std::move(p);
 }
 
-void CIppServer::StorePrinter(const std::string& queueKey, PrinterData p)
+void CIppMirror::ForgetPrinter(const std::string& queueKey)
 {
-    m_printers[queueKey] = std::move(p);
+    m_printers.erase(queueKey);
 }
 
-DWORD CIppServer::CheckAccess(const std::string& queue)
+void CIppMirror::StoreQueueJobs(const std::string& queueKey, const std::vector<JobEntry>& jobs)
 {
-    return Call([&] {
-        // One answer per queue and identity: a second handle on the same
-        // queue (the job list's, the error trap's) asks nothing more.
-        if (m_bLive && m_accessible.count(Lower(queue)) && MirrorPrinter(Lower(queue)))
-            return DWORD(ERROR_SUCCESS);
-        // The printer's own resource, so that its access rules apply; the
-        // record itself may come from the mirror.
-        CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
-        const char* names[] = {"printer-name"};
-        AddRequested(req.get(), names, 1);
-        DWORD e = RequestFor(queue, std::move(req), CIppName::PrinterResource(queue), nullptr);
-        if (e == ERROR_SUCCESS)
-            m_accessible.insert(Lower(queue));
-        return e;
-    });
+    for (auto it = m_jobs.begin(); it != m_jobs.end();)
+        it = it->second.queueKey == queueKey ? m_jobs.erase(it) : std::next(it);
+    for (const JobEntry& j : jobs)
+        m_jobs[j.data.JobId] = j;
 }
 
-namespace {
+// ---------------------------------------------------------------------------
+// Whole answers
 
-// A job group names its job by one integer from 1 up; one that does not is
-// an answer nobody can use, not a job to leave out.
-bool HasJobId(const CIppRecords& g)
+void CIppMirror::Fill(std::vector<PrinterData> printers, std::vector<JobEntry> jobs,
+                      bool tellDifferences)
 {
-    ipp_attribute_t* a = g.Find("job-id");
-    return a && ippGetValueTag(a) == IPP_TAG_INTEGER && ippGetCount(a) == 1 &&
-           ippGetInteger(a, 0) >= 1;
-}
-
-CIppServer::JobEntry EntryOf(const CIppRecords& g)
-{
-    CIppServer::JobEntry e;
-    g.FillJob(e.data);
-    e.queueKey = Lower(e.data.PrinterName.value_or(std::string()));
-    e.ippPriority = g.Integer("job-priority", 50);
-    return e;
-}
-
-} // namespace
-
-DWORD CIppServer::ReadJobPage(const std::string& queue, DWORD firstJobId, int firstIndex,
-                              std::vector<JobEntry>& out, int& groups)
-{
-    groups = 0;
-    CIppMessage req = NewRequest(IPP_OP_GET_JOBS, queue);
-    if (firstIndex > 1)
-        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-index", firstIndex);
-    else if (firstJobId > 0)
-        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id",
-                      static_cast<int>(firstJobId));
-    ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kJobPage);
-    AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
-    CIppMessage resp;
-    DWORD e =
-        RequestFor(queue, std::move(req),
-                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
-    if (e != ERROR_SUCCESS)
-        return e;
-    for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
-        if (!HasJobId(g))
-            return ERROR_BAD_NET_RESP;
-        ++groups;
-        out.push_back(EntryOf(g));
-    }
-    return ERROR_SUCCESS;
-}
-
-DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out)
-{
-    // Job ids rise server-wide, so the new jobs of a tick are those from the
-    // lowest. At most kJobPage jobs an answer, so that an answer arrives
-    // within the time limit however many jobs the server holds.
-    std::vector<JobEntry> read;
-    int groups = 0;
-    DWORD e = ReadJobPage(queue, firstJobId, 1, read, groups);
-    if (e != ERROR_SUCCESS)
-        return e;
-    if (groups == kJobPage) {
-        // More may follow. cupsd counts first-index across every queue and
-        // takes no first-job-id beside it, so the rest is read from the
-        // whole server, page by page, and picked here. Pages overlap, lest a
-        // job that leaves meanwhile pushes another past a page's edge.
-        read.clear();
-        const std::string key = Lower(queue);
-        std::set<DWORD> seen;
-        for (int index = 1;; index += kJobPage - kPageOverlap) {
-            std::vector<JobEntry> page;
-            e = ReadJobPage(std::string(), 0, index, page, groups);
-            if (e != ERROR_SUCCESS)
-                return e;
-            size_t fresh = 0;
-            for (JobEntry& j : page) {
-                if (!seen.insert(j.data.JobId).second)
-                    continue;
-                ++fresh;
-                if ((queue.empty() || j.queueKey == key) && j.data.JobId >= firstJobId)
-                    read.push_back(std::move(j));
-            }
-            if (groups != kJobPage)
-                break; // the last page, or every job at once
-            // A full page with nothing new: the server gives the same jobs
-            // whatever the index, and the rest cannot be read.
-            if (fresh == 0)
-                return ERROR_BAD_NET_RESP;
-        }
-    }
-    for (JobEntry& j : read)
-        if (!(j.data.Status & JOB_STATUS_DELETED))
-            out.push_back(std::move(j));
-    return ERROR_SUCCESS;
-}
-
-DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out)
-{
-    CIppMessage req(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
-    std::string uri = PrinterUri(std::string()) + "jobs/" + std::to_string(jobId);
-    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
-    CIppMessage resp;
-    DWORD e = Request(std::move(req), "/jobs/", &resp);
-    if (e == ERROR_INVALID_PRINTER_NAME)
-        return ERROR_INVALID_PARAMETER; // no such job
-    if (e != ERROR_SUCCESS)
-        return e;
-    auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_JOB);
-    if (groups.empty())
-        return ERROR_INVALID_PARAMETER;
-    if (!HasJobId(groups[0]))
-        return ERROR_BAD_NET_RESP;
-    out = EntryOf(groups[0]);
-    return ERROR_SUCCESS;
-}
-
-bool CIppServer::FillMirror(bool tellDifferences)
-{
-    std::vector<PrinterData> printers;
-    std::vector<JobEntry> jobs;
-    if (FetchPrinters(std::string(), printers) != ERROR_SUCCESS ||
-        ReadJobs(std::string(), 0, jobs) != ERROR_SUCCESS)
-        return false;
     std::map<std::string, DWORD> counts;
     for (const JobEntry& j : jobs)
         ++counts[j.queueKey];
@@ -261,15 +134,62 @@ bool CIppServer::FillMirror(bool tellDifferences)
         else
             m_jobs[id] = std::move(j);
     }
-    EndJobsNotIn(present);
+    EndJobsNotIn(std::string(), present);
     NumberJobs();
     for (PrinterData& p : printers)
         p.cJobs = counts[Lower(*p.PrinterName)];
     TakePrinterList(std::move(printers));
-    return true;
 }
 
-void CIppServer::NumberJobs()
+void CIppMirror::Compare(std::vector<PrinterData> printers, std::vector<JobEntry> jobs)
+{
+    if (!m_bLive) {
+        m_printers.clear();
+        m_jobs.clear();
+    }
+    TakePrinterList(std::move(printers));
+    TakeJobList(std::string(), std::move(jobs));
+    m_bLive = true;
+}
+
+void CIppMirror::TakePrinterList(std::vector<PrinterData> printers)
+{
+    std::set<std::string> listed;
+    for (PrinterData& p : printers) {
+        std::string key = Lower(*p.PrinterName);
+        listed.insert(key);
+        PrinterSeen(key, std::move(p));
+    }
+    std::vector<std::string> gone;
+    for (const auto& [key, p] : m_printers)
+        if (!listed.count(key))
+            gone.push_back(key);
+    for (const auto& key : gone)
+        PrinterGone(key);
+}
+
+void CIppMirror::TakeJobList(const std::string& queueKey, std::vector<JobEntry> jobs)
+{
+    std::set<DWORD> present;
+    for (JobEntry& j : jobs) {
+        present.insert(j.data.JobId);
+        JobSeen(std::move(j));
+    }
+    EndJobsNotIn(queueKey, present);
+}
+
+void CIppMirror::EndJobsNotIn(const std::string& queueKey, const std::set<DWORD>& present)
+{
+    // Collected first: JobLeft erases from the map being walked.
+    std::vector<std::pair<std::string, DWORD>> ended;
+    for (const auto& [id, e] : m_jobs)
+        if ((queueKey.empty() || e.queueKey == queueKey) && !present.count(id))
+            ended.emplace_back(e.queueKey, id);
+    for (const auto& [key, id] : ended)
+        JobLeft(key, id, JOB_STATUS_DELETED);
+}
+
+void CIppMirror::NumberJobs()
 {
     std::map<std::string, std::vector<JobEntry*>> byQueue;
     for (auto& [id, e] : m_jobs)
@@ -283,190 +203,219 @@ void CIppServer::NumberJobs()
     }
 }
 
-void CIppServer::ClearMirror()
+// ---------------------------------------------------------------------------
+// Single changes
+
+void CIppMirror::JobSeen(JobEntry e)
 {
-    m_bLive = false;
-    m_printers.clear();
-    m_jobs.clear();
-    m_finishedSeen.clear();
-    m_accessible.clear();
+    const DWORD id = e.data.JobId;
+    auto known = m_jobs.find(id);
+    if (known != m_jobs.end() && known->second.queueKey != e.queueKey) {
+        // Moved (lpmove): gone from one queue, new on the other.
+        JobLeft(known->second.queueKey, id, JOB_STATUS_DELETED);
+        known = m_jobs.end();
+    }
+    const bool isNew = known == m_jobs.end();
+    const std::string key = e.queueKey;
+    JobData before = isNew ? JobData() : known->second.data;
+    m_jobs[id] = e;
+    if (isNew)
+        AdjustCount(key, +1);
+    e.data.Position = Position(key, id);
+    ServeJob(e.data, key);
+    m_jobs[id].data = e.data; // as told, printer-derived bits included
+    PostJob(key, e.data, isNew ? nullptr : &before,
+            isNew ? PRINTER_CHANGE_ADD_JOB : PRINTER_CHANGE_SET_JOB);
 }
 
-const PrinterData* CIppServer::MirrorPrinter(const std::string& queueKey) const
+void CIppMirror::JobLeft(std::string queueKey, DWORD jobId, DWORD status)
 {
-    auto it = m_printers.find(queueKey);
-    return it == m_printers.end() ? nullptr : &it->second;
+    auto known = m_jobs.find(jobId);
+    if (known == m_jobs.end())
+        return;
+    JobData before = known->second.data;
+    JobData now = before;
+    now.Status = status | JOB_STATUS_DELETED;
+    m_jobs.erase(known);
+    m_finishedSeen.insert(jobId);
+    AdjustCount(queueKey, -1);
+    PostJob(queueKey, now, &before, PRINTER_CHANGE_DELETE_JOB);
 }
 
-std::vector<const CIppServer::JobEntry*> CIppServer::QueueJobs(const std::string& queueKey) const
+void CIppMirror::JobRead(DWORD jobId, const JobEntry* read)
 {
-    std::vector<const JobEntry*> out;
+    if (!read || (read->data.Status & JOB_STATUS_DELETED)) {
+        if (const JobEntry* known = Job(jobId))
+            JobLeft(known->queueKey, jobId, read ? read->data.Status : JOB_STATUS_DELETED);
+        return;
+    }
+    JobSeen(*read);
+}
+
+void CIppMirror::JobFinished(DWORD jobId, const std::string& queue, DWORD status)
+{
+    if (const JobEntry* known = Job(jobId)) {
+        JobLeft(known->queueKey, jobId, status);
+    } else if (m_finishedSeen.insert(jobId).second) {
+        JobData j;
+        j.JobId = jobId;
+        j.PrinterName = queue;
+        j.Status = status;
+        PostGoneJob(Lower(queue), j);
+    }
+    if (m_finishedSeen.size() > 20000)
+        m_finishedSeen.clear();
+}
+
+void CIppMirror::AdjustCount(const std::string& queueKey, int delta)
+{
+    const PrinterData* known = Printer(queueKey);
+    if (!known)
+        return;
+    PrinterData p = *known;
+    long long n = static_cast<long long>(p.cJobs) + delta;
+    p.cJobs = n > 0 ? static_cast<DWORD>(n) : 0;
+    PrinterSeen(queueKey, std::move(p));
+}
+
+void CIppMirror::PrinterSeen(const std::string& queueKey, PrinterData p)
+{
+    auto known = m_printers.find(queueKey);
+    if (known == m_printers.end()) {
+        m_printers[queueKey] = p;
+        PostPrinter(queueKey, p, nullptr, PRINTER_CHANGE_SET_PRINTER);
+        return;
+    }
+    PrinterData before = known->second;
+    known->second = p;
+    PostPrinter(queueKey, p, &before, PRINTER_CHANGE_SET_PRINTER);
+    if (p.Status != before.Status)
+        PostPrintingJobs(queueKey);
+}
+
+void CIppMirror::PrinterRead(const std::string& queueKey, PrinterData p)
+{
+    if (const PrinterData* known = Printer(queueKey))
+        p.cJobs = known->cJobs;
+    PrinterSeen(queueKey, std::move(p));
+}
+
+void CIppMirror::PrinterGone(std::string queueKey)
+{
+    if (!m_printers.count(queueKey))
+        return;
+    std::vector<DWORD> ids;
     for (const auto& [id, e] : m_jobs)
         if (e.queueKey == queueKey)
-            out.push_back(&e);
-    // Queue order: higher priority first, then the older job.
-    std::stable_sort(out.begin(), out.end(), [](const JobEntry* a, const JobEntry* b) {
-        return a->ippPriority > b->ippPriority;
-    });
-    return out;
+            ids.push_back(id);
+    for (DWORD id : ids)
+        JobLeft(queueKey, id, JOB_STATUS_DELETED);
+    m_printers.erase(queueKey);
+    for (const CIppWatchers::Watch& w : m_watchers.Of(queueKey))
+        if (w.channel->Filter() & PRINTER_CHANGE_DELETE_PRINTER)
+            w.channel->Post(PRINTER_CHANGE_DELETE_PRINTER, {});
 }
 
-DWORD CIppServer::Position(const std::string& queueKey, DWORD jobId) const
+void CIppMirror::MarkDown()
 {
-    if (!m_bLive)
-        return JOB_POSITION_UNSPECIFIED;
-    auto me = m_jobs.find(jobId);
-    if (me == m_jobs.end())
-        return JOB_POSITION_UNSPECIFIED;
-    DWORD ahead = 0;
-    for (const auto& [id, e] : m_jobs)
-        if (e.queueKey == queueKey && (e.ippPriority > me->second.ippPriority ||
-                                       (e.ippPriority == me->second.ippPriority && id < jobId)))
-            ++ahead;
-    return ahead + 1;
-}
-
-PrinterData CIppServer::ServePrinter(const PrinterData& p, const std::string& openName)
-{
-    PrinterData out = p;
-    std::string server = ServerPart(openName);
-    out.PrinterName = openName;
-    out.ServerName = server.empty() ? OptString() : OptString(server);
-    if (!server.empty())
-        out.Attributes = (out.Attributes & ~PRINTER_ATTRIBUTE_LOCAL) | PRINTER_ATTRIBUTE_NETWORK;
-    if (m_bDefault) {
-        auto d = DefaultDestination();
-        if (d && Lower(*d) == Lower(p.PrinterName.value_or(std::string())))
-            out.Attributes |= PRINTER_ATTRIBUTE_DEFAULT;
+    for (const auto& [key, w] : m_watchers.All()) {
+        const auto& ch = w.channel;
+        if (!(ch->Filter() & PRINTER_CHANGE_SET_PRINTER) ||
+            !ch->Wants(PRINTER_NOTIFY_TYPE, PRINTER_NOTIFY_FIELD_STATUS))
+            continue;
+        DWORD status = PRINTER_STATUS_NOT_AVAILABLE;
+        if (const PrinterData* p = Printer(key))
+            status |= p->Status;
+        ch->Post(PRINTER_CHANGE_SET_PRINTER,
+                 {NotifyItem::Number(PRINTER_NOTIFY_TYPE, PRINTER_NOTIFY_FIELD_STATUS, 0, status)});
     }
-    return out;
-}
-
-void CIppServer::ServeJob(JobData& j, const std::string& queueKey)
-{
-    // A printing job shares its printer's trouble, and only while printing.
-    const PrinterData* p = MirrorPrinter(queueKey);
-    if (!p)
-        return;
-    if (j.Status & JOB_STATUS_PRINTING)
-        j.Status = (j.Status & ~CIppStatusMap::PrinterDerivedJobBits()) |
-                   CIppStatusMap::JobStatusFromPrinter(p->Status);
+    for (auto& [key, p] : m_printers)
+        p.Status |= PRINTER_STATUS_NOT_AVAILABLE;
 }
 
 // ---------------------------------------------------------------------------
-// Calls
+// What watchers are told
 
-DWORD CIppServer::GetPrinter(const std::string& queue, const std::string& openName,
-                             PrinterData& out)
+namespace {
+
+bool SameItem(const NotifyItem& a, const NotifyItem& b)
 {
-    return Call([&] {
-        const std::string key = Lower(queue);
-        bool fresh = m_bLive || Clock::now() - m_tPrintersRead < kBurst;
-        const PrinterData* p = fresh ? MirrorPrinter(key) : nullptr;
-        if (!p) {
-            // Several printers asked for within a burst: read them all at once.
-            bool burst = Clock::now() - m_tLastMiss < kBurst;
-            m_tLastMiss = Clock::now();
-            DWORD e = burst ? ReadAllPrinters() : ReadOnePrinter(queue);
-            if (e != ERROR_SUCCESS)
-                return e;
-            p = MirrorPrinter(key);
-            if (!p)
-                return DWORD(ERROR_INVALID_PRINTER_NAME);
-            if (!burst && !m_bLive)
-                m_tPrintersRead = Clock::time_point(); // one read serves one call
-        }
-        out = ServePrinter(*p, openName);
-        return DWORD(ERROR_SUCCESS);
-    });
+    return a.bBuffer == b.bBuffer && a.bNullBuffer == b.bNullBuffer &&
+           a.adwData[0] == b.adwData[0] && a.adwData[1] == b.adwData[1] && a.buffer == b.buffer;
 }
 
-DWORD CIppServer::EnumPrinters(const std::string& serverName, std::vector<PrinterData>& out)
+// Posts the channel's fields of one type that differ from before (all of
+// them when there is no before).
+template <class Data>
+void PostChangedFields(CNotifyChannel& ch, WORD type, DWORD changeBits, const Data& now,
+                       const Data* before, NotifyItem (*fieldItem)(const Data&, WORD))
 {
-    return Call([&] {
-        if (!m_bLive) {
-            DWORD e = ReadAllPrinters();
-            if (e != ERROR_SUCCESS)
-                return e;
-        }
-        for (const auto& [key, p] : m_printers) {
-            const std::string& name = *p.PrinterName;
-            out.push_back(ServePrinter(p, serverName.empty() ? name : serverName + "\\" + name));
-        }
-        return DWORD(ERROR_SUCCESS);
-    });
+    std::vector<NotifyItem> items;
+    for (WORD f : ch.Fields(type)) {
+        NotifyItem item = fieldItem(now, f);
+        if (before && SameItem(item, fieldItem(*before, f)))
+            continue;
+        items.push_back(std::move(item));
+    }
+    if (!items.empty())
+        ch.Post(changeBits, std::move(items));
 }
 
-DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJobs,
-                           std::vector<JobData>& out)
+} // namespace
+
+void CIppMirror::PostPrintingJobs(const std::string& queueKey)
 {
-    return Call([&] {
-        const std::string key = Lower(queue);
-        std::vector<JobEntry> read;
-        std::vector<const JobEntry*> jobs;
-        if (m_bLive && MirrorPrinter(key)) {
-            jobs = QueueJobs(key);
-        } else {
-            // cupsd answers in queue order.
-            DWORD e = ReadJobs(queue, 0, read);
-            if (e != ERROR_SUCCESS)
-                return e;
-            for (const JobEntry& j : read)
-                jobs.push_back(&j);
-            if (!m_bLive) {
-                ReadOnePrinterIfPrinting(queue, read);
-                // Kept, so that the first full read can tell watchers what
-                // changed since.
-                for (auto it = m_jobs.begin(); it != m_jobs.end();)
-                    it = it->second.queueKey == key ? m_jobs.erase(it) : std::next(it);
-                for (const JobEntry& j : read)
-                    m_jobs[j.data.JobId] = j;
-            }
-        }
-        for (std::size_t i = firstJob; i < jobs.size() && out.size() < noJobs; ++i) {
-            JobData j = jobs[i]->data;
-            j.PrinterName = queue;
-            j.Position = static_cast<DWORD>(i + 1);
-            ServeJob(j, key);
-            out.push_back(std::move(j));
-        }
-        return DWORD(ERROR_SUCCESS);
-    });
+    if (!m_watchers.Wants(queueKey, JOB_NOTIFY_TYPE))
+        return;
+    for (const JobEntry* e : QueueJobs(queueKey)) {
+        if (!(e->data.Status & JOB_STATUS_PRINTING))
+            continue;
+        JobData now = e->data;
+        ServeJob(now, queueKey);
+        JobData before = e->data;
+        m_jobs[now.JobId].data = now;
+        PostJob(queueKey, now, &before, PRINTER_CHANGE_SET_JOB);
+    }
 }
 
-void CIppServer::ReadOnePrinterIfPrinting(const std::string& queue,
-                                          const std::vector<JobEntry>& jobs)
+void CIppMirror::PostPrinter(const std::string& queueKey, const PrinterData& now,
+                             const PrinterData* before, DWORD changeBits) const
 {
-    for (const JobEntry& j : jobs)
-        if (j.data.Status & JOB_STATUS_PRINTING) {
-            ReadOnePrinter(queue);
-            return;
-        }
+    for (const CIppWatchers::Watch& w : m_watchers.Of(queueKey)) {
+        const auto& ch = w.channel;
+        if (!(ch->Filter() & changeBits) || !ch->WantsType(PRINTER_NOTIFY_TYPE))
+            continue;
+        PrinterData a = now, b = before ? *before : PrinterData();
+        a.PrinterName = b.PrinterName = w.openName;
+        std::string server = CIppName::ServerPart(w.openName);
+        a.ServerName = b.ServerName = server.empty() ? OptString() : OptString(server);
+        PostChangedFields(*ch, PRINTER_NOTIFY_TYPE, changeBits, a, before ? &b : nullptr,
+                          PrinterFieldItem);
+    }
 }
 
-DWORD CIppServer::GetJob(const std::string& queue, DWORD jobId, JobData& out)
+void CIppMirror::PostJob(const std::string& queueKey, const JobData& now, const JobData* before,
+                         DWORD changeBits) const
 {
-    return Call([&] {
-        const std::string key = Lower(queue);
-        auto known = m_bLive ? m_jobs.find(jobId) : m_jobs.end();
-        JobEntry e;
-        if (known != m_jobs.end()) {
-            e = known->second;
-        } else {
-            DWORD r = ReadOneJob(jobId, e);
-            if (r != ERROR_SUCCESS)
-                return r;
-            if (!m_bLive && (e.data.Status & JOB_STATUS_PRINTING))
-                ReadOnePrinter(e.data.PrinterName.value_or(queue));
-        }
-        if (e.queueKey != key)
-            return DWORD(ERROR_INVALID_PARAMETER); // a job of another printer
-        out = e.data;
-        out.PrinterName = queue;
-        out.Position = Position(key, jobId);
-        ServeJob(out, key);
-        return DWORD(ERROR_SUCCESS);
-    });
+    for (const CIppWatchers::Watch& w : m_watchers.Of(queueKey)) {
+        const auto& ch = w.channel;
+        if (!(ch->Filter() & changeBits) || !ch->WantsType(JOB_NOTIFY_TYPE))
+            continue;
+        // A job seen for the first time is reported whole, its status first.
+        PostChangedFields(*ch, JOB_NOTIFY_TYPE, changeBits, now, before, JobFieldItem);
+    }
+}
+
+void CIppMirror::PostGoneJob(const std::string& queueKey, const JobData& job) const
+{
+    // A job that ended before anyone here knew it: only its status, which
+    // says it is gone, so that no one takes it for a new job.
+    for (const CIppWatchers::Watch& w : m_watchers.Of(queueKey)) {
+        const auto& ch = w.channel;
+        if ((ch->Filter() & PRINTER_CHANGE_DELETE_JOB) &&
+            ch->Wants(JOB_NOTIFY_TYPE, JOB_NOTIFY_FIELD_STATUS))
+            ch->Post(PRINTER_CHANGE_DELETE_JOB, {JobFieldItem(job, JOB_NOTIFY_FIELD_STATUS)});
+    }
 }
 
 } // namespace presslet::spooler::ipp

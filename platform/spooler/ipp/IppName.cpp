@@ -147,6 +147,14 @@ std::string CIppName::PrinterResource(const std::string& queue)
     return "/printers/" + Encode(queue);
 }
 
+std::string CIppName::ServerPart(const std::string& openName)
+{
+    if (openName.size() < 2 || openName[0] != '\\' || openName[1] != '\\')
+        return std::string();
+    auto sep = openName.find('\\', 2);
+    return sep == std::string::npos ? openName : openName.substr(0, sep);
+}
+
 bool CIppName::IsLoopback(const std::string& host)
 {
     if (host.empty() || host[0] == '/')

@@ -39,6 +39,9 @@ public:
     static std::string Encode(const std::string& text);
     // "/printers/<encoded queue>".
     static std::string PrinterResource(const std::string& queue);
+    // The server part of a printer name ("\\host:port" of "\\host:port\\q"),
+    // empty for a bare name.
+    static std::string ServerPart(const std::string& openName);
     // Whether host names this computer's loopback (or a local socket).
     static bool IsLoopback(const std::string& host);
 };

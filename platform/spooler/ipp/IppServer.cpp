@@ -47,14 +47,6 @@ CIppServer::CIppServer(const std::string& host, int port, bool bDefault, const C
     m_thread = std::thread([this] { ThreadMain(); });
 }
 
-std::string CIppServer::ServerPart(const std::string& openName)
-{
-    if (openName.size() < 2 || openName[0] != '\\' || openName[1] != '\\')
-        return std::string();
-    auto sep = openName.find('\\', 2);
-    return sep == std::string::npos ? openName : openName.substr(0, sep);
-}
-
 CIppServer::~CIppServer()
 {
     Shutdown();
@@ -76,13 +68,9 @@ void CIppServer::Shutdown()
     m_wireCv.notify_all();
     if (m_watchdog.joinable() && m_watchdog.get_id() != std::this_thread::get_id())
         m_watchdog.join();
-    // Channels still watching hold printers that hold this server.
-    std::map<std::string, std::vector<Watch>> watches;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        watches.swap(m_watches);
-        m_nWatches = 0;
-    }
+    // Channels still watching hold printers that hold this server: they
+    // are let go of here, outside every lock.
+    m_watchers.TakeAll();
 }
 
 std::string CIppServer::Address() const
@@ -178,7 +166,7 @@ void CIppServer::ThreadMain()
         bool down = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            bool polling = m_nWatches > 0 || m_nSubId != 0;
+            bool polling = m_watchers.Count() > 0 || m_nSubId != 0;
             auto wake = [&] { return m_bStop || !m_tasks.empty() || m_bWatchChanged; };
             if (m_bDown)
                 m_cv.wait_until(lock, m_tNextProbe, [&] { return m_bStop; });
@@ -256,8 +244,8 @@ void CIppServer::NoteDown()
     }
     Disconnect();
     if (!wasDown)
-        MarkDown();
-    m_bLive = false; // read anew once it answers
+        m_mirror.MarkDown();
+    m_mirror.SetLive(false); // read anew once it answers
 }
 
 void CIppServer::ProbeWhileDown()
@@ -602,7 +590,7 @@ DWORD CIppServer::AddCredentials(const std::string& user, const std::string& pas
         }
         if (queue == m_sLastDenied)
             m_sLastDenied.clear();
-        m_accessible.clear();
+        m_mirror.ForgetAccess();
         // Get-Notifications must come from the subscription's owner: one
         // made under the old identity is replaced by one under the new.
         if (m_nSubId != 0 && m_sSubUser != cupsUser()) {
@@ -623,11 +611,9 @@ DWORD CIppServer::AddCredentials(const std::string& user, const std::string& pas
 void CIppServer::AddWatch(const std::string& queue, const std::string& openName,
                           const std::shared_ptr<CNotifyChannel>& channel)
 {
-    const std::string key = Lower(queue);
+    m_watchers.Add(Lower(queue), CIppWatchers::Watch{openName, channel});
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_watches[key].push_back(Watch{openName, channel});
-        ++m_nWatches;
         m_bWatchChanged = true;
     }
     m_cv.notify_all();
@@ -636,22 +622,10 @@ void CIppServer::AddWatch(const std::string& queue, const std::string& openName,
 void CIppServer::RemoveWatch(const std::string& queue,
                              const std::shared_ptr<CNotifyChannel>& channel)
 {
-    const std::string key = Lower(queue);
+    if (!m_watchers.Remove(Lower(queue), channel))
+        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_watches.find(key);
-        if (it == m_watches.end())
-            return;
-        auto& v = it->second;
-        for (auto w = v.begin(); w != v.end(); ++w) {
-            if (w->channel == channel) {
-                v.erase(w);
-                --m_nWatches;
-                break;
-            }
-        }
-        if (v.empty())
-            m_watches.erase(it);
         m_bWatchChanged = true;
     }
     m_cv.notify_all();
@@ -659,27 +633,7 @@ void CIppServer::RemoveWatch(const std::string& queue,
 
 size_t CIppServer::WatchCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nWatches;
-}
-
-bool CIppServer::Wants(const std::string& queueKey, WORD type) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_watches.find(queueKey);
-    if (it == m_watches.end())
-        return false;
-    for (const Watch& w : it->second)
-        if (w.channel->WantsType(type))
-            return true;
-    return false;
-}
-
-std::vector<CIppServer::Watch> CIppServer::WatchesOf(const std::string& queueKey) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_watches.find(queueKey);
-    return it == m_watches.end() ? std::vector<Watch>() : it->second;
+    return m_watchers.Count();
 }
 
 } // namespace presslet::spooler::ipp

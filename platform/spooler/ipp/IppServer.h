@@ -23,6 +23,7 @@
 
 #include "platform/spooler/ipp/IppFeedState.h"
 #include "platform/spooler/ipp/IppMessage.h"
+#include "platform/spooler/ipp/IppMirror.h"
 #include "platform/spooler/ipp/IppOptions.h"
 #include "platform/win32/SpoolerBackend.h"
 
@@ -44,9 +45,6 @@ public:
     CIppServer& operator=(const CIppServer&) = delete;
 
     bool IsDefaultServer() const { return m_bDefault; }
-    // The server part of a printer name ("\\host:port" of "\\host:port\\q"),
-    // empty for a bare name.
-    static std::string ServerPart(const std::string& openName);
     // Where requests go, for people: "host:port" or the socket path.
     std::string Address() const;
     bool IsLoopback() const { return m_bLoopback; }
@@ -130,19 +128,9 @@ public:
     // is well).
     std::string StatusNote() const;
 
-    // A job as the mirror keeps it.
-    struct JobEntry {
-        std::string queueKey;
-        JobData data; // PrinterName is the queue; Position unset
-        int ippPriority = 50;
-    };
-
 private:
+    using JobEntry = CIppMirror::JobEntry;
     struct Task;
-    struct Watch {
-        std::string openName; // the name the printer was opened by
-        std::shared_ptr<CNotifyChannel> channel;
-    };
     // One event of a Get-Notifications response, as far as it is used.
     struct Event {
         std::string name; // notify-subscribed-event
@@ -185,7 +173,7 @@ private:
     CIppMessage NewRequest(ipp_op_t op, const std::string& queue);
     std::string PrinterUri(const std::string& queue) const;
 
-    // ---- mirror (IppMirror.cpp) ----
+    // ---- reads into the mirror, and the calls it answers (IppReads.cpp) ----
     // Every printer of the server in one CUPS-Get-Printers.
     DWORD ReadAllPrinters();
     DWORD ReadOnePrinter(const std::string& queue);
@@ -198,24 +186,32 @@ private:
                       std::vector<JobEntry>& out, int& groups);
     void ReadOnePrinterIfPrinting(const std::string& queue, const std::vector<JobEntry>& jobs);
     DWORD ReadOneJob(DWORD jobId, JobEntry& out);
-    // tellDifferences: watchers hear what changed since earlier reads (not
-    // after lost events, when they read everything anew anyway).
+    // One job read anew into the mirror; false when the answer said nothing
+    // about it (no answer, or one nobody can use).
+    bool RereadJob(DWORD jobId);
+    // Every printer and job into the mirror, which goes live;
+    // tellDifferences: see CIppMirror::Fill.
     bool FillMirror(bool tellDifferences);
-    // Queue positions of every job, from the mirror's order.
-    void NumberJobs();
-    void ClearMirror();
-    const PrinterData* MirrorPrinter(const std::string& queueKey) const;
     // What a caller gets for a printer: its names, the default mark, the
     // job count the mirror knows.
     PrinterData ServePrinter(const PrinterData& p, const std::string& openName);
-    void ServeJob(JobData& j, const std::string& queueKey);
-    DWORD Position(const std::string& queueKey, DWORD jobId) const;
-    std::vector<const JobEntry*> QueueJobs(const std::string& queueKey) const;
     std::optional<std::string> DefaultDestination();
-    void StorePrinter(const std::string& queueKey, PrinterData p);
 
     // ---- event feed (IppEventFeed.cpp) ----
+    // One turn of the feed; sets m_tNextPoll.
     void Poll();
+    // Steps of a turn. The last watch gone: no subscription, no mirror.
+    void StopFollowing();
+    void ForgetSubscriptionAfterOutage();
+    // While polling for lack of a subscription: asks for one again now and then.
+    void RetrySubscriptionIfDue();
+    // False when there is no subscription (a refusal turns polling on).
+    bool SubscribeOrFallBack();
+    // The mirror read whole; watchers refresh after lost events.
+    bool ReadMirrorWhole();
+    // False when there is nothing to take (no answer, or the subscription is lost).
+    bool GetNotifications(CIppMessage& response);
+    void TakeNotifications(ipp_t* response);
     bool Subscribe(int* ippStatus);
     void CancelSubscription();
     void RenewIfDue();
@@ -223,33 +219,12 @@ private:
     void ApplyEvents(const std::vector<Event>& events);
     void ApplyJobEvent(const Event& ev, std::set<DWORD>& toRead, std::set<DWORD>& reread);
     void LoseSubscription();
-    void AdjustCount(const std::string& queueKey, int delta);
     // The printers of the server (queue empty) or one, not yet stored.
     DWORD FetchPrinters(const std::string& queue, std::vector<PrinterData>& out);
     void ApplyPrinterEvent(const Event& ev, std::set<std::string>& toRead);
     void ReadNewJobs(const std::set<DWORD>& ids, const std::set<DWORD>& reread);
     void ReadChangedPrinters(const std::set<std::string>& keys);
     void PollWithoutSubscription();
-    // By value: callers pass keys that live in the entry it erases.
-    void JobLeft(std::string queueKey, DWORD id, DWORD status);
-    // A whole read of the server's printers: each one listed is seen, each
-    // one the mirror has and the read lacks is gone.
-    void TakePrinterList(std::vector<PrinterData> printers);
-    // Jobs the mirror has and a whole read of the jobs lacks have left.
-    void EndJobsNotIn(const std::set<DWORD>& present);
-    void JobSeen(JobEntry e);
-    void PrinterSeen(const std::string& queueKey, PrinterData p);
-    void PrinterGone(std::string queueKey);
-    void PostGoneJob(const std::string& queueKey, const JobData& job);
-    void PostDiscardedAll();
-    void MarkDown();
-    void PostPrinter(const std::string& queueKey, const PrinterData& now, const PrinterData* before,
-                     DWORD changeBits);
-    void PostJob(const std::string& queueKey, const JobData& now, const JobData* before,
-                 DWORD changeBits);
-    void PostPrintingJobs(const std::string& queueKey);
-    std::vector<Watch> WatchesOf(const std::string& queueKey) const;
-    bool Wants(const std::string& queueKey, WORD type) const;
 
     // ---- commands (IppCommands.cpp) ----
     CIppMessage JobRequest(ipp_op_t op, const std::string& queue, DWORD jobId);
@@ -311,9 +286,7 @@ private:
     std::chrono::steady_clock::time_point m_tWireDeadline;
     std::thread m_watchdog;
 
-    // Watches by lower-case queue name.
-    std::map<std::string, std::vector<Watch>> m_watches;
-    size_t m_nWatches = 0;
+    CIppWatchers m_watchers;
 
     // ---- server thread only ----
     http_t* m_http = nullptr;
@@ -337,14 +310,10 @@ private:
     bool m_bPollingFallback = false; // the server refused a subscription
     std::chrono::steady_clock::time_point m_tRetrySubscribe;
 
-    // Mirror. Live: it follows the server (a subscription, or the polling
-    // that stands in for it, and a full read since).
-    bool m_bLive = false;
-    std::map<std::string, PrinterData> m_printers; // by queue key; PrinterName is the queue
+    CIppMirror m_mirror{m_watchers};
+    // When printers were last read whole, and last asked for and not held,
+    // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
-    std::map<DWORD, JobEntry> m_jobs;   // every active job, while live
-    std::set<DWORD> m_finishedSeen;     // finished jobs already told, lest they count twice
-    std::set<std::string> m_accessible; // queues that let the current identity in
     std::optional<std::string> m_serverDefault;
     std::chrono::steady_clock::time_point m_tServerDefault;
 

@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/spooler/ipp/IppServer.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/spooler/ipp/IppMessage.h"
+#include "platform/spooler/ipp/IppName.h"
+#include "platform/spooler/ipp/IppRecords.h"
+#include "platform/spooler/ipp/IppStatusMap.h"
+#include "platform/win32/NotifyChannel.h"
+
+namespace presslet::spooler::ipp {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Reads. Records are kept as the server names them: PrinterName is the
+// queue, ServerName empty; ServePrinter dresses them for a caller.
+
+namespace {
+
+// Jobs asked for in one Get-Jobs, and how far one page reaches back into
+// the one before.
+constexpr int kJobPage = 1000;
+constexpr int kPageOverlap = 50;
+
+// A batch read serves the calls of one burst (opening many printers, the
+// platform's size probe and its real call) before the subscription runs.
+constexpr auto kBurst = std::chrono::milliseconds(1000);
+
+std::vector<PrinterData> PrintersOf(ipp_t* resp)
+{
+    std::vector<PrinterData> out;
+    for (const CIppRecords& g : CIppRecords::Groups(resp, IPP_TAG_PRINTER)) {
+        std::string name = g.String("printer-name");
+        if (name.empty())
+            continue;
+        PrinterData p;
+        g.FillPrinter(p, std::string(), name);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+} // namespace
+
+DWORD CIppServer::FetchPrinters(const std::string& queue, std::vector<PrinterData>& out)
+{
+    CIppMessage req =
+        NewRequest(queue.empty() ? IPP_OP_CUPS_GET_PRINTERS : IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    AddRequested(req.get(), kPrinterAttributes, kPrinterAttributeCount);
+    CIppMessage resp;
+    DWORD e =
+        RequestFor(queue, std::move(req),
+                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
+    if (e != ERROR_SUCCESS)
+        return e;
+    out = PrintersOf(resp.get());
+    if (!queue.empty() && out.empty())
+        return ERROR_INVALID_PRINTER_NAME;
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadAllPrinters()
+{
+    std::vector<PrinterData> read;
+    DWORD e = FetchPrinters(std::string(), read);
+    if (e != ERROR_SUCCESS)
+        return e;
+    m_mirror.StorePrinters(std::move(read));
+    m_tPrintersRead = Clock::now();
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadOnePrinter(const std::string& queue)
+{
+    std::vector<PrinterData> read;
+    DWORD e = FetchPrinters(queue, read);
+    if (e == ERROR_INVALID_PRINTER_NAME)
+        m_mirror.ForgetPrinter(Lower(queue));
+    if (e != ERROR_SUCCESS)
+        return e;
+    m_mirror.StorePrinter(std::move(read[0]));
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::CheckAccess(const std::string& queue)
+{
+    return Call([&] {
+        // One answer per queue and identity: a second handle on the same
+        // queue (the job list's, the error trap's) asks nothing more.
+        if (m_mirror.KnownAccessible(Lower(queue)))
+            return DWORD(ERROR_SUCCESS);
+        // The printer's own resource, so that its access rules apply; the
+        // record itself may come from the mirror.
+        CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+        const char* names[] = {"printer-name"};
+        AddRequested(req.get(), names, 1);
+        DWORD e = RequestFor(queue, std::move(req), CIppName::PrinterResource(queue), nullptr);
+        if (e == ERROR_SUCCESS)
+            m_mirror.NoteAccessible(Lower(queue));
+        return e;
+    });
+}
+
+namespace {
+
+// A job group names its job by one integer from 1 up; one that does not is
+// an answer nobody can use, not a job to leave out.
+bool HasJobId(const CIppRecords& g)
+{
+    ipp_attribute_t* a = g.Find("job-id");
+    return a && ippGetValueTag(a) == IPP_TAG_INTEGER && ippGetCount(a) == 1 &&
+           ippGetInteger(a, 0) >= 1;
+}
+
+CIppMirror::JobEntry EntryOf(const CIppRecords& g)
+{
+    CIppMirror::JobEntry e;
+    g.FillJob(e.data);
+    e.queueKey = Lower(e.data.PrinterName.value_or(std::string()));
+    e.ippPriority = g.Integer("job-priority", 50);
+    return e;
+}
+
+} // namespace
+
+DWORD CIppServer::ReadJobPage(const std::string& queue, DWORD firstJobId, int firstIndex,
+                              std::vector<JobEntry>& out, int& groups)
+{
+    groups = 0;
+    CIppMessage req = NewRequest(IPP_OP_GET_JOBS, queue);
+    if (firstIndex > 1)
+        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-index", firstIndex);
+    else if (firstJobId > 0)
+        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id",
+                      static_cast<int>(firstJobId));
+    ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kJobPage);
+    AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
+    CIppMessage resp;
+    DWORD e =
+        RequestFor(queue, std::move(req),
+                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
+    if (e != ERROR_SUCCESS)
+        return e;
+    for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
+        if (!HasJobId(g))
+            return ERROR_BAD_NET_RESP;
+        ++groups;
+        out.push_back(EntryOf(g));
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vector<JobEntry>& out)
+{
+    // Job ids rise server-wide, so the new jobs of a tick are those from the
+    // lowest. At most kJobPage jobs an answer, so that an answer arrives
+    // within the time limit however many jobs the server holds.
+    std::vector<JobEntry> read;
+    int groups = 0;
+    DWORD e = ReadJobPage(queue, firstJobId, 1, read, groups);
+    if (e != ERROR_SUCCESS)
+        return e;
+    if (groups == kJobPage) {
+        // More may follow. cupsd counts first-index across every queue and
+        // takes no first-job-id beside it, so the rest is read from the
+        // whole server, page by page, and picked here. Pages overlap, lest a
+        // job that leaves meanwhile pushes another past a page's edge.
+        read.clear();
+        const std::string key = Lower(queue);
+        std::set<DWORD> seen;
+        for (int index = 1;; index += kJobPage - kPageOverlap) {
+            std::vector<JobEntry> page;
+            e = ReadJobPage(std::string(), 0, index, page, groups);
+            if (e != ERROR_SUCCESS)
+                return e;
+            size_t fresh = 0;
+            for (JobEntry& j : page) {
+                if (!seen.insert(j.data.JobId).second)
+                    continue;
+                ++fresh;
+                if ((queue.empty() || j.queueKey == key) && j.data.JobId >= firstJobId)
+                    read.push_back(std::move(j));
+            }
+            if (groups != kJobPage)
+                break; // the last page, or every job at once
+            // A full page with nothing new: the server gives the same jobs
+            // whatever the index, and the rest cannot be read.
+            if (fresh == 0)
+                return ERROR_BAD_NET_RESP;
+        }
+    }
+    for (JobEntry& j : read)
+        if (!(j.data.Status & JOB_STATUS_DELETED))
+            out.push_back(std::move(j));
+    return ERROR_SUCCESS;
+}
+
+DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out)
+{
+    CIppMessage req(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
+    std::string uri = PrinterUri(std::string()) + "jobs/" + std::to_string(jobId);
+    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
+    CIppMessage resp;
+    DWORD e = Request(std::move(req), "/jobs/", &resp);
+    if (e == ERROR_INVALID_PRINTER_NAME)
+        return ERROR_INVALID_PARAMETER; // no such job
+    if (e != ERROR_SUCCESS)
+        return e;
+    auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_JOB);
+    if (groups.empty())
+        return ERROR_INVALID_PARAMETER;
+    if (!HasJobId(groups[0]))
+        return ERROR_BAD_NET_RESP;
+    out = EntryOf(groups[0]);
+    return ERROR_SUCCESS;
+}
+
+bool CIppServer::RereadJob(DWORD jobId)
+{
+    JobEntry j;
+    const DWORD e = ReadOneJob(jobId, j);
+    // Not an answer about the job: it stays as it was.
+    if (e == RPC_S_SERVER_UNAVAILABLE || e == ERROR_BAD_NET_RESP)
+        return false;
+    m_mirror.JobRead(jobId, e == ERROR_SUCCESS ? &j : nullptr);
+    return true;
+}
+
+bool CIppServer::FillMirror(bool tellDifferences)
+{
+    std::vector<PrinterData> printers;
+    std::vector<JobEntry> jobs;
+    if (FetchPrinters(std::string(), printers) != ERROR_SUCCESS ||
+        ReadJobs(std::string(), 0, jobs) != ERROR_SUCCESS)
+        return false;
+    m_mirror.Fill(std::move(printers), std::move(jobs), tellDifferences);
+    return true;
+}
+
+PrinterData CIppServer::ServePrinter(const PrinterData& p, const std::string& openName)
+{
+    PrinterData out = p;
+    std::string server = CIppName::ServerPart(openName);
+    out.PrinterName = openName;
+    out.ServerName = server.empty() ? OptString() : OptString(server);
+    if (!server.empty())
+        out.Attributes = (out.Attributes & ~PRINTER_ATTRIBUTE_LOCAL) | PRINTER_ATTRIBUTE_NETWORK;
+    if (m_bDefault) {
+        auto d = DefaultDestination();
+        if (d && Lower(*d) == Lower(p.PrinterName.value_or(std::string())))
+            out.Attributes |= PRINTER_ATTRIBUTE_DEFAULT;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+DWORD CIppServer::GetPrinter(const std::string& queue, const std::string& openName,
+                             PrinterData& out)
+{
+    return Call([&] {
+        const std::string key = Lower(queue);
+        bool fresh = m_mirror.Live() || Clock::now() - m_tPrintersRead < kBurst;
+        const PrinterData* p = fresh ? m_mirror.Printer(key) : nullptr;
+        if (!p) {
+            // Several printers asked for within a burst: read them all at once.
+            bool burst = Clock::now() - m_tLastMiss < kBurst;
+            m_tLastMiss = Clock::now();
+            DWORD e = burst ? ReadAllPrinters() : ReadOnePrinter(queue);
+            if (e != ERROR_SUCCESS)
+                return e;
+            p = m_mirror.Printer(key);
+            if (!p)
+                return DWORD(ERROR_INVALID_PRINTER_NAME);
+            if (!burst && !m_mirror.Live())
+                m_tPrintersRead = Clock::time_point(); // one read serves one call
+        }
+        out = ServePrinter(*p, openName);
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+DWORD CIppServer::EnumPrinters(const std::string& serverName, std::vector<PrinterData>& out)
+{
+    return Call([&] {
+        if (!m_mirror.Live()) {
+            DWORD e = ReadAllPrinters();
+            if (e != ERROR_SUCCESS)
+                return e;
+        }
+        for (const auto& [key, p] : m_mirror.Printers()) {
+            const std::string& name = *p.PrinterName;
+            out.push_back(ServePrinter(p, serverName.empty() ? name : serverName + "\\" + name));
+        }
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJobs,
+                           std::vector<JobData>& out)
+{
+    return Call([&] {
+        const std::string key = Lower(queue);
+        std::vector<JobEntry> read;
+        std::vector<const JobEntry*> jobs;
+        if (m_mirror.Live() && m_mirror.Printer(key)) {
+            jobs = m_mirror.QueueJobs(key);
+        } else {
+            // cupsd answers in queue order.
+            DWORD e = ReadJobs(queue, 0, read);
+            if (e != ERROR_SUCCESS)
+                return e;
+            for (const JobEntry& j : read)
+                jobs.push_back(&j);
+            if (!m_mirror.Live()) {
+                ReadOnePrinterIfPrinting(queue, read);
+                m_mirror.StoreQueueJobs(key, read);
+            }
+        }
+        for (std::size_t i = firstJob; i < jobs.size() && out.size() < noJobs; ++i) {
+            JobData j = jobs[i]->data;
+            j.PrinterName = queue;
+            j.Position = static_cast<DWORD>(i + 1);
+            m_mirror.ServeJob(j, key);
+            out.push_back(std::move(j));
+        }
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+void CIppServer::ReadOnePrinterIfPrinting(const std::string& queue,
+                                          const std::vector<JobEntry>& jobs)
+{
+    for (const JobEntry& j : jobs)
+        if (j.data.Status & JOB_STATUS_PRINTING) {
+            ReadOnePrinter(queue);
+            return;
+        }
+}
+
+DWORD CIppServer::GetJob(const std::string& queue, DWORD jobId, JobData& out)
+{
+    return Call([&] {
+        const std::string key = Lower(queue);
+        const JobEntry* known = m_mirror.Live() ? m_mirror.Job(jobId) : nullptr;
+        JobEntry e;
+        if (known) {
+            e = *known;
+        } else {
+            DWORD r = ReadOneJob(jobId, e);
+            if (r != ERROR_SUCCESS)
+                return r;
+            if (!m_mirror.Live() && (e.data.Status & JOB_STATUS_PRINTING))
+                ReadOnePrinter(e.data.PrinterName.value_or(queue));
+        }
+        if (e.queueKey != key)
+            return DWORD(ERROR_INVALID_PARAMETER); // a job of another printer
+        out = e.data;
+        out.PrinterName = queue;
+        out.Position = m_mirror.Position(key, jobId);
+        m_mirror.ServeJob(out, key);
+        return DWORD(ERROR_SUCCESS);
+    });
+}
+
+} // namespace presslet::spooler::ipp
