@@ -340,3 +340,58 @@ TEST(IppMirrorFill, WatchersOfJobsShownBeforeHearWhatChangedSince)
         EXPECT_EQ(mirror.Job(5)->data.Position, 1u);
     }
 }
+
+// A server that refused a subscription is read whole at each turn; the
+// mirror counts each queue's jobs from the jobs answer, so the count stays
+// what the server holds whichever way the jobs came and went.
+TEST(IppMirror, AServerReadWholeAtEachTurnKeepsItsJobCounts)
+{
+    CIppWatchers watchers;
+    auto ch = Channel();
+    watchers.Add("q1", {"q1", ch});
+    CIppMirror mirror(watchers);
+    struct {
+        const char* what;
+        std::vector<PrinterData> printers; // with the server's own count
+        std::vector<JobEntry> jobs;
+        DWORD count;
+        Records posted;
+    } turns[] = {
+        {"the first read: everything is new",
+         {Printer("q1", 0, 1), Printer("q2", 0, 0)},
+         {Job("q1", 1, "a")},
+         1,
+         {"change=0102", "P.status=0", "P.jobs=0", "P.jobs=1", "J1.status=0", "J1.document=a",
+          "J1.position=1"}},
+        {"the same read: nothing to tell",
+         {Printer("q1", 0, 1), Printer("q2", 0, 0)},
+         {Job("q1", 1, "a")},
+         1,
+         {}},
+        {"job 2 came",
+         {Printer("q1", 0, 2), Printer("q2", 0, 0)},
+         {Job("q1", 1, "a"), Job("q1", 2, "b")},
+         2,
+         {"change=0102", "P.jobs=2", "J2.status=0", "J2.document=b", "J2.position=2"}},
+        {"job 1 left, job 3 came, q2 gone",
+         {Printer("q1", 0, 2)},
+         {Job("q1", 2, "b"), Job("q1", 3, "c")},
+         2,
+         {"change=0502", "P.jobs=3", "J3.status=0", "J3.document=c", "J3.position=3", "P.jobs=2",
+          "J1.status=256"}},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.what);
+        mirror.Compare(t.printers, t.jobs);
+        EXPECT_TRUE(mirror.Live());
+        ASSERT_TRUE(mirror.Printer("q1"));
+        EXPECT_EQ(mirror.Printer("q1")->cJobs, t.count);
+        EXPECT_EQ(Take(*ch), t.posted);
+    }
+    EXPECT_EQ(mirror.Printer("q2"), nullptr);
+    // After an outage (not live) it starts empty: watchers hear it whole.
+    mirror.SetLive(false);
+    mirror.Compare({Printer("q1", 0, 2)}, {Job("q1", 2, "b"), Job("q1", 3, "c")});
+    EXPECT_EQ(mirror.Printer("q1")->cJobs, 2u);
+    EXPECT_EQ(Last(Take(*ch))["P.jobs"], "2");
+}

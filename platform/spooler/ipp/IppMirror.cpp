@@ -147,9 +147,17 @@ void CIppMirror::Compare(std::vector<PrinterData> printers, std::vector<JobEntry
         m_printers.clear();
         m_jobs.clear();
     }
+    m_bLive = true; // the jobs taken get their queue positions
+    // The mirror counts the jobs itself: each job the answer brings or lacks
+    // moves its queue's count, so a printer starts from the jobs the mirror
+    // holds, not from the server's count, which has the new ones already.
+    std::map<std::string, DWORD> held;
+    for (const auto& [id, e] : m_jobs)
+        ++held[e.queueKey];
+    for (PrinterData& p : printers)
+        p.cJobs = held[Lower(*p.PrinterName)];
     TakePrinterList(std::move(printers));
     TakeJobList(std::string(), std::move(jobs));
-    m_bLive = true;
 }
 
 void CIppMirror::TakePrinterList(std::vector<PrinterData> printers)
