@@ -12,6 +12,7 @@
 #include "app/TolvDoc.h"
 #include "diag/CoolDebug.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
@@ -60,11 +61,14 @@ void Control(CPrinter* p, DWORD command)
     });
     if (e == ERROR_SUCCESS)
         return;
-    const char* what = command == PRINTER_CONTROL_PAUSE    ? "pause"
-                       : command == PRINTER_CONTROL_RESUME ? "resume"
-                                                           : "purge";
+    const char* what = command == PRINTER_CONTROL_PAUSE
+                           ? QT_TRANSLATE_NOOP("CTolvDoc", "Could not pause %1: %2")
+                       : command == PRINTER_CONTROL_RESUME
+                           ? QT_TRANSLATE_NOOP("CTolvDoc", "Could not resume %1: %2")
+                           : QT_TRANSLATE_NOOP("CTolvDoc", "Could not purge %1: %2");
     const std::string text =
-        std::string("Could not ") + what + " " + p->GetPrinterName() + ": " + ReasonText(e, words);
+        ToLocal(QCoreApplication::translate("CTolvDoc", what)
+                    .arg(FromLocal(p->GetPrinterName()), FromLocal(ReasonText(e, words))));
     DebugLog("%s", text.c_str());
     AfxSetMainWndMessageText(text);
 }
@@ -278,8 +282,9 @@ void CTolvDoc::OnPrinterUninstall()
         cJobs = p->GetPrinterInfo().cJobs;
     }
     const std::string sQuestion =
-        cJobs != 0 ? Format(IDS_CONFIRM_DELETE_PRINTER_JOBS, sName, static_cast<int>(cJobs))
-                   : Format(IDS_CONFIRM_DELETE_PRINTER, sName, 0);
+        cJobs != 0 ? Format(LocalTr("CTolvDoc", IDS_CONFIRM_DELETE_PRINTER_JOBS).c_str(), sName,
+                            static_cast<int>(cJobs))
+                   : Format(LocalTr("CTolvDoc", IDS_CONFIRM_DELETE_PRINTER).c_str(), sName, 0);
     if (AfxMessageBox(sQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // From here on p may be gone.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ReasonText.h"
 
+#include "platform/framework/LocalText.h"
 #include "platform/win32/Kernel.h"
 
 std::string ReasonText(DWORD dwError, const std::string& sServerWords)
@@ -10,7 +11,7 @@ std::string ReasonText(DWORD dwError, const std::string& sServerWords)
     char text[512] = "";
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text,
                        nullptr) == 0)
-        return "Error " + std::to_string(dwError);
+        return ToLocal(QCoreApplication::translate("ReasonText", "Error %1").arg(dwError));
     std::string t = text;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
         t.pop_back();

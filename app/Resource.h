@@ -3,6 +3,8 @@
 // workspace.
 #pragma once
 
+#include <QCoreApplication>
+
 #include "platform/win32/Win32Types.h"
 
 // Commands of the document.
@@ -36,7 +38,11 @@ constexpr const char* IDR_TOLVTYPE_STRINGS = "Presslet\nDefaultGroups\nPresslet\
 
 // Question texts of Uninstall Printer.
 constexpr const char* IDS_CONFIRM_DELETE_PRINTER =
-    "Are you sure you want to permanently delete the printer: %s?";
+    QT_TRANSLATE_NOOP("CTolvDoc", "Are you sure you want to permanently delete the printer: %s?");
 constexpr const char* IDS_CONFIRM_DELETE_PRINTER_JOBS =
-    "Are you sure you want to permanently delete the printer: %s?  (Note: This printer has %d "
-    "current jobs, which will also be deleted)";
+    QT_TRANSLATE_NOOP("CTolvDoc", "Are you sure you want to permanently delete the printer: %s?  "
+                                  "(Note: This printer has %d current jobs, which will also be "
+                                  "deleted)");
+// The filter field of the document strings, as the file dialogs show it
+// (translated in the "CDocument" context).
+constexpr const char* IDS_FILTER_NAME = QT_TRANSLATE_NOOP("CDocument", "Printer Groups (*.ini)");

@@ -15,6 +15,7 @@
 #include "app/Resource.h"
 #include "app/TolvDoc.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 
 namespace {
@@ -189,7 +190,9 @@ void CTolvApp::OnAppOptions()
         return;
     if ((bTrap != FALSE) == (m_settings.bEnableErrorTrapping != FALSE))
         return;
-    AfxMessageBox("You must exit and restart the program for the options to take effect", MB_OK);
+    AfxMessageBox(LocalTr("CGeneralOptions",
+                          "You must exit and restart the program for the options to take effect"),
+                  MB_OK);
     // The running document keeps the value it started with.
     m_settings.bEnableErrorTrapping = bTrap;
 }
@@ -213,8 +216,11 @@ void CTolvApp::OnFileOpen()
     if (t == nullptr || !m_hooks.askOpenPath)
         return;
     CDocument* doc = t->GetDocument();
-    std::string filter = doc ? doc->GetDocString(CDocument::filterName) : std::string();
-    const std::string path = m_hooks.askOpenPath(filter + ";;All Files (*)");
+    std::string filter =
+        doc ? LocalTr("CDocument", doc->GetDocString(CDocument::filterName).c_str())
+            : std::string();
+    const std::string path =
+        m_hooks.askOpenPath(filter + ";;" + LocalTr("CDocument", "All Files (*)"));
     if (!path.empty())
         OpenWorkspace(path);
 }

@@ -15,6 +15,7 @@
 #include "core/PrinterEnum.h"
 #include "diag/CoolDebug.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WaitedWork.h"
@@ -476,9 +477,16 @@ void CTolvDoc::ReportUnreadJobs()
     });
     if (nUnread == 0)
         return;
-    std::string sText = "The jobs of " + sFirst + " could not be read: " + ReasonText(dwFirst);
-    if (nUnread > 1)
-        sText += " (and of " + std::to_string(nUnread - 1) + " more)";
+    const QString sReason = FromLocal(ReasonText(dwFirst));
+    const std::string sText =
+        nUnread > 1
+            ? ToLocal(QCoreApplication::translate(
+                          "CTolvDoc", "The jobs of %1 could not be read: %2 (and of %3 more)")
+                          .arg(FromLocal(sFirst), sReason)
+                          .arg(nUnread - 1))
+            : ToLocal(
+                  QCoreApplication::translate("CTolvDoc", "The jobs of %1 could not be read: %2")
+                      .arg(FromLocal(sFirst), sReason));
     AfxSetMainWndMessageText(sText);
 }
 
@@ -531,7 +539,7 @@ DWORD CTolvDoc::DefaultFolderThread(LPVOID pParam)
     auto* pDoc = static_cast<CTolvDoc*>(pParam);
     pDoc->m_bLoading = TRUE;
     AfxBeginBusyCursor();
-    const std::string sFolder = "Local Printers";
+    const std::string sFolder = LocalTr("CTolvDoc", "Local Printers");
     pDoc->AddGroup(sFolder, 0, FALSE);
 
     char szComputer[MAX_COMPUTERNAME_LENGTH + 1] = {0};
@@ -722,7 +730,9 @@ DWORD CTolvDoc::InitCPrinters(LPVOID pParam)
         for (const std::string& sName : folder.second) {
             if (stopped())
                 return 0;
-            AfxSetMainWndMessageText("Initializing Printer: " + sName);
+            AfxSetMainWndMessageText(
+                ToLocal(QCoreApplication::translate("CTolvDoc", "Initializing Printer: %1")
+                            .arg(FromLocal(sName))));
             AfxSetMainWndProgress(nDone++, nTotal);
             // Held by one more reference while it is opened here, so that
             // the GUI thread cannot destroy it under our feet.
@@ -743,7 +753,7 @@ DWORD CTolvDoc::InitCPrinters(LPVOID pParam)
     if (stopped())
         return 0;
     AfxSetMainWndProgress(0, 0);
-    AfxSetMainWndMessageText("Ready");
+    AfxSetMainWndMessageText(LocalTr("CMainFrame", "Ready"));
     pDoc->PostHint(HINT_INIT_FINISHED, nullptr);
     return 0;
 }

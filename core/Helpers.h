@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/TextMark.h"
 #include "platform/win32/Win32Types.h"
 
 // Whether the platform is of the NT family; computed once per process.
@@ -38,23 +39,29 @@ template <class Info, size_t N> void FreeOwnedStrings(Info& owner, char* Info::*
         ReplaceString(&(owner.*member), nullptr);
 }
 
+// A status line's words in the user's language: the window passes one, the
+// terminal modes none (the English words, which scripts read). The tables
+// mark their words with PRESSLET_TEXT_NOOP("StatusText", ...).
+using StatusTextFn = std::string (*)(const char* source);
+
 // One bit of a status word and the text a status line shows for it.
 struct StatusBitText {
     DWORD dwBit;
     const char* text;
 };
 // Adds text to a ", "-separated status line.
-inline void AppendStatusText(std::string& line, const char* text)
+inline void AppendStatusText(std::string& line, const char* text, StatusTextFn fn = nullptr)
 {
     if (!line.empty())
         line += ", ";
-    line += text;
+    line += fn != nullptr ? fn(text) : std::string(text);
 }
 // Adds the text of every bit of dwStatus the table names, in table order.
 template <size_t N>
-void AppendStatusTexts(std::string& line, DWORD dwStatus, const StatusBitText (&table)[N])
+void AppendStatusTexts(std::string& line, DWORD dwStatus, const StatusBitText (&table)[N],
+                       StatusTextFn fn = nullptr)
 {
     for (const StatusBitText& item : table)
         if (dwStatus & item.dwBit)
-            AppendStatusText(line, item.text);
+            AppendStatusText(line, item.text, fn);
 }

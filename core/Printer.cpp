@@ -13,30 +13,30 @@ namespace {
 
 // The order is the order of the status line.
 const StatusBitText kPrinterStatusTexts[] = {
-    {PRINTER_STATUS_PAUSED, "Paused"},
-    {PRINTER_STATUS_PENDING_DELETION, "Pending Deletion"},
-    {PRINTER_STATUS_BUSY, "Busy"},
-    {PRINTER_STATUS_DOOR_OPEN, "Door open"},
-    {PRINTER_STATUS_ERROR, "Error"},
-    {PRINTER_STATUS_INITIALIZING, "Initializing"},
-    {PRINTER_STATUS_IO_ACTIVE, "IO Active"},
-    {PRINTER_STATUS_MANUAL_FEED, "Manual Feed"},
-    {PRINTER_STATUS_NO_TONER, "No Toner"},
-    {PRINTER_STATUS_NOT_AVAILABLE, "Not Available"},
-    {PRINTER_STATUS_OFFLINE, "Offline"},
-    {PRINTER_STATUS_OUT_OF_MEMORY, "Out of memory"},
-    {PRINTER_STATUS_OUTPUT_BIN_FULL, "Output bin full"},
-    {PRINTER_STATUS_PAGE_PUNT, "Page punt"},
-    {PRINTER_STATUS_PAPER_JAM, "Paper Jam"},
-    {PRINTER_STATUS_PAPER_OUT, "Paper out"},
-    {PRINTER_STATUS_PAPER_PROBLEM, "Paper problem"},
-    {PRINTER_STATUS_PRINTING, "Printing"},
-    {PRINTER_STATUS_PROCESSING, "Processing"},
-    {PRINTER_STATUS_TONER_LOW, "Toner Low"},
-    {PRINTER_STATUS_USER_INTERVENTION, "User Intervention"},
-    {PRINTER_STATUS_WAITING, "Waiting"},
-    {PRINTER_STATUS_WARMING_UP, "Warming up"},
-    {PRINTER_STATUS_REDIRECTED, "Redirected"},
+    {PRINTER_STATUS_PAUSED, PRESSLET_TEXT_NOOP("StatusText", "Paused")},
+    {PRINTER_STATUS_PENDING_DELETION, PRESSLET_TEXT_NOOP("StatusText", "Pending Deletion")},
+    {PRINTER_STATUS_BUSY, PRESSLET_TEXT_NOOP("StatusText", "Busy")},
+    {PRINTER_STATUS_DOOR_OPEN, PRESSLET_TEXT_NOOP("StatusText", "Door open")},
+    {PRINTER_STATUS_ERROR, PRESSLET_TEXT_NOOP("StatusText", "Error")},
+    {PRINTER_STATUS_INITIALIZING, PRESSLET_TEXT_NOOP("StatusText", "Initializing")},
+    {PRINTER_STATUS_IO_ACTIVE, PRESSLET_TEXT_NOOP("StatusText", "IO Active")},
+    {PRINTER_STATUS_MANUAL_FEED, PRESSLET_TEXT_NOOP("StatusText", "Manual Feed")},
+    {PRINTER_STATUS_NO_TONER, PRESSLET_TEXT_NOOP("StatusText", "No Toner")},
+    {PRINTER_STATUS_NOT_AVAILABLE, PRESSLET_TEXT_NOOP("StatusText", "Not Available")},
+    {PRINTER_STATUS_OFFLINE, PRESSLET_TEXT_NOOP("StatusText", "Offline")},
+    {PRINTER_STATUS_OUT_OF_MEMORY, PRESSLET_TEXT_NOOP("StatusText", "Out of memory")},
+    {PRINTER_STATUS_OUTPUT_BIN_FULL, PRESSLET_TEXT_NOOP("StatusText", "Output bin full")},
+    {PRINTER_STATUS_PAGE_PUNT, PRESSLET_TEXT_NOOP("StatusText", "Page punt")},
+    {PRINTER_STATUS_PAPER_JAM, PRESSLET_TEXT_NOOP("StatusText", "Paper Jam")},
+    {PRINTER_STATUS_PAPER_OUT, PRESSLET_TEXT_NOOP("StatusText", "Paper out")},
+    {PRINTER_STATUS_PAPER_PROBLEM, PRESSLET_TEXT_NOOP("StatusText", "Paper problem")},
+    {PRINTER_STATUS_PRINTING, PRESSLET_TEXT_NOOP("StatusText", "Printing")},
+    {PRINTER_STATUS_PROCESSING, PRESSLET_TEXT_NOOP("StatusText", "Processing")},
+    {PRINTER_STATUS_TONER_LOW, PRESSLET_TEXT_NOOP("StatusText", "Toner Low")},
+    {PRINTER_STATUS_USER_INTERVENTION, PRESSLET_TEXT_NOOP("StatusText", "User Intervention")},
+    {PRINTER_STATUS_WAITING, PRESSLET_TEXT_NOOP("StatusText", "Waiting")},
+    {PRINTER_STATUS_WARMING_UP, PRESSLET_TEXT_NOOP("StatusText", "Warming up")},
+    {PRINTER_STATUS_REDIRECTED, PRESSLET_TEXT_NOOP("StatusText", "Redirected")},
 };
 
 const char kDevicesKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
@@ -255,18 +255,19 @@ void CPrinter::FreeStrings()
     FreeOwnedStrings(m_pi2, kPrinterStrings);
 }
 
-std::string CPrinter::GetStatusText() const
+std::string CPrinter::GetStatusText(StatusTextFn fn) const
 {
     CCritSecLock lock(m_cs);
+    const auto text = [fn](const char* s) { return fn != nullptr ? fn(s) : std::string(s); };
     if (m_hrStatus == E_FAIL)
-        return "<Unable to connect>";
+        return text(PRESSLET_TEXT_NOOP("StatusText", "<Unable to connect>"));
     if (m_hrStatus == E_PENDING)
-        return "<Opening>";
+        return text(PRESSLET_TEXT_NOOP("StatusText", "<Opening>"));
     const DWORD dwStatus = m_pi2.Status;
     std::string line;
     if (m_bJobError != 0)
-        AppendStatusText(line, "Error");
-    AppendStatusTexts(line, dwStatus, kPrinterStatusTexts);
+        AppendStatusText(line, PRESSLET_TEXT_NOOP("StatusText", "Error"), fn);
+    AppendStatusTexts(line, dwStatus, kPrinterStatusTexts, fn);
     return line;
 }
 

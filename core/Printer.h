@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/Helpers.h"
 #include "core/WaitableHandle.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Win32Types.h"
@@ -45,7 +46,8 @@ public:
     // The cached information; a caller on another thread than the writers
     // holds m_cs while it reads it.
     const PRINTER_INFO_2& GetPrinterInfo() const { return m_pi2; }
-    std::string GetStatusText() const;
+    // The status line; fn translates its words (none: English).
+    std::string GetStatusText(StatusTextFn fn = nullptr) const;
 
     BOOL Pause();
     BOOL Resume();

@@ -17,11 +17,11 @@ CBrowseForPrinterDlg::CBrowseForPrinterDlg(QWidget* parent, bool bCheckBoxes)
     : QDialog(parent), m_bCheckBoxes(bCheckBoxes)
 {
     setObjectName(QStringLiteral("BrowseForPrinterDlg"));
-    setWindowTitle(QStringLiteral("Browse For Printer"));
+    setWindowTitle(tr("Browse For Printer"));
     setSizeGripEnabled(true);
-    auto* text = new QLabel(QStringLiteral("Select the network printer that you want to create a "
-                                           "shortcut to.  Note: Printers are usually attached to "
-                                           "computers."),
+    auto* text = new QLabel(tr("Select the network printer that you want to create a "
+                               "shortcut to.  Note: Printers are usually attached to "
+                               "computers."),
                             this);
     text->setWordWrap(true);
     m_pTree = new CNetTreeCtrl(this);
@@ -89,7 +89,7 @@ void CBrowseForPrinterDlg::accept()
     {
         CWaitDialog wait(this);
         wait.setWindowModality(Qt::ApplicationModal);
-        wait.SetText(QStringLiteral("Searching the network for printers..."));
+        wait.SetText(tr("Searching the network for printers..."));
         wait.ShowNow();
         m_pTree->SetWaitDialog(&wait);
         const bool complete = m_pTree->CollectCheckedPrinters(m_list);
@@ -113,6 +113,5 @@ void CBrowseForPrinterDlg::accept()
         QDialog::accept();
         return;
     }
-    QMessageBox::critical(this, windowTitle(),
-                          QStringLiteral("Please select a printer or click cancel"));
+    QMessageBox::critical(this, windowTitle(), tr("Please select a printer or click cancel"));
 }

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "Shared/include/Job.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/SpoolerBackend.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr const char* kNotWholeNumber = "Please enter a whole number.";
+constexpr const char* kNotWholeNumber =
+    QT_TRANSLATE_NOOP("CDocumentPropertiesDlg", "Please enter a whole number.");
 
 QString Local(const char* s)
 {
@@ -73,7 +75,8 @@ private:
 
 std::string RefusalText(DWORD dwError)
 {
-    std::string text = "The document's properties were not changed.";
+    std::string text =
+        LocalTr("CDocumentPropertiesDlg", "The document's properties were not changed.");
     char reason[512] = "";
     if (dwError != 0 && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, reason,
                                        sizeof reason, nullptr) > 0) {
@@ -90,7 +93,7 @@ std::string RefusalText(DWORD dwError)
 CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRITICAL_SECTION* pLock)
     : QDialog(pParent), m_pJob(&job)
 {
-    setWindowTitle(QStringLiteral("Document Properties"));
+    setWindowTitle(tr("Document Properties"));
     setObjectName(QStringLiteral("dialog%1").arg(IDD));
 
     auto* pTop = new QVBoxLayout(this);
@@ -99,7 +102,8 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     auto* pIcon = new QLabel(this);
     pIcon->setObjectName(IdName(129));
     pIcon->setPixmap(images::IconResource(129).pixmap(32, 32));
-    auto* pTitle = new QLabel(QStringLiteral("<Unable to connect>"), this);
+    auto* pTitle =
+        new QLabel(QCoreApplication::translate("StatusText", "<Unable to connect>"), this);
     pTitle->setObjectName(IdName(1124));
     pTitle->setTextFormat(Qt::PlainText);
     QFont bold = pTitle->font();
@@ -115,12 +119,14 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
         const char* label;
     };
     static const Field kFields[] = {
-        {1145, "Printer:"},       {1146, "Status:"}, {1125, "Size:"},      {1127, "Pages:"},
-        {1133, "Pages Printed:"}, {1126, "Owner:"},  {1128, "Submitted:"}, {1129, "Datatype:"},
-        {1130, "Processor:"},     {1134, "Driver:"}};
+        {1145, QT_TR_NOOP("Printer:")},       {1146, QT_TR_NOOP("Status:")},
+        {1125, QT_TR_NOOP("Size:")},          {1127, QT_TR_NOOP("Pages:")},
+        {1133, QT_TR_NOOP("Pages Printed:")}, {1126, QT_TR_NOOP("Owner:")},
+        {1128, QT_TR_NOOP("Submitted:")},     {1129, QT_TR_NOOP("Datatype:")},
+        {1130, QT_TR_NOOP("Processor:")},     {1134, QT_TR_NOOP("Driver:")}};
     int row = 0;
     for (const Field& f : kFields) {
-        pGrid->addWidget(new QLabel(QString::fromLatin1(f.label), this), row, 0);
+        pGrid->addWidget(new QLabel(tr(f.label), this), row, 0);
         auto* pValue = new QLabel(this);
         pValue->setObjectName(IdName(f.nID));
         pValue->setTextFormat(Qt::PlainText);
@@ -130,13 +136,13 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     }
     m_pNotify = new QLineEdit(this);
     m_pNotify->setObjectName(IdName(1144));
-    auto* pNotifyLabel = new QLabel(QStringLiteral("&Notify:"), this);
+    auto* pNotifyLabel = new QLabel(tr("&Notify:"), this);
     pNotifyLabel->setBuddy(m_pNotify);
     pGrid->addWidget(pNotifyLabel, row, 0);
     pGrid->addWidget(m_pNotify, row++, 1);
     m_pPosition = new QLineEdit(this);
     m_pPosition->setObjectName(IdName(1143));
-    auto* pPositionLabel = new QLabel(QStringLiteral("P&osition:"), this);
+    auto* pPositionLabel = new QLabel(tr("P&osition:"), this);
     pPositionLabel->setBuddy(m_pPosition);
     pGrid->addWidget(pPositionLabel, row, 0);
     pGrid->addWidget(m_pPosition, row++, 1);
@@ -150,10 +156,10 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     m_pPriority->setRange(0, 100);
     m_pPriority->setTickPosition(QSlider::TicksBelow);
     m_pPriority->setTickInterval(10);
-    pPriorityGrid->addWidget(new QLabel(QStringLiteral("Lowest"), this), 0, 0);
+    pPriorityGrid->addWidget(new QLabel(tr("Lowest"), this), 0, 0);
     pPriorityGrid->addWidget(m_pPriority, 0, 1);
-    pPriorityGrid->addWidget(new QLabel(QStringLiteral("Highest"), this), 0, 2);
-    pPriorityGrid->addWidget(new QLabel(QStringLiteral("Current Priority:"), this), 1, 0);
+    pPriorityGrid->addWidget(new QLabel(tr("Highest"), this), 0, 2);
+    pPriorityGrid->addWidget(new QLabel(tr("Current Priority:"), this), 1, 0);
     m_pCurrentPriority = new QLabel(this);
     m_pCurrentPriority->setObjectName(IdName(1131));
     pPriorityGrid->addWidget(m_pCurrentPriority, 1, 1);
@@ -161,9 +167,9 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
 
     auto* pScheduleBox = new QGroupBox(this);
     auto* pScheduleGrid = new QGridLayout(pScheduleBox);
-    m_pNoRestriction = new QRadioButton(QStringLiteral("No Time &Restriction"), this);
+    m_pNoRestriction = new QRadioButton(tr("No Time &Restriction"), this);
     m_pNoRestriction->setObjectName(IdName(1140));
-    m_pOnlyFrom = new QRadioButton(QStringLiteral("Only &From"), this);
+    m_pOnlyFrom = new QRadioButton(tr("Only &From"), this);
     m_pOnlyFrom->setObjectName(IdName(1141));
     m_pStart = new QTimeEdit(this);
     m_pStart->setObjectName(IdName(1135));
@@ -172,7 +178,7 @@ CDocumentPropertiesDlg::CDocumentPropertiesDlg(CJob& job, QWidget* pParent, CRIT
     // Minutes are all a job's window holds.
     m_pStart->setDisplayFormat(QStringLiteral("HH:mm"));
     m_pUntil->setDisplayFormat(QStringLiteral("HH:mm"));
-    auto* pToLabel = new QLabel(QStringLiteral("&To"), this);
+    auto* pToLabel = new QLabel(tr("&To"), this);
     pToLabel->setBuddy(m_pUntil);
     pToLabel->setMinimumWidth(pToLabel->sizeHint().width() +
                               pToLabel->fontMetrics().averageCharWidth());
@@ -261,8 +267,8 @@ void CDocumentPropertiesDlg::Fill(CRITICAL_SECTION* pLock)
     };
     setString(1124, ji.pDocument);
     set(1145, Local(m_pJob->m_printer.GetPrinterName().c_str()));
-    set(1146, Local(m_pJob->GetStatusText().c_str()));
-    set(1125, Unsigned(ji.Size) + QStringLiteral(" bytes"));
+    set(1146, Local(m_pJob->GetStatusText(&TranslateStatusText).c_str()));
+    set(1125, tr("%1 bytes").arg(Unsigned(ji.Size)));
     set(1127, Unsigned(ji.TotalPages));
     set(1133, Unsigned(ji.PagesPrinted));
     setString(1126, ji.pUserName);
@@ -328,7 +334,7 @@ bool CDocumentPropertiesDlg::ReadControls()
     bool bOk = false;
     const int position = m_pPosition->text().trimmed().toInt(&bOk);
     if (!bOk) {
-        AfxMessageBox(kNotWholeNumber, MB_ICONEXCLAMATION);
+        AfxMessageBox(LocalTr("CDocumentPropertiesDlg", kNotWholeNumber), MB_ICONEXCLAMATION);
         m_pPosition->setFocus();
         m_pPosition->selectAll();
         return false;

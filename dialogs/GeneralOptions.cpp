@@ -6,18 +6,18 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "settings/UISettings.h"
 
 CGeneralOptions::CGeneralOptions(QWidget* pParent)
-    : CPropertyPage(IDD, QStringLiteral("Printer Options"), pParent)
+    : CPropertyPage(IDD, tr("Printer Options"), pParent)
 {
-    auto* group = new QGroupBox(QStringLiteral("Printer Error Gathering"), this);
-    m_pCheck =
-        new QCheckBox(QStringLiteral("Obtain Realtime Extended Printer Error Information."), group);
+    auto* group = new QGroupBox(tr("Printer Error Gathering"), this);
+    m_pCheck = new QCheckBox(tr("Obtain Realtime Extended Printer Error Information."), group);
     m_pCheck->setObjectName(QStringLiteral("control%1").arg(IDC_ERROR_INFO));
-    auto* note = new QLabel(
-        QStringLiteral("(Selecting this option may slow down this program's  performance)"), group);
+    auto* note =
+        new QLabel(tr("(Selecting this option may slow down this program's  performance)"), group);
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(m_pCheck);
     inner->addWidget(note);
@@ -42,7 +42,7 @@ BOOL CGeneralOptions::UpdateData(BOOL bSave)
 
 bool CGeneralOptions::RunSheet(QWidget* pParent, BOOL& bErrorTrapping)
 {
-    CPropertySheet sheet(QStringLiteral("Presslet Options"), pParent, PSH_NOAPPLYNOW);
+    CPropertySheet sheet(tr("Presslet Options"), pParent, PSH_NOAPPLYNOW);
     CGeneralOptions page;
     page.m_bEnableErrorTrapping = bErrorTrapping ? TRUE : FALSE;
     sheet.AddPage(&page);
@@ -61,8 +61,9 @@ int CGeneralOptions::RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent
     if (!RunSheet(pParent, bTrap))
         return IDCANCEL;
     if ((bTrap != FALSE) != (settings.bEnableErrorTrapping != FALSE)) {
-        AfxMessageBox("You must exit and restart the program for the options to take effect",
-                      MB_OK);
+        AfxMessageBox(
+            ToLocal(tr("You must exit and restart the program for the options to take effect")),
+            MB_OK);
         settings.bEnableErrorTrapping = bTrap;
     }
     return IDOK;

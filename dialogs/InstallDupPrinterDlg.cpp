@@ -11,7 +11,7 @@
 CInstallDupPrinterDlg::CInstallDupPrinterDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("InstallDupPrinterDlg"));
-    setWindowTitle(QStringLiteral("Duplicate Printer Installation"));
+    setWindowTitle(tr("Duplicate Printer Installation"));
     m_pOriginal = new QLabel(this);
     m_pOriginal->setObjectName(QString::number(IDC_ORIGINAL));
     m_pOriginal->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -19,16 +19,16 @@ CInstallDupPrinterDlg::CInstallDupPrinterDlg(QWidget* parent) : QDialog(parent)
     m_pNewName->setObjectName(QString::number(IDC_NEW_NAME));
     m_pShareName = new QLineEdit(this);
     m_pShareName->setObjectName(QString::number(IDC_SHARE_NAME));
-    m_pCopiesLabel = new QLabel(QStringLiteral("How Many Copies"), this);
+    m_pCopiesLabel = new QLabel(tr("How Many Copies"), this);
     m_pCopiesLabel->setObjectName(QString::number(IDC_COPIES_LABEL));
     m_pCopies = new QLineEdit(this);
     m_pCopies->setObjectName(QString::number(IDC_COPIES));
     m_pCopies->setMaxLength(10);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Original Name:"), m_pOriginal);
-    form->addRow(QStringLiteral("New Printer Name:"), m_pNewName);
-    form->addRow(QStringLiteral("New Share Name:"), m_pShareName);
+    form->addRow(tr("Original Name:"), m_pOriginal);
+    form->addRow(tr("New Printer Name:"), m_pNewName);
+    form->addRow(tr("New Share Name:"), m_pShareName);
     form->addRow(m_pCopiesLabel, m_pCopies);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CInstallDupPrinterDlg::accept);
@@ -43,9 +43,7 @@ CInstallDupPrinterDlg::~CInstallDupPrinterDlg() = default;
 
 QString CInstallDupPrinterDlg::RangeMessage()
 {
-    return QStringLiteral("Please enter an integer between %1 and %2.")
-        .arg(kMinCopies)
-        .arg(kMaxCopies);
+    return tr("Please enter an integer between %1 and %2.").arg(kMinCopies).arg(kMaxCopies);
 }
 
 void CInstallDupPrinterDlg::showEvent(QShowEvent* event)

@@ -8,13 +8,14 @@
 #include <QVBoxLayout>
 
 #include "dialogs/ColorButton.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "settings/UISettings.h"
 
 CPrintFoldersProperties::CPrintFoldersProperties(QWidget* pParent)
-    : CPropertyPage(IDD, QStringLiteral("Colors"), pParent)
+    : CPropertyPage(IDD, tr("Colors"), pParent)
 {
-    auto* group = new QGroupBox(QStringLiteral("Printer and Folder Colors"), this);
+    auto* group = new QGroupBox(tr("Printer and Folder Colors"), this);
     auto makeButton = [&](int nId) {
         auto* b = new CColorButton(group);
         b->setObjectName(QStringLiteral("control%1").arg(nId));
@@ -34,15 +35,15 @@ CPrintFoldersProperties::CPrintFoldersProperties(QWidget* pParent)
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(m_pErrorColor, 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Printers with errors"), group), 0, 1, 1, 3);
+    grid->addWidget(new QLabel(tr("Printers with errors"), group), 0, 1, 1, 3);
     grid->addWidget(m_pPrinterColor, 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Printers with more than"), group), 1, 1);
+    grid->addWidget(new QLabel(tr("Printers with more than"), group), 1, 1);
     grid->addWidget(m_pPrinterMax, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("documents"), group), 1, 3);
+    grid->addWidget(new QLabel(tr("documents"), group), 1, 3);
     grid->addWidget(m_pFolderColor, 2, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Folders with more than"), group), 2, 1);
+    grid->addWidget(new QLabel(tr("Folders with more than"), group), 2, 1);
     grid->addWidget(m_pFolderMax, 2, 2);
-    grid->addWidget(new QLabel(QStringLiteral("documents"), group), 2, 3);
+    grid->addWidget(new QLabel(tr("documents"), group), 2, 3);
     grid->setColumnStretch(4, 1);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
@@ -101,7 +102,7 @@ BOOL CPrintFoldersProperties::UpdateData(BOOL bSave)
     int nFolder = 0, nPrinter = 0;
     for (auto [pEdit, pValue] : {std::pair{m_pFolderMax, &nFolder}, {m_pPrinterMax, &nPrinter}}) {
         if (!ParseInteger(pEdit->text(), *pValue)) {
-            AfxMessageBox("Please enter an integer.", MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(ToLocal(tr("Please enter an integer.")), MB_OK | MB_ICONEXCLAMATION);
             pEdit->setFocus();
             pEdit->selectAll();
             return FALSE;
@@ -117,7 +118,7 @@ BOOL CPrintFoldersProperties::UpdateData(BOOL bSave)
 
 int CPrintFoldersProperties::RunColorsSheet(CTolvUISettings& settings, QWidget* pParent)
 {
-    CPropertySheet sheet(QStringLiteral("VazudEvezaz Options"), pParent, PSH_NOAPPLYNOW);
+    CPropertySheet sheet(tr("VazudEvezaz Options"), pParent, PSH_NOAPPLYNOW);
     CPrintFoldersProperties page;
     page.m_crFolderDocMax = settings.crFolderDocMax;
     page.m_crPrinterDocMax = settings.crPrinterDocMax;

@@ -18,32 +18,31 @@ using presslet::settings::WipeSecret;
 
 AskForPasswordDlg::AskForPasswordDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Enter Network Password"));
+    setWindowTitle(tr("Enter Network Password"));
     setObjectName(QStringLiteral("AskForPasswordDlg"));
 
     auto* layout = new QVBoxLayout(this);
-    m_pRefusedText = new QLabel(QStringLiteral("The password was not accepted."));
+    m_pRefusedText = new QLabel(tr("The password was not accepted."));
     m_pRefusedText->setObjectName(QStringLiteral("refusedText"));
     m_pRefusedText->setVisible(false);
     layout->addWidget(m_pRefusedText);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Type your user name and password to access this resource.")));
+    layout->addWidget(new QLabel(tr("Type your user name and password to access this resource.")));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Resource:")), 0, 0);
-    m_pResourceText = new QLabel(QStringLiteral("Unknown"));
+    grid->addWidget(new QLabel(tr("Resource:")), 0, 0);
+    m_pResourceText = new QLabel(tr("Unknown"));
     m_pResourceText->setObjectName(QStringLiteral("control1006"));
     m_pResourceText->setTextFormat(Qt::PlainText);
     grid->addWidget(m_pResourceText, 0, 1);
 
-    auto* userLabel = new QLabel(QStringLiteral("&User name:"));
+    auto* userLabel = new QLabel(tr("&User name:"));
     m_pUserNameEdit = new QLineEdit;
     m_pUserNameEdit->setObjectName(QStringLiteral("control1005"));
     userLabel->setBuddy(m_pUserNameEdit);
     grid->addWidget(userLabel, 1, 0);
     grid->addWidget(m_pUserNameEdit, 1, 1);
 
-    auto* passwordLabel = new QLabel(QStringLiteral("&Password:"));
+    auto* passwordLabel = new QLabel(tr("&Password:"));
     m_pPasswordEdit = new QLineEdit;
     m_pPasswordEdit->setObjectName(QStringLiteral("control1007"));
     m_pPasswordEdit->setEchoMode(QLineEdit::Password);
@@ -55,13 +54,13 @@ AskForPasswordDlg::AskForPasswordDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_pPasswordEdit, 2, 1);
     layout->addLayout(grid);
 
-    m_pSaveBox = new QCheckBox(QStringLiteral("Save Password"));
+    m_pSaveBox = new QCheckBox(tr("Save Password"));
     m_pSaveBox->setObjectName(QStringLiteral("control1072"));
     layout->addWidget(m_pSaveBox);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         FromControls();
         accept();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "net/NetResource.h"
 
+#include <QCoreApplication>
+
 #include <vector>
 
 #include "platform/win32/Kernel.h"
@@ -44,8 +46,8 @@ std::unique_ptr<CNetResource> CNetResource::MakeLocal()
     local->dwType = RESOURCETYPE_ANY;
     local->dwDisplayType = RESOURCEDISPLAYTYPE_NETWORK;
     local->dwUsage = RESOURCEUSAGE_CONTAINER;
-    local->lpComment = "Local Printers";
-    local->lpProvider = "Local";
+    local->lpComment = QT_TRANSLATE_NOOP("NetResource", "Local Printers");
+    local->lpProvider = QT_TRANSLATE_NOOP("NetResource", "Local");
     return local;
 }
 

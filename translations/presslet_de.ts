@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>AskForPasswordDlg</name>
+    <message>
+        <source>Enter Network Password</source>
+        <translation>Netzwerkkennwort eingeben</translation>
+    </message>
+    <message>
+        <source>The password was not accepted.</source>
+        <translation>Das Kennwort wurde nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>Type your user name and password to access this resource.</source>
+        <translation>Geben Sie Benutzernamen und Kennwort ein, um auf diese Ressource zuzugreifen.</translation>
+    </message>
+    <message>
+        <source>Resource:</source>
+        <translation>Ressource:</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>Save Password</source>
+        <translation>Kennwort speichern</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Copyright (C) 2026 Vellomar Software. All rights reserved.
@@ -11,12 +54,43 @@ unless you ask it to.</source>
 Presslet überwacht Druckserver und ihre Warteschlangen; es ändert dort nichts,
 solange Sie es nicht dazu auffordern.</translation>
     </message>
+    <message>
+        <source>About Presslet</source>
+        <translation>Info über Presslet</translation>
+    </message>
+    <message>
+        <source>Presslet - Version %1</source>
+        <translation>Presslet - Version %1</translation>
+    </message>
+    <message>
+        <source>for Linux (Qt %1, %2)</source>
+        <translation>für Linux (Qt %1, %2)</translation>
+    </message>
 </context>
 <context>
     <name>CBaseView</name>
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>CBrowseForPrinterDlg</name>
+    <message>
+        <source>Browse For Printer</source>
+        <translation>Drucker suchen</translation>
+    </message>
+    <message>
+        <source>Select the network printer that you want to create a shortcut to.  Note: Printers are usually attached to computers.</source>
+        <translation>Wählen Sie den Netzwerkdrucker, zu dem eine Verknüpfung erstellt werden soll.  Hinweis: Drucker sind meist an Computer angeschlossen.</translation>
+    </message>
+    <message>
+        <source>Searching the network for printers...</source>
+        <translation>Netzwerk wird nach Druckern durchsucht...</translation>
+    </message>
+    <message>
+        <source>Please select a printer or click cancel</source>
+        <translation>Bitte wählen Sie einen Drucker oder klicken Sie auf „Abbrechen“</translation>
     </message>
 </context>
 <context>
@@ -79,6 +153,33 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CDemoFallbackBar</name>
+    <message>
+        <source>Showing the simulated print network: no CUPS server answered</source>
+        <translation>Das simulierte Drucknetzwerk wird angezeigt: Kein CUPS-Server hat geantwortet</translation>
+    </message>
+    <message>
+        <source>&amp;Retry</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>Ask the CUPS server again; when it answers, Presslet starts again on it</source>
+        <translation>Den CUPS-Server erneut fragen; antwortet er, startet Presslet neu mit ihm</translation>
+    </message>
+    <message>
+        <source>%1; asking again...</source>
+        <translation>%1; erneute Anfrage...</translation>
+    </message>
+    <message>
+        <source>A CUPS server answers now</source>
+        <translation>Ein CUPS-Server antwortet jetzt</translation>
+    </message>
+    <message>
+        <source>%1 (asked again at %2)</source>
+        <translation>%1 (erneut gefragt um %2)</translation>
+    </message>
+</context>
+<context>
     <name>CDocument</name>
     <message>
         <source>The file is not in a format this program reads.</source>
@@ -120,6 +221,159 @@ solange Sie es nicht dazu auffordern.</translation>
         <source>Save As</source>
         <translation>Speichern unter</translation>
     </message>
+    <message>
+        <source>Printer Groups (*.ini)</source>
+        <translation>Druckergruppen (*.ini)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>CDocumentPropertiesDlg</name>
+    <message>
+        <source>Please enter a whole number.</source>
+        <translation>Bitte geben Sie eine ganze Zahl ein.</translation>
+    </message>
+    <message>
+        <source>The document&apos;s properties were not changed.</source>
+        <translation>Die Eigenschaften des Dokuments wurden nicht geändert.</translation>
+    </message>
+    <message>
+        <source>Document Properties</source>
+        <translation>Dokumenteigenschaften</translation>
+    </message>
+    <message>
+        <source>Printer:</source>
+        <translation>Drucker:</translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Pages:</source>
+        <translation>Seiten:</translation>
+    </message>
+    <message>
+        <source>Pages Printed:</source>
+        <translation>Gedruckte Seiten:</translation>
+    </message>
+    <message>
+        <source>Owner:</source>
+        <translation>Besitzer:</translation>
+    </message>
+    <message>
+        <source>Submitted:</source>
+        <translation>Übermittelt:</translation>
+    </message>
+    <message>
+        <source>Datatype:</source>
+        <translation>Datentyp:</translation>
+    </message>
+    <message>
+        <source>Processor:</source>
+        <translation>Druckprozessor:</translation>
+    </message>
+    <message>
+        <source>Driver:</source>
+        <translation>Treiber:</translation>
+    </message>
+    <message>
+        <source>&amp;Notify:</source>
+        <translation>&amp;Benachrichtigen:</translation>
+    </message>
+    <message>
+        <source>P&amp;osition:</source>
+        <translation>P&amp;osition:</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>Niedrigste</translation>
+    </message>
+    <message>
+        <source>Highest</source>
+        <translation>Höchste</translation>
+    </message>
+    <message>
+        <source>Current Priority:</source>
+        <translation>Aktuelle Priorität:</translation>
+    </message>
+    <message>
+        <source>No Time &amp;Restriction</source>
+        <translation>&amp;Keine Zeitbeschränkung</translation>
+    </message>
+    <message>
+        <source>Only &amp;From</source>
+        <translation>Nur &amp;von</translation>
+    </message>
+    <message>
+        <source>&amp;To</source>
+        <translation>&amp;bis</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Byte</translation>
+    </message>
+</context>
+<context>
+    <name>CGeneralOptions</name>
+    <message>
+        <source>You must exit and restart the program for the options to take effect</source>
+        <translation>Die Optionen werden erst wirksam, wenn Sie das Programm beenden und neu starten</translation>
+    </message>
+    <message>
+        <source>Printer Options</source>
+        <translation>Druckeroptionen</translation>
+    </message>
+    <message>
+        <source>Printer Error Gathering</source>
+        <translation>Erfassung von Druckerfehlern</translation>
+    </message>
+    <message>
+        <source>Obtain Realtime Extended Printer Error Information.</source>
+        <translation>Erweiterte Druckerfehlerinformationen in Echtzeit abrufen.</translation>
+    </message>
+    <message>
+        <source>(Selecting this option may slow down this program&apos;s  performance)</source>
+        <translation>(Diese Option kann das Programm  verlangsamen)</translation>
+    </message>
+    <message>
+        <source>Presslet Options</source>
+        <translation>Presslet-Optionen</translation>
+    </message>
+</context>
+<context>
+    <name>CInstallDupPrinterDlg</name>
+    <message>
+        <source>Duplicate Printer Installation</source>
+        <translation>Druckerkopie installieren</translation>
+    </message>
+    <message>
+        <source>How Many Copies</source>
+        <translation>Anzahl der Kopien</translation>
+    </message>
+    <message>
+        <source>Original Name:</source>
+        <translation>Ursprünglicher Name:</translation>
+    </message>
+    <message>
+        <source>New Printer Name:</source>
+        <translation>Neuer Druckername:</translation>
+    </message>
+    <message>
+        <source>New Share Name:</source>
+        <translation>Neuer Freigabename:</translation>
+    </message>
+    <message>
+        <source>Please enter an integer between %1 and %2.</source>
+        <translation>Bitte geben Sie eine ganze Zahl zwischen %1 und %2 ein.</translation>
+    </message>
 </context>
 <context>
     <name>CJobDeletion</name>
@@ -157,6 +411,53 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CJobListModel</name>
+    <message>
+        <source>Document</source>
+        <translation>Dokument</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Besitzer</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Submitted</source>
+        <translation>Übermittelt</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>Priorität</translation>
+    </message>
+    <message>
+        <source>Data Type</source>
+        <translation>Datentyp</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Job #</source>
+        <translation>Auftrag Nr.</translation>
+    </message>
+</context>
+<context>
     <name>CJobListView</name>
     <message>
         <source>Documents</source>
@@ -169,6 +470,78 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Find by document, owner or printer (Ctrl+F)</source>
         <translation>Nach Dokument, Besitzer oder Drucker suchen (Strg+F)</translation>
+    </message>
+    <message>
+        <source>&amp;Unsorted</source>
+        <translation>&amp;Unsortiert</translation>
+    </message>
+    <message>
+        <source>By &amp;Document Name</source>
+        <translation>Nach &amp;Dokumentname</translation>
+    </message>
+    <message>
+        <source>By &amp;Time Submitted</source>
+        <translation>Nach Übermittlungs&amp;zeit</translation>
+    </message>
+    <message>
+        <source>By &amp;Job Number</source>
+        <translation>Nach Auftrags&amp;nummer</translation>
+    </message>
+    <message>
+        <source>By Printer Name</source>
+        <translation>Nach Druckername</translation>
+    </message>
+    <message>
+        <source>By &amp;Status</source>
+        <translation>Nach &amp;Status</translation>
+    </message>
+    <message>
+        <source>By &amp;Page Count</source>
+        <translation>Nach S&amp;eitenzahl</translation>
+    </message>
+    <message>
+        <source>By &amp;Owner</source>
+        <translation>Nach &amp;Besitzer</translation>
+    </message>
+    <message>
+        <source>By Pr&amp;iority</source>
+        <translation>Nach &amp;Priorität</translation>
+    </message>
+    <message>
+        <source>By Si&amp;ze</source>
+        <translation>Nach &amp;Größe</translation>
+    </message>
+    <message>
+        <source>Error Pausing Job, ErrNbr: %d</source>
+        <translation>Fehler beim Anhalten des Auftrags, Fehlernr.: %d</translation>
+    </message>
+    <message>
+        <source>The selected jobs are paused already. Choose Pause again to resume them.</source>
+        <translation>Die ausgewählten Aufträge sind bereits angehalten. Wählen Sie erneut „Anhalten“, um sie fortzusetzen.</translation>
+    </message>
+    <message>
+        <source>P&amp;ause</source>
+        <translation>&amp;Anhalten</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>&amp;Fortsetzen</translation>
+    </message>
+    <message>
+        <source>R&amp;estart</source>
+        <translation>&amp;Neu starten</translation>
+    </message>
+    <message>
+        <source>&amp;Delete	DEL</source>
+        <translation>&amp;Löschen	DEL</translation>
+    </message>
+    <message>
+        <source>Pr&amp;operties...	Alt+Enter</source>
+        <translation>&amp;Eigenschaften...	Alt+Enter</translation>
+    </message>
+    <message>
+        <source>S&amp;ort</source>
+        <translation>S&amp;ortieren</translation>
     </message>
 </context>
 <context>
@@ -199,10 +572,179 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CNetTreeCtrl</name>
+    <message>
+        <source>Add Server...</source>
+        <translation>Server hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Remove Server</source>
+        <translation>Server entfernen</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Add Server</source>
+        <translation>Server hinzufügen</translation>
+    </message>
+    <message>
+        <source>Print server to list (host name or address, with :port when not 631):</source>
+        <translation>Aufzuführender Druckserver (Hostname oder Adresse, mit :Port, wenn nicht 631):</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a server name.</source>
+        <translation>„%1“ ist kein Servername.</translation>
+    </message>
+    <message>
+        <source>Print servers on the network cannot be discovered on this machine.</source>
+        <translation>Druckserver im Netzwerk können auf diesem Rechner nicht gefunden werden.</translation>
+    </message>
+    <message>
+        <source>Print servers on the network cannot be discovered on this machine (%1).</source>
+        <translation>Druckserver im Netzwerk können auf diesem Rechner nicht gefunden werden (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>CPrintFoldersProperties</name>
+    <message>
+        <source>Colors</source>
+        <translation>Farben</translation>
+    </message>
+    <message>
+        <source>Printer and Folder Colors</source>
+        <translation>Farben für Drucker und Ordner</translation>
+    </message>
+    <message>
+        <source>Printers with errors</source>
+        <translation>Drucker mit Fehlern</translation>
+    </message>
+    <message>
+        <source>Printers with more than</source>
+        <translation>Drucker mit mehr als</translation>
+    </message>
+    <message>
+        <source>documents</source>
+        <translation>Dokumenten</translation>
+    </message>
+    <message>
+        <source>Folders with more than</source>
+        <translation>Ordner mit mehr als</translation>
+    </message>
+    <message>
+        <source>Please enter an integer.</source>
+        <translation>Bitte geben Sie eine ganze Zahl ein.</translation>
+    </message>
+    <message>
+        <source>VazudEvezaz Options</source>
+        <translation>VazudEvezaz-Optionen</translation>
+    </message>
+</context>
+<context>
     <name>CPrinterListView</name>
     <message>
         <source>Printer List tabs</source>
         <translation>Registerkarten der Druckerliste</translation>
+    </message>
+    <message>
+        <source>Printer List</source>
+        <translation>Druckerliste</translation>
+    </message>
+    <message>
+        <source>RavedOduvuvi</source>
+        <translation>RavedOduvuvi</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Netzwerk</translation>
+    </message>
+</context>
+<context>
+    <name>CPrinterPropertiesDlg</name>
+    <message>
+        <source>Server Name</source>
+        <translation>Servername</translation>
+    </message>
+    <message>
+        <source>Printer Name</source>
+        <translation>Druckername</translation>
+    </message>
+    <message>
+        <source>Share Name</source>
+        <translation>Freigabename</translation>
+    </message>
+    <message>
+        <source>Port Name</source>
+        <translation>Anschlussname</translation>
+    </message>
+    <message>
+        <source>Driver Name</source>
+        <translation>Treibername</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Separator File</source>
+        <translation>Trennseitendatei</translation>
+    </message>
+    <message>
+        <source>Print Processor</source>
+        <translation>Druckprozessor</translation>
+    </message>
+    <message>
+        <source>Data Type</source>
+        <translation>Datentyp</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>Priorität</translation>
+    </message>
+    <message>
+        <source>Default Priority</source>
+        <translation>Standardpriorität</translation>
+    </message>
+    <message>
+        <source>Start Time</source>
+        <translation>Startzeit</translation>
+    </message>
+    <message>
+        <source>Until Time</source>
+        <translation>Endzeit</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Documents Waiting</source>
+        <translation>Wartende Dokumente</translation>
+    </message>
+    <message>
+        <source>Average Pages Per Minute</source>
+        <translation>Durchschnittliche Seiten pro Minute</translation>
+    </message>
+    <message>
+        <source>Properties for %1</source>
+        <translation>Eigenschaften von %1</translation>
+    </message>
+    <message>
+        <source>Property</source>
+        <translation>Eigenschaft</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Einstellung</translation>
     </message>
 </context>
 <context>
@@ -210,6 +752,45 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Starting</source>
         <translation>Wird gestartet</translation>
+    </message>
+</context>
+<context>
+    <name>CTolvDoc</name>
+    <message>
+        <source>Could not pause %1: %2</source>
+        <translation>%1 konnte nicht angehalten werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not resume %1: %2</source>
+        <translation>%1 konnte nicht fortgesetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not purge %1: %2</source>
+        <translation>Die Druckaufträge von %1 konnten nicht gelöscht werden: %2</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to permanently delete the printer: %s?</source>
+        <translation>Möchten Sie den Drucker %s wirklich endgültig löschen?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to permanently delete the printer: %s?  (Note: This printer has %d current jobs, which will also be deleted)</source>
+        <translation>Möchten Sie den Drucker %s wirklich endgültig löschen?  (Hinweis: Dieser Drucker hat %d aktuelle Aufträge, die ebenfalls gelöscht werden)</translation>
+    </message>
+    <message>
+        <source>The jobs of %1 could not be read: %2 (and of %3 more)</source>
+        <translation>Die Aufträge von %1 konnten nicht gelesen werden: %2 (und von %3 weiteren)</translation>
+    </message>
+    <message>
+        <source>The jobs of %1 could not be read: %2</source>
+        <translation>Die Aufträge von %1 konnten nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Local Printers</source>
+        <translation>Lokale Drucker</translation>
+    </message>
+    <message>
+        <source>Initializing Printer: %1</source>
+        <translation>Drucker wird initialisiert: %1</translation>
     </message>
 </context>
 <context>
@@ -268,6 +849,17 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CWaitDialog</name>
+    <message>
+        <source>Please wait</source>
+        <translation>Bitte warten</translation>
+    </message>
+    <message>
+        <source>Searching the network for printers...</source>
+        <translation>Netzwerk wird nach Druckern durchsucht...</translation>
+    </message>
+</context>
+<context>
     <name>CWaitWindow</name>
     <message>
         <source>Please wait</source>
@@ -276,6 +868,140 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Please wait...</source>
         <translation>Bitte warten...</translation>
+    </message>
+</context>
+<context>
+    <name>CWatchTreeModel</name>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Documents</source>
+        <translation>Dokumente</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>Kommentare</translation>
+    </message>
+    <message>
+        <source>Unavailable</source>
+        <translation>Nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>RavedOduvuvi</source>
+        <translation>RavedOduvuvi</translation>
+    </message>
+</context>
+<context>
+    <name>CWatchTreeView</name>
+    <message>
+        <source>S&amp;ort</source>
+        <translation>S&amp;ortieren</translation>
+    </message>
+    <message>
+        <source>&amp;Unsorted</source>
+        <translation>&amp;Unsortiert</translation>
+    </message>
+    <message>
+        <source>By Printer Name</source>
+        <translation>Nach Druckername</translation>
+    </message>
+    <message>
+        <source>By &amp;Document Count</source>
+        <translation>Nach &amp;Dokumentanzahl</translation>
+    </message>
+    <message>
+        <source>By &amp;Status</source>
+        <translation>Nach &amp;Status</translation>
+    </message>
+    <message>
+        <source>&amp;Show Server Names</source>
+        <translation>&amp;Servernamen anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Customize Colors...</source>
+        <translation>&amp;Farben anpassen...</translation>
+    </message>
+    <message>
+        <source>&amp;New Folder</source>
+        <translation>&amp;Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>&amp;Add Printer To Folder...	INS</source>
+        <translation>&amp;Drucker zum Ordner hinzufügen...	INS</translation>
+    </message>
+    <message>
+        <source>&amp;Rename...	F2</source>
+        <translation>&amp;Umbenennen...	F2</translation>
+    </message>
+    <message>
+        <source>&amp;Delete	DEL</source>
+        <translation>&amp;Löschen	DEL</translation>
+    </message>
+    <message>
+        <source>&amp;Remove Printer From Folder	DEL</source>
+        <translation>Drucker aus Ordner &amp;entfernen	DEL</translation>
+    </message>
+    <message>
+        <source>&amp;Pause Printing</source>
+        <translation>Drucken &amp;anhalten</translation>
+    </message>
+    <message>
+        <source>Set &amp;as Default</source>
+        <translation>Als &amp;Standard festlegen</translation>
+    </message>
+    <message>
+        <source>P&amp;urge Print Documents</source>
+        <translation>Druckaufträge &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Install Copy of this Printer</source>
+        <translation>Kopie dieses Druckers installieren</translation>
+    </message>
+    <message>
+        <source>&amp;Uninstall Printer</source>
+        <translation>Drucker &amp;deinstallieren</translation>
+    </message>
+    <message>
+        <source>D&amp;ocument Defaults...</source>
+        <translation>D&amp;okumentstandards...</translation>
+    </message>
+    <message>
+        <source>&amp;Properties...	ALT+Enter</source>
+        <translation>&amp;Eigenschaften...	ALT+Enter</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the folder %1?</source>
+        <translation>Möchten Sie den Ordner %1 wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Remove Folder?</source>
+        <translation>Ordner entfernen?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the shortcut to &quot;%1&quot; from this group?</source>
+        <translation>Möchten Sie die Verknüpfung zu „%1“ wirklich aus dieser Gruppe löschen?</translation>
+    </message>
+    <message>
+        <source>Remove Printer Shortcut?</source>
+        <translation>Druckerverknüpfung entfernen?</translation>
+    </message>
+    <message>
+        <source>Adding and initializing printers...</source>
+        <translation>Drucker werden hinzugefügt und initialisiert...</translation>
+    </message>
+    <message>
+        <source>Application load time = %1</source>
+        <translation>Ladezeit des Programms = %1</translation>
+    </message>
+    <message>
+        <source>Sorting Printers...</source>
+        <translation>Drucker werden sortiert...</translation>
     </message>
 </context>
 <context>
@@ -778,6 +1504,39 @@ Aufträge suchen</translation>
     </message>
 </context>
 <context>
+    <name>NetResource</name>
+    <message>
+        <source>Local Printers</source>
+        <translation>Lokale Drucker</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Lokal</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkBrowseView</name>
+    <message>
+        <source>&amp;Server Properties...</source>
+        <translation>Server&amp;eigenschaften...</translation>
+    </message>
+    <message>
+        <source>&amp;Add Printer...</source>
+        <translation>Drucker &amp;hinzufügen...</translation>
+    </message>
+    <message>
+        <source>No print server is listed here. To name one, choose Add Server... in the File menu, or right-click here.</source>
+        <translation>Hier ist kein Druckserver aufgeführt. Um einen anzugeben, wählen Sie im Menü „Datei“ den Befehl „Server hinzufügen...“ oder klicken Sie hier mit der rechten Maustaste.</translation>
+    </message>
+</context>
+<context>
+    <name>ReasonText</name>
+    <message>
+        <source>Error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+</context>
+<context>
     <name>SECFrameWnd</name>
     <message>
         <source>Progress</source>
@@ -805,10 +1564,160 @@ Aufträge suchen</translation>
     </message>
 </context>
 <context>
+    <name>StatusText</name>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Deleting</source>
+        <translation>Wird gelöscht</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>Gelöscht</translation>
+    </message>
+    <message>
+        <source>User Intervention Required</source>
+        <translation>Benutzereingriff erforderlich</translation>
+    </message>
+    <message>
+        <source>Spooling</source>
+        <translation>Spoolvorgang</translation>
+    </message>
+    <message>
+        <source>Printing</source>
+        <translation>Druckt</translation>
+    </message>
+    <message>
+        <source>Printed</source>
+        <translation>Gedruckt</translation>
+    </message>
+    <message>
+        <source>Paper Out</source>
+        <translation>Kein Papier</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Restarting</source>
+        <translation>Wird neu gestartet</translation>
+    </message>
+    <message>
+        <source>Pending Deletion</source>
+        <translation>Löschen ausstehend</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Beschäftigt</translation>
+    </message>
+    <message>
+        <source>Door open</source>
+        <translation>Klappe offen</translation>
+    </message>
+    <message>
+        <source>Initializing</source>
+        <translation>Wird initialisiert</translation>
+    </message>
+    <message>
+        <source>IO Active</source>
+        <translation>E/A aktiv</translation>
+    </message>
+    <message>
+        <source>Manual Feed</source>
+        <translation>Manuelle Zufuhr</translation>
+    </message>
+    <message>
+        <source>No Toner</source>
+        <translation>Kein Toner</translation>
+    </message>
+    <message>
+        <source>Not Available</source>
+        <translation>Nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Kein Speicher</translation>
+    </message>
+    <message>
+        <source>Output bin full</source>
+        <translation>Ausgabefach voll</translation>
+    </message>
+    <message>
+        <source>Page punt</source>
+        <translation>Seitenfehler</translation>
+    </message>
+    <message>
+        <source>Paper Jam</source>
+        <translation>Papierstau</translation>
+    </message>
+    <message>
+        <source>Paper out</source>
+        <translation>Kein Papier</translation>
+    </message>
+    <message>
+        <source>Paper problem</source>
+        <translation>Papierproblem</translation>
+    </message>
+    <message>
+        <source>Processing</source>
+        <translation>Wird verarbeitet</translation>
+    </message>
+    <message>
+        <source>Toner Low</source>
+        <translation>Wenig Toner</translation>
+    </message>
+    <message>
+        <source>User Intervention</source>
+        <translation>Benutzereingriff</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>Warming up</source>
+        <translation>Aufwärmphase</translation>
+    </message>
+    <message>
+        <source>Redirected</source>
+        <translation>Umgeleitet</translation>
+    </message>
+    <message>
+        <source>&lt;Unable to connect&gt;</source>
+        <translation>&lt;Keine Verbindung möglich&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;Opening&gt;</source>
+        <translation>&lt;Wird geöffnet&gt;</translation>
+    </message>
+</context>
+<context>
     <name>presslet::framework::CWaitWindow</name>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CServerPage</name>
+    <message>
+        <source>Server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the print server the new printer is added to.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This computer</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -15,15 +15,14 @@
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDlg"));
-    setWindowTitle(QStringLiteral("About Presslet"));
+    setWindowTitle(tr("About Presslet"));
     auto* grid = new QGridLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(ProgramIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     grid->addWidget(icon, 0, 0, 4, 1);
     auto* name = new QLabel(
-        QStringLiteral("Presslet - Version %1").arg(QLatin1String(presslet::identity::kVersion)),
-        this);
+        tr("Presslet - Version %1").arg(QLatin1String(presslet::identity::kVersion)), this);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
@@ -45,6 +44,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
 QString CAboutDlg::PlatformLine()
 {
-    return QStringLiteral("for Linux (Qt %1, %2)")
+    return tr("for Linux (Qt %1, %2)")
         .arg(QString::fromLatin1(qVersion()), QGuiApplication::platformName());
 }

@@ -10,7 +10,7 @@
 
 const char* CDemoFallbackBar::Text()
 {
-    return "Showing the simulated print network: no CUPS server answered";
+    return QT_TR_NOOP("Showing the simulated print network: no CUPS server answered");
 }
 
 CDemoFallbackBar::CDemoFallbackBar(std::function<bool()> probe, QWidget* parent)
@@ -29,12 +29,12 @@ CDemoFallbackBar::CDemoFallbackBar(std::function<bool()> probe, QWidget* parent)
     auto* icon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
-    m_pLabel = new QLabel(QString::fromLatin1(Text()), this);
+    m_pLabel = new QLabel(tr(Text()), this);
     m_pLabel->setForegroundRole(QPalette::ToolTipText);
     m_pLabel->setWordWrap(true);
-    m_pRetry = new QPushButton(QStringLiteral("&Retry"), this);
-    m_pRetry->setToolTip(QStringLiteral("Ask the CUPS server again; when it answers, "
-                                        "Presslet starts again on it"));
+    m_pRetry = new QPushButton(tr("&Retry"), this);
+    m_pRetry->setToolTip(
+        tr("Ask the CUPS server again; when it answers, Presslet starts again on it"));
     layout->addWidget(icon);
     layout->addWidget(m_pLabel, 1);
     layout->addWidget(m_pRetry);
@@ -52,7 +52,7 @@ void CDemoFallbackBar::Retry()
     if (m_probe.joinable() || !m_fnProbe)
         return;
     m_pRetry->setEnabled(false);
-    m_pLabel->setText(QString::fromLatin1(Text()) + QStringLiteral("; asking again..."));
+    m_pLabel->setText(tr("%1; asking again...").arg(tr(Text())));
     QPointer<CDemoFallbackBar> self(this);
     m_probe = std::thread([this, self] {
         const bool bAnswered = m_fnProbe();
@@ -74,11 +74,11 @@ void CDemoFallbackBar::OnAnswer(bool bAnswered)
         m_probe.join();
     m_pRetry->setEnabled(true);
     if (bAnswered) {
-        m_pLabel->setText(QStringLiteral("A CUPS server answers now"));
+        m_pLabel->setText(tr("A CUPS server answers now"));
         emit CupsAnswered();
         return;
     }
-    m_pLabel->setText(QString::fromLatin1(Text()) +
-                      QStringLiteral(" (asked again at %1)")
-                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    m_pLabel->setText(
+        tr("%1 (asked again at %2)")
+            .arg(tr(Text()), QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }

@@ -34,7 +34,7 @@ public:
 CPrinterListView::CPrinterListView(CDocument* pDoc, QWidget* parent) : CBaseView(parent)
 {
     setObjectName(QStringLiteral("PrinterListView"));
-    SetTitle(QStringLiteral("Printer List"));
+    SetTitle(tr("Printer List"));
     if (pDoc != nullptr)
         pDoc->AddView(this);
     m_pTabs = new QTabWidget(this);
@@ -55,10 +55,8 @@ CPrinterListView::CPrinterListView(CDocument* pDoc, QWidget* parent) : CBaseView
     m_pTabs->tabBar()->setStyle(tabStyle);
     m_pTabs->tabBar()->setUsesScrollButtons(false);
     m_pTabs->tabBar()->setElideMode(Qt::ElideRight);
-    m_pTabs->addTab(m_pTree, images::PrinterImage(images::IMG_FOLDER),
-                    QStringLiteral("RavedOduvuvi"));
-    m_pTabs->addTab(m_pNetwork, images::PrinterImage(images::IMG_NETWORK),
-                    QStringLiteral("Network"));
+    m_pTabs->addTab(m_pTree, images::PrinterImage(images::IMG_FOLDER), tr("RavedOduvuvi"));
+    m_pTabs->addTab(m_pNetwork, images::PrinterImage(images::IMG_NETWORK), tr("Network"));
     m_pTabs->setCurrentIndex(0);
     // Screen readers name each view after its tab.
     m_pTabs->setAccessibleName(tr("Printer List tabs"));

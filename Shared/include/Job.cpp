@@ -19,17 +19,17 @@ namespace {
 
 // The order is the order of the status line.
 const StatusBitText kJobStatusTexts[] = {
-    {JOB_STATUS_PAUSED, "Paused"},
-    {JOB_STATUS_DELETING, "Deleting"},
-    {JOB_STATUS_DELETED, "Deleted"},
-    {JOB_STATUS_USER_INTERVENTION, "User Intervention Required"},
-    {JOB_STATUS_SPOOLING, "Spooling"},
-    {JOB_STATUS_PRINTING, "Printing"},
-    {JOB_STATUS_PRINTED, "Printed"},
-    {JOB_STATUS_PAPEROUT, "Paper Out"},
-    {JOB_STATUS_OFFLINE, "Offline"},
-    {JOB_STATUS_ERROR, "Error"},
-    {JOB_STATUS_RESTART, "Restarting"},
+    {JOB_STATUS_PAUSED, PRESSLET_TEXT_NOOP("StatusText", "Paused")},
+    {JOB_STATUS_DELETING, PRESSLET_TEXT_NOOP("StatusText", "Deleting")},
+    {JOB_STATUS_DELETED, PRESSLET_TEXT_NOOP("StatusText", "Deleted")},
+    {JOB_STATUS_USER_INTERVENTION, PRESSLET_TEXT_NOOP("StatusText", "User Intervention Required")},
+    {JOB_STATUS_SPOOLING, PRESSLET_TEXT_NOOP("StatusText", "Spooling")},
+    {JOB_STATUS_PRINTING, PRESSLET_TEXT_NOOP("StatusText", "Printing")},
+    {JOB_STATUS_PRINTED, PRESSLET_TEXT_NOOP("StatusText", "Printed")},
+    {JOB_STATUS_PAPEROUT, PRESSLET_TEXT_NOOP("StatusText", "Paper Out")},
+    {JOB_STATUS_OFFLINE, PRESSLET_TEXT_NOOP("StatusText", "Offline")},
+    {JOB_STATUS_ERROR, PRESSLET_TEXT_NOOP("StatusText", "Error")},
+    {JOB_STATUS_RESTART, PRESSLET_TEXT_NOOP("StatusText", "Restarting")},
 };
 
 // The strings a job record owns.
@@ -257,10 +257,10 @@ BOOL CJob::Restart()
     return SetJobA(m_printer.m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_RESTART);
 }
 
-std::string CJob::GetStatusText() const
+std::string CJob::GetStatusText(StatusTextFn fn) const
 {
     std::string line;
-    AppendStatusTexts(line, m_pi2.Status, kJobStatusTexts);
+    AppendStatusTexts(line, m_pi2.Status, kJobStatusTexts, fn);
     return line;
 }
 

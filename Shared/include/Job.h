@@ -34,7 +34,8 @@ public:
     BOOL Cancel();
     BOOL Restart();
 
-    std::string GetStatusText() const;
+    // The status line; fn translates its words (none: English).
+    std::string GetStatusText(StatusTextFn fn = nullptr) const;
     // Local time as "hh:mm:ss - mm/dd/yy"; empty when the time is unusable.
     std::string GetSubmittedText() const;
 

@@ -215,7 +215,8 @@ BOOL CDocument::DoSave(const std::string& path, BOOL bReplace)
         if (!ext.empty() && name.size() > ext.size() &&
             name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
             name.resize(name.size() - ext.size());
-        if (!AfxGetUserPrompt().AskSaveAsPath(name, GetDocString(filterName), ext, target))
+        if (!AfxGetUserPrompt().AskSaveAsPath(
+                name, LocalTr("CDocument", GetDocString(filterName).c_str()), ext, target))
             return FALSE;
         // A name typed without an extension gets the document's.
         size_t slash = target.find_last_of('/');

@@ -31,3 +31,10 @@ inline std::string LocalTr(const char* context, const char* source,
 {
     return ToLocal(QCoreApplication::translate(context, source, disambiguation, n));
 }
+
+// The words of a printer's or job's status line (the tables marked with
+// PRESSLET_TEXT_NOOP), for CPrinter::GetStatusText and CJob::GetStatusText.
+inline std::string TranslateStatusText(const char* source)
+{
+    return LocalTr("StatusText", source);
+}

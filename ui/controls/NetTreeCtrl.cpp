@@ -260,10 +260,10 @@ void CNetTreeCtrl::EnableServerMenu()
 QMenu* CNetTreeCtrl::MakeServerMenu(CNetResource* node)
 {
     auto* menu = new QMenu(this);
-    QAction* add = menu->addAction(QStringLiteral("Add Server..."));
-    QAction* remove = menu->addAction(QStringLiteral("Remove Server"));
+    QAction* add = menu->addAction(tr("Add Server..."));
+    QAction* remove = menu->addAction(tr("Remove Server"));
     menu->addSeparator();
-    QAction* refresh = menu->addAction(QStringLiteral("Refresh"));
+    QAction* refresh = menu->addAction(tr("Refresh"));
     add->setEnabled(NamedServersOffered());
     remove->setEnabled(NamedServersOffered() && IsNamedServer(node));
     // Queued: the menu is gone before the tree is filled again.
@@ -299,8 +299,8 @@ bool CNetTreeCtrl::AddServer()
 {
     bool ok = false;
     const QString name = QInputDialog::getText(
-        this, QStringLiteral("Add Server"),
-        QStringLiteral("Print server to list (host name or address, with :port when not 631):"),
+        this, tr("Add Server"),
+        tr("Print server to list (host name or address, with :port when not 631):"),
         QLineEdit::Normal, QString(), &ok);
     return ok && AddServer(name);
 }
@@ -310,8 +310,7 @@ bool CNetTreeCtrl::AddServer(const QString& name)
     const std::string server = name.trimmed().toStdString();
     const DWORD e = presslet::win32::AddNamedServer(server);
     if (e == ERROR_INVALID_NAME) {
-        QMessageBox::warning(this, QStringLiteral("Add Server"),
-                             QStringLiteral("\"%1\" is not a server name.").arg(name));
+        QMessageBox::warning(this, tr("Add Server"), tr("\"%1\" is not a server name.").arg(name));
         return false;
     }
     if (e != ERROR_SUCCESS && e != ERROR_ALREADY_EXISTS)
@@ -350,10 +349,11 @@ QStringList CNetTreeCtrl::HintLines() const
     std::string why;
     if (auto* backend = presslet::spooler::ActiveBackend();
         backend != nullptr && !backend->DiscoversServers(&why)) {
-        QString line =
-            QStringLiteral("Print servers on the network cannot be discovered on this machine");
-        line += why.empty() ? QStringLiteral(".")
-                            : QStringLiteral(" (%1).").arg(QString::fromStdString(why));
+        const QString line =
+            why.empty()
+                ? tr("Print servers on the network cannot be discovered on this machine.")
+                : tr("Print servers on the network cannot be discovered on this machine (%1).")
+                      .arg(QCoreApplication::translate("DiscoveryReason", why.c_str()));
         lines << line;
     }
     bool bEmptyNetwork = false;

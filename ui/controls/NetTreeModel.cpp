@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/controls/NetTreeModel.h"
 
+#include <QCoreApplication>
 #include <QFont>
 
 #include <algorithm>
@@ -204,12 +205,16 @@ QVariant CNetTreeModel::data(const QModelIndex& index, int role) const
     if (!node)
         return {};
     switch (role) {
+    // The platform layer's own names and comments are marked in the
+    // "NetResource" context; names from the network pass unchanged.
     case Qt::DisplayRole:
-        return QString::fromStdString(node->DisplayText());
+        return QCoreApplication::translate("NetResource", node->DisplayText().c_str());
     case Qt::DecorationRole:
         return m_images ? QVariant(m_images(node->ImageIndex())) : QVariant();
     case Qt::ToolTipRole:
-        return node->lpComment ? QVariant(QString::fromStdString(*node->lpComment)) : QVariant();
+        return node->lpComment
+                   ? QVariant(QCoreApplication::translate("NetResource", node->lpComment->c_str()))
+                   : QVariant();
     case Qt::CheckStateRole:
         if (!m_bCheckBoxes)
             return {};

@@ -61,11 +61,11 @@ CWaitDialog::CWaitDialog(QWidget* parent)
     : CWaitWindow(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("WaitDialog"));
-    setWindowTitle(QStringLiteral("Please wait"));
+    setWindowTitle(tr("Please wait"));
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_pAnimation = new CWaitAnimation(this);
     m_pAnimation->setObjectName(QString::number(IDC_ANIMATE));
-    m_pText = new QLabel(QStringLiteral("Searching the network for printers..."), this);
+    m_pText = new QLabel(tr("Searching the network for printers..."), this);
     m_pText->setObjectName(QString::number(IDC_MESSAGE));
     m_pText->setMinimumWidth(240);
     m_pText->setWordWrap(true);

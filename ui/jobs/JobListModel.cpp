@@ -10,10 +10,15 @@
 #include <utility>
 
 #include "notify/JobChangeLogMgr.h"
+#include "platform/framework/LocalText.h"
 
 const char* const CJobListModel::kHeadings[kColumns] = {
-    "Document",  "Printer",  "Status",    "Pages",    "Owner", "Size",
-    "Submitted", "Priority", "Data Type", "Position", "Job #"};
+    QT_TRANSLATE_NOOP("CJobListModel", "Document"),  QT_TRANSLATE_NOOP("CJobListModel", "Printer"),
+    QT_TRANSLATE_NOOP("CJobListModel", "Status"),    QT_TRANSLATE_NOOP("CJobListModel", "Pages"),
+    QT_TRANSLATE_NOOP("CJobListModel", "Owner"),     QT_TRANSLATE_NOOP("CJobListModel", "Size"),
+    QT_TRANSLATE_NOOP("CJobListModel", "Submitted"), QT_TRANSLATE_NOOP("CJobListModel", "Priority"),
+    QT_TRANSLATE_NOOP("CJobListModel", "Data Type"), QT_TRANSLATE_NOOP("CJobListModel", "Position"),
+    QT_TRANSLATE_NOOP("CJobListModel", "Job #")};
 
 namespace {
 
@@ -244,7 +249,7 @@ std::string CJobListModel::CellText(const CJob& job, int column)
     case COL_PRINTER:
         return text(ji.pPrinterName);
     case COL_STATUS:
-        return job.GetStatusText();
+        return job.GetStatusText(&TranslateStatusText);
     case COL_PAGES:
         return number(ji.TotalPages);
     case COL_OWNER:
@@ -315,7 +320,7 @@ QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(kHeadings[section]);
+        return QCoreApplication::translate("CJobListModel", kHeadings[section]);
     if (role == Qt::TextAlignmentRole)
         return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
     return {};
@@ -337,7 +342,8 @@ int CJobListModel::Compare(const CJob& a0, const CJob& b0, DWORD dwCriterion, bo
     case 5: {
         const CJob& ja = bReverse ? b0 : a0;
         const CJob& jb = bReverse ? a0 : b0;
-        return CompareText(jb.GetStatusText().c_str(), ja.GetStatusText().c_str());
+        return CompareText(jb.GetStatusText(&TranslateStatusText).c_str(),
+                           ja.GetStatusText(&TranslateStatusText).c_str());
     }
     case 6:
         return CompareNumber(a.TotalPages, b.TotalPages);
@@ -608,7 +614,7 @@ void CJobListModel::SortRows()
             std::vector<std::pair<std::string, CJob*>> keyed;
             keyed.reserve(jobs.size());
             for (CJob* p : jobs)
-                keyed.emplace_back(p->GetStatusText(), p);
+                keyed.emplace_back(p->GetStatusText(&TranslateStatusText), p);
             const bool bReverse = m_bReverse;
             std::stable_sort(keyed.begin(), keyed.end(), [bReverse](const auto& x, const auto& y) {
                 return (bReverse ? CompareText(x.first.c_str(), y.first.c_str())

@@ -19,6 +19,7 @@
 #include "app/TolvDoc.h"
 #include "dialogs/DocumentPropertiesDlg.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
@@ -32,8 +33,16 @@
 const int CJobListView::kDefaultWidths[kColumns] = {150, 135, 50, 45, 65, 35, 95, 0, 0, 0, 35};
 const int CJobListView::kHeaderCriteria[kColumns] = {1, 4, 5, 6, 7, 9, 2, 8, -1, -1, 3};
 const char* const CJobListView::kSortTexts[10] = {
-    "&Unsorted",  "By &Document Name", "By &Time Submitted", "By &Job Number", "By Printer Name",
-    "By &Status", "By &Page Count",    "By &Owner",          "By Pr&iority",   "By Si&ze"};
+    QT_TRANSLATE_NOOP("CJobListView", "&Unsorted"),
+    QT_TRANSLATE_NOOP("CJobListView", "By &Document Name"),
+    QT_TRANSLATE_NOOP("CJobListView", "By &Time Submitted"),
+    QT_TRANSLATE_NOOP("CJobListView", "By &Job Number"),
+    QT_TRANSLATE_NOOP("CJobListView", "By Printer Name"),
+    QT_TRANSLATE_NOOP("CJobListView", "By &Status"),
+    QT_TRANSLATE_NOOP("CJobListView", "By &Page Count"),
+    QT_TRANSLATE_NOOP("CJobListView", "By &Owner"),
+    QT_TRANSLATE_NOOP("CJobListView", "By Pr&iority"),
+    QT_TRANSLATE_NOOP("CJobListView", "By Si&ze")};
 const char* const CJobListView::kSettingsKey = "Software\\Vellomar Software\\Presslet\\UI Settings";
 
 bool CJobListView::s_bReverseSort = false;
@@ -242,7 +251,7 @@ void CJobListView::FitDefaultWidths()
     typical[CJobListModel::COL_DOCUMENT] = {QStringLiteral("Quarterly report 2024.pdf")};
     typical[CJobListModel::COL_PRINTER] = {QStringLiteral("\\\\print-server\\Laser-2")};
     for (const char* s : kStatuses)
-        typical[CJobListModel::COL_STATUS].push_back(QString::fromLatin1(s));
+        typical[CJobListModel::COL_STATUS].push_back(QCoreApplication::translate("StatusText", s));
     typical[CJobListModel::COL_PAGES] = {QStringLiteral("9999")};
     typical[CJobListModel::COL_OWNER] = {QStringLiteral("Administrator")};
     for (DWORD size : {1023u, 1048575u, 999u << 20})
@@ -452,14 +461,17 @@ void CJobListView::OnPause()
             continue;
         ++nPausing;
         if (!p->Pause()) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Error Pausing Job, ErrNbr: %d",
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          LocalTr("CJobListView", "Error Pausing Job, ErrNbr: %d").c_str(),
                           static_cast<int>(GetLastError()));
             AfxMessageBox(text);
         }
     }
     if (nPausing == 0)
-        AfxMessageBox("The selected jobs are paused already. Choose Pause again to resume them.");
+        AfxMessageBox(LocalTr("CJobListView",
+                              "The selected jobs are paused already. Choose Pause again to "
+                              "resume them."));
 }
 
 void CJobListView::OnUpdatePause(CCmdUI* pCmdUI)
@@ -623,7 +635,7 @@ std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
     auto pMenu = std::make_unique<QMenu>(this);
     const size_t nSelected = SelectedJobs().size();
     auto add = [&](QMenu* pTo, UINT nID, const char* text) {
-        QAction* pAction = pTo->addAction(QString::fromLatin1(text));
+        QAction* pAction = pTo->addAction(tr(text));
         pAction->setData(nID);
         connect(pAction, &QAction::triggered, this, [this, nID] { OnCmdMsg(nID, nullptr); });
         CCmdUI ui(nID, TRUE, 0);
@@ -635,16 +647,17 @@ std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
         pAction->setEnabled(nSelected > 0);
         return pAction;
     };
-    add(pMenu.get(), ID_DOCUMENT_PAUSE, "P&ause");
-    add(pMenu.get(), ID_DOCUMENT_RESUME, "&Resume");
-    add(pMenu.get(), ID_DOCUMENT_RESTART, "R&estart");
-    add(pMenu.get(), ID_DOCUMENT_DELETE, "&Delete\tDEL");
+    add(pMenu.get(), ID_DOCUMENT_PAUSE, QT_TRANSLATE_NOOP("CJobListView", "P&ause"));
+    add(pMenu.get(), ID_DOCUMENT_RESUME, QT_TRANSLATE_NOOP("CJobListView", "&Resume"));
+    add(pMenu.get(), ID_DOCUMENT_RESTART, QT_TRANSLATE_NOOP("CJobListView", "R&estart"));
+    add(pMenu.get(), ID_DOCUMENT_DELETE, QT_TRANSLATE_NOOP("CJobListView", "&Delete\tDEL"));
     pMenu->addSeparator();
-    QAction* pProps = add(pMenu.get(), ID_DOCUMENT_PROPERTIES, "Pr&operties...\tAlt+Enter");
+    QAction* pProps = add(pMenu.get(), ID_DOCUMENT_PROPERTIES,
+                          QT_TRANSLATE_NOOP("CJobListView", "Pr&operties...\tAlt+Enter"));
     if (nSelected > 1)
         pProps->setEnabled(false);
     pMenu->addSeparator();
-    QMenu* pSort = pMenu->addMenu(QStringLiteral("S&ort"));
+    QMenu* pSort = pMenu->addMenu(tr("S&ort"));
     pSort->menuAction()->setEnabled(nSelected > 0);
     for (UINT id = ID_SORT_UNSORTED; id <= ID_SORT_LAST; ++id) {
         QAction* pAction = add(pSort, id, kSortTexts[id - ID_SORT_UNSORTED]);

@@ -24,8 +24,8 @@ NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget
             {tr("&Add Printer..."),
              [doc](const std::string& server) { doc->AddPrinterOn(server); }},
         });
-    m_pTree->SetEmptyHint(QStringLiteral("No print server is listed here. To name one, choose "
-                                         "Add Server... in the File menu, or right-click here."));
+    m_pTree->SetEmptyHint(tr("No print server is listed here. To name one, choose "
+                             "Add Server... in the File menu, or right-click here."));
     // The selection stays visible when the tree loses the focus.
     QPalette pal = m_pTree->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,

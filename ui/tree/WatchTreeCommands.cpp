@@ -14,6 +14,7 @@
 #include "dialogs/BrowseForPrinterDlg.h"
 #include "dialogs/InstallDupPrinterDlg.h"
 #include "dialogs/PrintFoldersProperties.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "settings/UISettings.h"
 #include "ui/controls/MenuSpawn.h"
@@ -34,28 +35,29 @@ constexpr UINT ID_CUSTOMIZE_COLORS = 32898;
 constexpr UINT ID_SHOW_LOAD_TIME = 32903;
 
 // String resource 32802.
-constexpr const char* kNewFolderBase = "New Folder";
+constexpr const char* kNewFolderBase = QT_TRANSLATE_NOOP("CMainFrame", "New Folder");
 
 enum { POPUP_WHITESPACE = 0, POPUP_FOLDER = 1, POPUP_PRINTER = 2 };
 
 QAction* AddItem(QMenu* menu, UINT nID, const char* text)
 {
-    QAction* a = menu->addAction(QString::fromLatin1(text));
+    QAction* a = menu->addAction(QCoreApplication::translate("CWatchTreeView", text));
     a->setData(nID);
     return a;
 }
 
 void AddSortAndOptions(QMenu* menu)
 {
-    QMenu* sort = menu->addMenu(QStringLiteral("S&ort"));
-    AddItem(sort, 32880, "&Unsorted");
-    AddItem(sort, 32881, "By Printer Name");
-    AddItem(sort, 32883, "By &Document Count");
-    AddItem(sort, 32882, "By &Status");
+    QMenu* sort = menu->addMenu(QCoreApplication::translate("CWatchTreeView", "S&ort"));
+    AddItem(sort, 32880, QT_TRANSLATE_NOOP("CWatchTreeView", "&Unsorted"));
+    AddItem(sort, 32881, QT_TRANSLATE_NOOP("CWatchTreeView", "By Printer Name"));
+    AddItem(sort, 32883, QT_TRANSLATE_NOOP("CWatchTreeView", "By &Document Count"));
+    AddItem(sort, 32882, QT_TRANSLATE_NOOP("CWatchTreeView", "By &Status"));
     for (QAction* a : sort->actions())
         a->setCheckable(true);
-    AddItem(menu, ID_SHOW_SERVER_NAMES, "&Show Server Names")->setCheckable(true);
-    AddItem(menu, ID_CUSTOMIZE_COLORS, "&Customize Colors...");
+    AddItem(menu, ID_SHOW_SERVER_NAMES, QT_TRANSLATE_NOOP("CWatchTreeView", "&Show Server Names"))
+        ->setCheckable(true);
+    AddItem(menu, ID_CUSTOMIZE_COLORS, QT_TRANSLATE_NOOP("CWatchTreeView", "&Customize Colors..."));
 }
 
 std::vector<QAction*> AllActions(QMenu* menu)
@@ -133,32 +135,44 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
     switch (nPopup) {
     case POPUP_FOLDER:
         menu->setObjectName(QStringLiteral("OnAFolder"));
-        AddItem(menu.get(), ID_NEW_FOLDER, "&New Folder");
-        AddItem(menu.get(), ID_ADD_PRINTER_TO_FOLDER, "&Add Printer To Folder...\tINS");
+        AddItem(menu.get(), ID_NEW_FOLDER, QT_TRANSLATE_NOOP("CWatchTreeView", "&New Folder"));
+        AddItem(menu.get(), ID_ADD_PRINTER_TO_FOLDER,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "&Add Printer To Folder...\tINS"));
         menu->addSeparator();
-        AddItem(menu.get(), ID_RENAME_FOLDER, "&Rename...\tF2");
-        AddItem(menu.get(), ID_DELETE, "&Delete\tDEL");
+        AddItem(menu.get(), ID_RENAME_FOLDER,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "&Rename...\tF2"));
+        AddItem(menu.get(), ID_DELETE, QT_TRANSLATE_NOOP("CWatchTreeView", "&Delete\tDEL"));
         menu->addSeparator();
         break;
     case POPUP_PRINTER:
         menu->setObjectName(QStringLiteral("OnAPrinter"));
-        AddItem(menu.get(), ID_DELETE, "&Remove Printer From Folder\tDEL");
+        AddItem(menu.get(), ID_DELETE,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "&Remove Printer From Folder\tDEL"));
         menu->addSeparator();
-        AddItem(menu.get(), ID_PRINTER_PAUSE, "&Pause Printing")->setCheckable(true);
-        AddItem(menu.get(), ID_PRINTER_SET_DEFAULT, "Set &as Default")->setCheckable(true);
+        AddItem(menu.get(), ID_PRINTER_PAUSE,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "&Pause Printing"))
+            ->setCheckable(true);
+        AddItem(menu.get(), ID_PRINTER_SET_DEFAULT,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "Set &as Default"))
+            ->setCheckable(true);
         menu->addSeparator();
-        AddItem(menu.get(), ID_PRINTER_PURGE, "P&urge Print Documents");
+        AddItem(menu.get(), ID_PRINTER_PURGE,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "P&urge Print Documents"));
         menu->addSeparator();
-        AddItem(menu.get(), ID_INSTALL_COPY, "Install Copy of this Printer");
-        AddItem(menu.get(), ID_PRINTER_UNINSTALL, "&Uninstall Printer");
+        AddItem(menu.get(), ID_INSTALL_COPY,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "Install Copy of this Printer"));
+        AddItem(menu.get(), ID_PRINTER_UNINSTALL,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "&Uninstall Printer"));
         menu->addSeparator();
-        AddItem(menu.get(), ID_PRINTER_DOCUMENT_DEFAULTS, "D&ocument Defaults...");
-        AddItem(menu.get(), ID_PRINTER_PROPERTIES, "&Properties...\tALT+Enter");
+        AddItem(menu.get(), ID_PRINTER_DOCUMENT_DEFAULTS,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "D&ocument Defaults..."));
+        AddItem(menu.get(), ID_PRINTER_PROPERTIES,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "&Properties...\tALT+Enter"));
         menu->addSeparator();
         break;
     default:
         menu->setObjectName(QStringLiteral("InWhiteSpace"));
-        AddItem(menu.get(), ID_NEW_FOLDER, "&New Folder");
+        AddItem(menu.get(), ID_NEW_FOLDER, QT_TRANSLATE_NOOP("CWatchTreeView", "&New Folder"));
         menu->addSeparator();
         break;
     }
@@ -215,7 +229,7 @@ void CWatchTreeView::OnNewFolder()
     CTolvDoc* pDoc = GetDocument();
     if (!pDoc)
         return;
-    const std::string base = kNewFolderBase;
+    const std::string base = LocalTr("CMainFrame", kNewFolderBase);
     std::string candidate = base;
     for (unsigned n = 1; !pDoc->IsGroupNameFree(candidate); ++n)
         candidate = base + std::to_string(n);
@@ -242,19 +256,18 @@ void CWatchTreeView::OnDeleteItem()
     if (h->m_data.eType == WI_FOLDER) {
         const std::string sFolder = h->m_sText;
         if (!AskYesNo(this,
-                      QStringLiteral("Are you sure you want to delete the folder %1?")
+                      tr("Are you sure you want to delete the folder %1?")
                           .arg(QString::fromStdString(sFolder)),
-                      QStringLiteral("Remove Folder?")))
+                      tr("Remove Folder?")))
             return;
         pDoc->DeleteGroup(sFolder);
     } else if (h->m_data.eType == WI_PRINTER) {
         const std::string sPrinter = GetItemName(h);
         const std::string sFolder = h->m_pParent ? h->m_pParent->m_sText : std::string();
         if (!AskYesNo(this,
-                      QStringLiteral(
-                          "Are you sure you want to delete the shortcut to \"%1\" from this group?")
+                      tr("Are you sure you want to delete the shortcut to \"%1\" from this group?")
                           .arg(QString::fromStdString(sPrinter)),
-                      QStringLiteral("Remove Printer Shortcut?")))
+                      tr("Remove Printer Shortcut?")))
             return;
         pDoc->RemovePrinterFromGroup(sFolder, sPrinter);
     } else {
@@ -300,7 +313,7 @@ void CWatchTreeView::OnAddPrinterToFolder()
         return;
     CWaitDialog wait(this);
     wait.SetCancellable(false);
-    wait.SetText(QStringLiteral("Adding and initializing printers..."));
+    wait.SetText(tr("Adding and initializing printers..."));
     wait.ShowNow();
     pDoc->BeginBulkAdd(reinterpret_cast<LPARAM>(hFolder));
     for (const std::string& name : names)
@@ -380,7 +393,6 @@ void CWatchTreeView::OnCustomizeColors()
 
 void CWatchTreeView::OnShowLoadTime()
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Application load time = %d", static_cast<int>(m_dwLoadTime));
-    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(ToLocal(tr("Application load time = %1").arg(static_cast<int>(m_dwLoadTime))),
+                  MB_OK | MB_ICONINFORMATION);
 }

@@ -8,14 +8,17 @@
 
 #include "core/Helpers.h"
 #include "core/Printer.h"
+#include "platform/framework/LocalText.h"
 #include "platform/win32/Kernel.h"
 #include "resources/Images.h"
 #include "settings/UISettings.h"
 
 namespace {
 
-const char* const kHeadings[CWatchTreeModel::kColumns] = {"Printer", "Status", "Documents",
-                                                          "Comments", ""};
+const char* const kHeadings[CWatchTreeModel::kColumns] = {
+    QT_TRANSLATE_NOOP("CWatchTreeModel", "Printer"), QT_TRANSLATE_NOOP("CWatchTreeModel", "Status"),
+    QT_TRANSLATE_NOOP("CWatchTreeModel", "Documents"),
+    QT_TRANSLATE_NOOP("CWatchTreeModel", "Comments"), ""};
 
 // Byte order, as unsigned characters.
 int CompareBytes(const std::string& a, const std::string& b)
@@ -56,7 +59,7 @@ SortKey KeyOf(const CWatchItem& item, int nCriterion)
         break;
     case SORT_BY_STATUS:
         k.bJobError = p->m_bJobError ? TRUE : FALSE;
-        k.sText = p->GetStatusText();
+        k.sText = p->GetStatusText(&TranslateStatusText);
         break;
     case SORT_BY_DOCUMENTS:
         k.nDocs = p->IsValid() ? p->m_pi2.cJobs : 0;
@@ -302,7 +305,7 @@ std::string CWatchTreeModel::CellText(HWATCHITEM hItem, int nCol) const
         return {};
     switch (hItem->m_data.eType) {
     case WI_ROOT:
-        return nCol == 0 ? kRootText : std::string();
+        return nCol == 0 ? LocalTr("CWatchTreeModel", kRootText) : std::string();
     case WI_FOLDER: {
         if (nCol == 0)
             return hItem->m_sText;
@@ -342,7 +345,7 @@ std::string CWatchTreeModel::CellText(HWATCHITEM hItem, int nCol) const
     case WI_PRINTER: {
         const CPrinter* p = hItem->m_data.pPrinter;
         if (!p)
-            return nCol == 0 ? std::string() : "Unavailable";
+            return nCol == 0 ? std::string() : LocalTr("CWatchTreeModel", "Unavailable");
         CCritSecLock lock(p->m_cs);
         switch (nCol) {
         case 0:
@@ -350,7 +353,7 @@ std::string CWatchTreeModel::CellText(HWATCHITEM hItem, int nCol) const
                 return GetLastPathComponent(p->m_sName);
             return p->m_sName;
         case 1:
-            return p->GetStatusText();
+            return p->GetStatusText(&TranslateStatusText);
         case 2:
             return std::to_string(p->m_pi2.cJobs);
         case 3:
@@ -549,5 +552,7 @@ QVariant CWatchTreeModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kColumns)
         return {};
-    return QString::fromLatin1(kHeadings[section]);
+    return *kHeadings[section] != '\0'
+               ? QCoreApplication::translate("CWatchTreeModel", kHeadings[section])
+               : QString();
 }

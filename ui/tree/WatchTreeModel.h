@@ -62,7 +62,8 @@ class CWatchTreeModel : public QAbstractItemModel
     Q_OBJECT
 public:
     static constexpr int kColumns = 5;
-    static constexpr const char* kRootText = "RavedOduvuvi";
+    // The root's source text; shown translated.
+    static constexpr const char* kRootText = QT_TRANSLATE_NOOP("CWatchTreeModel", "RavedOduvuvi");
 
     explicit CWatchTreeModel(QObject* pParent = nullptr);
     ~CWatchTreeModel() override;

@@ -13,6 +13,7 @@
 #include "diag/CoolDebug.h"
 #include "notify/ChangeQueue.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Registry.h"
 #include "settings/UISettings.h"
@@ -121,10 +122,12 @@ void CWatchTreeView::FitDefaultWidths()
     const QString sPrinter = QStringLiteral("\\\\print-server\\Laser-2");
     const int nNeed[4] = {
         m_pTree->CellWidth(sPrinter, true, 2),
-        std::max({m_pTree->CellWidth(QStringLiteral("Printing"), false, 0),
-                  m_pTree->CellWidth(QStringLiteral("Offline"), false, 0),
-                  m_pTree->CellWidth(QStringLiteral("<Opening>"), false, 0),
-                  m_pTree->CellWidth(QStringLiteral("<Unable to connect>"), false, 0)}),
+        std::max(
+            {m_pTree->CellWidth(QCoreApplication::translate("StatusText", "Printing"), false, 0),
+             m_pTree->CellWidth(QCoreApplication::translate("StatusText", "Offline"), false, 0),
+             m_pTree->CellWidth(QCoreApplication::translate("StatusText", "<Opening>"), false, 0),
+             m_pTree->CellWidth(QCoreApplication::translate("StatusText", "<Unable to connect>"),
+                                false, 0)}),
         m_pTree->CellWidth(QStringLiteral("999"), false, 0),
         m_pTree->CellWidth(QStringLiteral("Second floor"), false, 0),
     };
@@ -439,10 +442,10 @@ void CWatchTreeView::SortPrinters(int nCriterion, HWATCHITEM hParent)
     if (nCriterion == SORT_NONE)
         return;
     AfxBeginBusyCursor();
-    AfxSetMainWndMessageText("Sorting Printers...");
+    AfxSetMainWndMessageText(LocalTr("CWatchTreeView", "Sorting Printers..."));
     m_pModel->SortChildren(m_pModel->IsItem(hParent) ? hParent : nullptr, nCriterion);
     ++m_nSortsRun;
-    AfxSetMainWndMessageText("Ready");
+    AfxSetMainWndMessageText(LocalTr("CMainFrame", "Ready"));
     AfxEndBusyCursor();
 }
 
