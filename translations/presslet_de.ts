@@ -1709,15 +1709,15 @@ Aufträge suchen</translation>
     <name>presslet::printui::CServerPage</name>
     <message>
         <source>Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Server</translation>
     </message>
     <message>
         <source>Choose the print server the new printer is added to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie den Druckserver, auf dem der neue Drucker hinzugefügt wird.</translation>
     </message>
     <message>
         <source>This computer</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Computer</translation>
     </message>
 </context>
 </TS>
