@@ -572,6 +572,13 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CNetConnect</name>
+    <message>
+        <source>No desktop keyring answered: passwords are kept in Presslet&apos;s own encrypted store</source>
+        <translation>Kein Schlüsselbund des Desktops hat geantwortet: Kennwörter werden im eigenen verschlüsselten Speicher von Presslet aufbewahrt</translation>
+    </message>
+</context>
+<context>
     <name>CNetTreeCtrl</name>
     <message>
         <source>Add Server...</source>
