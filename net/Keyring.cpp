@@ -5,9 +5,11 @@
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -35,13 +37,24 @@ void WipeBytes(QByteArray& bytes)
 
 // One call's result, shared with the keyring thread, which may still
 // answer after the caller stopped waiting.
+// The inputs are written and read under the lock as well: the thread
+// sanitizer cannot see the hand-over through Qt's event queue.
 struct Call {
     std::mutex lock;
     std::condition_variable done;
+    // In.
+    bool bWrite = false;
+    std::string sKey;
+    std::string sIn;
+    // Out.
     bool bDone = false;
     KeyringResult result = KeyringResult::kNoKeyring;
     std::string sSecret;
-    ~Call() { WipeSecret(sSecret); }
+    ~Call()
+    {
+        WipeSecret(sIn);
+        WipeSecret(sSecret);
+    }
 };
 
 // QtKeychain's jobs and the library under it (libsecret's answers come
@@ -99,10 +112,9 @@ private:
         m_pContext->moveToThread(m_pThread);
         QObject::connect(m_pThread, &QThread::finished, m_pContext, &QObject::deleteLater);
         m_pThread->start();
-        if (!m_bStopRegistered) {
-            qAddPostRoutine(&CDesktopKeyring::Stop);
-            m_bStopRegistered = true;
-        }
+        // Each application object calls the routines once; a later one
+        // (tests make several) needs its own.
+        qAddPostRoutine(&CDesktopKeyring::Stop);
         return m_pContext;
     }
 
@@ -112,13 +124,40 @@ private:
         if (context == nullptr)
             return KeyringResult::kNoKeyring;
         auto call = std::make_shared<Call>();
-        QByteArray data = bWrite
-                              ? QByteArray(sSecret.data(), static_cast<qsizetype>(sSecret.size()))
-                              : QByteArray();
-        const QString key = QString::fromStdString(sKey);
+        {
+            std::lock_guard<std::mutex> guard(call->lock);
+            call->bWrite = bWrite;
+            call->sKey = sKey;
+            if (bWrite)
+                call->sIn = sSecret;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            m_queue.push_back(call);
+        }
+        // Only plain data goes to the keyring thread, and through a queue of
+        // ours: the thread sanitizer cannot follow Qt's event queue.
         const bool posted = QMetaObject::invokeMethod(
             context,
-            [call, bWrite, key, data]() mutable {
+            [this]() {
+                std::shared_ptr<Call> call;
+                {
+                    std::lock_guard<std::mutex> guard(m_queueLock);
+                    if (m_queue.empty())
+                        return;
+                    call = m_queue.front();
+                    m_queue.pop_front();
+                }
+                QString key;
+                QByteArray data;
+                bool bWrite = false;
+                {
+                    std::lock_guard<std::mutex> guard(call->lock);
+                    bWrite = call->bWrite;
+                    key = QString::fromStdString(call->sKey);
+                    data = QByteArray(call->sIn.data(), static_cast<qsizetype>(call->sIn.size()));
+                    WipeSecret(call->sIn);
+                }
                 QKeychain::Job* job = nullptr;
                 if (bWrite) {
                     auto* w = new QKeychain::WritePasswordJob(QLatin1String(kService));
@@ -158,9 +197,11 @@ private:
                 job->start();
             },
             Qt::QueuedConnection);
-        WipeBytes(data);
-        if (!posted)
+        if (!posted) {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), call), m_queue.end());
             return KeyringResult::kNoKeyring;
+        }
         std::unique_lock<std::mutex> lock(call->lock);
         if (!call->done.wait_for(lock, kAnswerTimeout, [&call] { return call->bDone; }))
             return KeyringResult::kNoKeyring;
@@ -172,9 +213,10 @@ private:
     }
 
     std::mutex m_lock;
+    std::mutex m_queueLock;
+    std::deque<std::shared_ptr<Call>> m_queue;
     QThread* m_pThread = nullptr;
     QObject* m_pContext = nullptr;
-    bool m_bStopRegistered = false;
 };
 
 } // namespace
