@@ -16,6 +16,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/SpoolerAdmin.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
 
@@ -225,6 +226,63 @@ void CTolvDoc::RefreshPrinters(const std::vector<CPrinter*>& printers)
         p->GetPrinter();
         m_printerLog.SetItemModified(p, 1, 0, 0);
     }
+}
+
+// ---- Set as Server Default ----
+
+namespace {
+
+// The server part of a printer's name, empty for this computer's printers.
+std::string ServerPartOf(const std::string& name)
+{
+    if (name.compare(0, 2, "\\\\") != 0)
+        return std::string();
+    return name.substr(0, name.find('\\', 2));
+}
+
+} // namespace
+
+void CTolvDoc::OnPrinterSetServerDefault()
+{
+    CPrinter* p = FindPrinter(m_sFilterName);
+    presslet::spooler::CSpoolerBackend* backend = presslet::spooler::ActiveBackend();
+    presslet::spooler::CSpoolerAdmin* admin = backend != nullptr ? backend->Admin() : nullptr;
+    if (p == nullptr || admin == nullptr)
+        return;
+    CWaitCursor wait;
+    const std::string sName = m_sFilterName;
+    std::string words;
+    const DWORD e = presslet::spooler::RunWithCredentials(sName, [&]() -> DWORD {
+        words.clear();
+        return admin->SetServerDefault(sName, words);
+    });
+    if (e != ERROR_SUCCESS) {
+        const std::string text =
+            "Could not make " + sName + " the server's default printer: " + ReasonText(e, words);
+        DebugLog("%s", text.c_str());
+        AfxSetMainWndMessageText(text);
+        return;
+    }
+    // The mark moves from the server's former default to this printer.
+    const std::string sServer = ServerPartOf(sName);
+    std::vector<CPrinter*> touched;
+    m_printerLog.ForEachPrinter([&](const std::string& name, CPrinter& printer) {
+        if (&printer == p || (ServerPartOf(name) == sServer &&
+                              (printer.GetAttributes() & PRINTER_ATTRIBUTE_SERVER_DEFAULT)))
+            touched.push_back(&printer);
+    });
+    RefreshPrinters(touched);
+    UpdateAllViews(nullptr, HINT_PRINTER_CHANGED, p);
+}
+
+void CTolvDoc::OnUpdatePrinterSetServerDefault(CCmdUI* pCmdUI)
+{
+    CPrinter* p = m_sFilterName.empty() ? nullptr : FindPrinter(m_sFilterName);
+    // Whoever may change the server's default is for the server to say.
+    pCmdUI->Enable(m_nFilterType == FILTER_PRINTER && p != nullptr && p->IsValid() &&
+                   AdministersRemoteServers());
+    if (p != nullptr)
+        pCmdUI->SetCheck((p->GetAttributes() & PRINTER_ATTRIBUTE_SERVER_DEFAULT) ? 1 : 0);
 }
 
 // ---- Add Printer ----

@@ -97,6 +97,9 @@ CTolvDoc::CTolvDoc()
     OnCommand(
         ID_PRINTER_SET_DEFAULT, [this] { OnPrinterSetDefault(); },
         [this](CCmdUI* ui) { OnUpdatePrinterSetDefault(ui); });
+    OnCommand(
+        ID_PRINTER_SET_SERVER_DEFAULT, [this] { OnPrinterSetServerDefault(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterSetServerDefault(ui); });
     OnCommand(ID_PRINTER_ADD, [this] { OnPrinterAdd(); });
     OnCommand(
         ID_PRINTER_UNINSTALL, [this] { OnPrinterUninstall(); },

@@ -92,6 +92,8 @@ public:
     void OnUpdatePrinterPurge(CCmdUI* pCmdUI);
     void OnPrinterSetDefault();
     void OnUpdatePrinterSetDefault(CCmdUI* pCmdUI);
+    void OnPrinterSetServerDefault();
+    void OnUpdatePrinterSetServerDefault(CCmdUI* pCmdUI);
     void OnPrinterAdd();
     void OnPrinterUninstall();
     void OnUpdatePrinterUninstall(CCmdUI* pCmdUI);

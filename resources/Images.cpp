@@ -267,6 +267,26 @@ QIcon PrinterImage(int nIndex)
     return list[size_t(nIndex)];
 }
 
+QIcon PrinterImage(int nIndex, bool bClass, bool bServerDefault)
+{
+    if (nIndex < 0 || nIndex >= 24 || (!bClass && !bServerDefault))
+        return PrinterImage(nIndex);
+    static std::map<int, QIcon> cache;
+    const int key = nIndex * 4 + (bClass ? 2 : 0) + (bServerDefault ? 1 : 0);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    Layers l = PrinterLayers(nIndex);
+    // A class that cannot be reached keeps the unreachable drawing.
+    if (bClass && l.front().sName != QLatin1String("printer_unavailable"))
+        l.front().sName =
+            nIndex < 12 ? QStringLiteral("printer_class") : QStringLiteral("printer_class_network");
+    if (bServerDefault)
+        l.push_back(
+            {QStringLiteral("badge_server_default"), nIndex < 12 ? TOP_RIGHT : BOTTOM_LEFT});
+    return cache[key] = Composed(std::move(l));
+}
+
 QIcon JobImage(int nIndex)
 {
     static const std::vector<Layers> layers = {

@@ -40,6 +40,11 @@ enum : int {
 };
 // Image nIndex of the list; a null icon outside 0..32.
 QIcon PrinterImage(int nIndex);
+// Printer image nIndex (0..23) for a printer class, drawn as a stack of
+// printers in the colours of its kind, and with the mark of its server's default printer (a star,
+// apart from the per-user default's tick): top right on this computer's printers, bottom left on
+// network ones, the corners their other badges leave free.
+QIcon PrinterImage(int nIndex, bool bClass, bool bServerDefault);
 
 // ---- the job images (job list) ----
 constexpr int kJobImageCount = 4;

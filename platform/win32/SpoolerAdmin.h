@@ -130,6 +130,10 @@ public:
     virtual DWORD CheckPrinterName(const std::string& server, const std::string& name) = 0;
     virtual DWORD AddPrinter(const std::string& server, const NewPrinterData& printer,
                              std::string& sMessage) = 0;
+    // Makes printer its server's own default (for every user without a
+    // choice of their own).
+    virtual DWORD SetServerDefault(const std::string& printer, std::string& sMessage) = 0;
+
     // The servers a new printer can be added to besides this computer's
     // own ("\\server" names): those the console is watching printers of.
     virtual std::vector<std::string> AdministeredServers() = 0;

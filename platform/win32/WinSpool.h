@@ -140,6 +140,11 @@ constexpr DWORD PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST = 0x00000200;
 constexpr DWORD PRINTER_ATTRIBUTE_WORK_OFFLINE = 0x00000400;
 constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_BIDI = 0x00000800;
 constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
+// Bits of our own, above the platform's: a printer class (a queue that hands
+// its jobs to member printers) and the default printer of its server (not
+// the user's, which is PRINTER_ATTRIBUTE_DEFAULT).
+constexpr DWORD PRINTER_ATTRIBUTE_CLASS = 0x10000000;
+constexpr DWORD PRINTER_ATTRIBUTE_SERVER_DEFAULT = 0x20000000;
 
 // Job status bits.
 constexpr DWORD JOB_STATUS_PAUSED = 0x00000001;

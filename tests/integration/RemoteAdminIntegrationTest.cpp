@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -20,13 +20,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/Resource.h"
 #include "net/NetConnect.h"
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
@@ -37,6 +38,7 @@
 #include "platform/win32/Credentials.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "tests/app/DocTestSupport.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/notify/Eventually.h"
 #include "tests/support/WidgetApp.h"
@@ -200,7 +202,10 @@ protected:
         if (!m_sReg.empty())
             std::filesystem::remove_all(m_sReg, ec);
     }
-    void GoodAnswer() { prompt.answers.push_back({g_remote->AuthUser(), g_remote->AuthPassword()}); }
+    void GoodAnswer()
+    {
+        prompt.answers.push_back({g_remote->AuthUser(), g_remote->AuthPassword()});
+    }
     // The remote server and its printers as the console names them.
     static std::string Server() { return "\\\\" + g_remote->Server(); }
     static std::string Remote(const std::string& queue) { return Server() + "\\" + queue; }
@@ -209,6 +214,43 @@ protected:
         w.show();
         QApplication::processEvents();
         SaveScreenshot(&w, name);
+    }
+
+    // A workspace of the remote server's printers, in a document with a
+    // frame and a view, as the window has them.
+    struct CWorkspace {
+        CHeadlessFrame frame;
+        doctest::CTreeView view;
+        std::unique_ptr<CTolvDoc> doc;
+    };
+    std::unique_ptr<CWorkspace> Open(const std::vector<std::string>& printers)
+    {
+        const std::string path = m_sReg + "/w.ini";
+        std::ofstream out(path);
+        out << "[F]\r\n";
+        for (const std::string& p : printers)
+            out << p << "\r\n";
+        out.close();
+        auto w = std::make_unique<CWorkspace>();
+        w->doc = std::make_unique<CTolvDoc>();
+        w->doc->AddView(&w->view);
+        w->frame.SetActiveView(&w->view);
+        w->frame.SetActiveDocument(w->doc.get());
+        EXPECT_TRUE(w->doc->OpenDocumentFile(path));
+        EXPECT_TRUE(doctest::WaitFor([&] { return w->view.Count(HINT_INIT_FINISHED) >= 1; }));
+        return w;
+    }
+    static void Close(std::unique_ptr<CWorkspace>& w)
+    {
+        w->doc->RemoveView(&w->view);
+        w->doc.reset();
+        QCoreApplication::processEvents();
+        w.reset();
+    }
+    static bool Marked(CTolvDoc& doc, const std::string& printer)
+    {
+        CPrinter* p = doc.FindPrinter(printer);
+        return p != nullptr && (p->GetAttributes() & PRINTER_ATTRIBUTE_SERVER_DEFAULT) != 0;
     }
 
     CAnswers prompt;
@@ -329,4 +371,41 @@ TEST_F(RemoteAdmin, ARemoteRefusalIsShownInTheServersOwnWords)
     EXPECT_EQ(refusals[0].find("Access is"), std::string::npos)
         << "the server's words, not the system's text: " << refusals[0];
     EXPECT_EQ(Tool(*g_remote, "lpstat -l -p refusing").find("never written"), std::string::npos);
+}
+
+TEST_F(RemoteAdmin, SetAsServerDefaultMakesThePrinterTheRemoteServersDefault)
+{
+    GoodAnswer();
+    auto w = Open({Remote("desk"), Remote("laser")});
+    CTolvDoc& doc = *w->doc;
+    const struct {
+        const char* queue;
+        const char* other;
+    } steps[] = {{"desk", "laser"}, {"laser", "desk"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.queue);
+        doc.SetCurrentPrinterFilter(Remote(step.queue), FALSE, FALSE);
+        w->frame.SetMessageText("Ready");
+        ASSERT_TRUE(w->frame.RunCommand(ID_PRINTER_SET_SERVER_DEFAULT));
+        EXPECT_EQ(w->frame.GetMessageText().find("Could not"), std::string::npos)
+            << w->frame.GetMessageText();
+        const std::string shown = Tool(*g_remote, "lpstat -h " + g_remote->Server() + " -d");
+        EXPECT_NE(shown.find(std::string("system default destination: ") + step.queue),
+                  std::string::npos)
+            << shown;
+        // The mark moved in the console: the printer has it, the former
+        // default has lost it; the user's own default is another mark.
+        EXPECT_TRUE(doctest::WaitFor([&] { return Marked(doc, Remote(step.queue)); }));
+        EXPECT_TRUE(doctest::WaitFor([&] { return !Marked(doc, Remote(step.other)); }));
+        EXPECT_FALSE(doc.FindPrinter(Remote(step.queue))->GetAttributes() &
+                     PRINTER_ATTRIBUTE_DEFAULT);
+        CCmdUI ui(ID_PRINTER_SET_SERVER_DEFAULT, FALSE, 0);
+        ASSERT_TRUE(doc.OnCmdMsg(ID_PRINTER_SET_SERVER_DEFAULT, &ui));
+        EXPECT_TRUE(ui.m_bEnabled);
+        EXPECT_EQ(ui.m_nCheck, 1) << "checked for the server's default";
+    }
+    EXPECT_EQ(Tool(*g_own, "lpstat -d").find("system default destination:"), std::string::npos)
+        << "the console's own server keeps having none";
+    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+    Close(w);
 }

@@ -586,3 +586,20 @@ TEST_F(PrintUi, TheSimulatedServersTakeTheSameCommands)
     ServerSettings refused;
     EXPECT_EQ(ActiveAdmin()->GetServerSettings("\\\\SRV1", refused), DWORD(ERROR_ACCESS_DENIED));
 }
+
+TEST_F(PrintUi, TheServerDefaultMovesBetweenTheServersPrinters)
+{
+    std::string message;
+    for (const char* name : {"Office", "Plain"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(ActiveAdmin()->SetServerDefault(name, message), 0u) << message;
+        EXPECT_TRUE(Info(name).Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT);
+        const std::string other = std::string(name) == "Office" ? "Plain" : "Office";
+        EXPECT_FALSE(Info(other).Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT);
+        EXPECT_FALSE(Info("\\\\SRV1\\P1").Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT)
+            << "another server's printers keep their own default";
+    }
+    ASSERT_EQ(ActiveAdmin()->SetServerDefault("\\\\SRV1\\P1", message), 0u);
+    EXPECT_TRUE(Info("\\\\SRV1\\P1").Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT);
+    EXPECT_TRUE(Info("Plain").Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT);
+}

@@ -185,13 +185,30 @@ private slots:
         }
         QVERIFY(images::PrinterImage(-1).isNull());
         QVERIFY(images::PrinterImage(33).isNull());
+        // Every printer image for a class and with the server's default mark
+        // is one of its own, apart from every other (the per-user default's
+        // included).
+        for (int i = 0; i < 24; ++i) {
+            for (int v = 1; v < 4; ++v) {
+                // A class working offline is drawn as any printer that is.
+                if (i >= 18 && (v & 2))
+                    continue;
+                const QImage img = Render(images::PrinterImage(i, v & 2, v & 1), 16);
+                QByteArray bytes(reinterpret_cast<const char*>(img.constBits()),
+                                 int(img.sizeInBytes()));
+                QVERIFY2(seen.insert(bytes).second,
+                         qPrintable(QStringLiteral("image %1, variant %2 repeats").arg(i).arg(v)));
+            }
+        }
+        QCOMPARE(Render(images::PrinterImage(3, false, false), 16),
+                 Render(images::PrinterImage(3), 16));
         for (int i = 0; i < images::kJobImageCount; ++i)
             QVERIFY(!images::JobImage(i).isNull());
         QVERIFY(images::JobImage(4).isNull());
 
         if (const QString path = ShotPath(QStringLiteral("images.png")); !path.isEmpty()) {
             // A sheet of the list at 16 and 32 pixels, with the indexes.
-            QImage sheet(33 * 40 + 10, 90, QImage::Format_ARGB32);
+            QImage sheet(33 * 40 + 10, 170, QImage::Format_ARGB32);
             sheet.fill(Qt::white);
             QPainter p(&sheet);
             for (int i = 0; i < 33; ++i) {
@@ -199,6 +216,10 @@ private slots:
                 images::PrinterImage(i).paint(&p, QRect(10 + i * 40, 28, 32, 32));
                 p.setPen(Qt::black);
                 p.drawText(QRect(6 + i * 40, 64, 40, 20), Qt::AlignLeft, QString::number(i));
+                if (i < 24) {
+                    images::PrinterImage(i, false, true).paint(&p, QRect(10 + i * 40, 88, 32, 32));
+                    images::PrinterImage(i, true, false).paint(&p, QRect(10 + i * 40, 128, 32, 32));
+                }
             }
             p.end();
             QVERIFY(sheet.save(path));

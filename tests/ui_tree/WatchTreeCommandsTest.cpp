@@ -354,14 +354,17 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
     // A paused printer, the default printer, a printer that cannot be reached.
     Select(Item("Office", "alpha"));
     auto paused = view->MakeContextPopup(2, Item("Office", "alpha"));
-    EXPECT_EQ(texts(paused.get()),
-              (QStringList{"&Remove Printer From Folder\tDEL", "-", "&Pause Printing",
-                           "Set &as Default", "-", "P&urge Print Documents", "-",
-                           "Install Copy of this Printer", "&Uninstall Printer", "-",
-                           "D&ocument Defaults...", "&Properties...\tALT+Enter", "-", "S&ort",
-                           "&Show Server Names", "&Customize Colors..."}));
+    EXPECT_EQ(
+        texts(paused.get()),
+        (QStringList{"&Remove Printer From Folder\tDEL", "-", "&Pause Printing", "Set &as Default",
+                     "Set as Server Default", "-", "P&urge Print Documents", "-",
+                     "Install Copy of this Printer", "&Uninstall Printer", "-",
+                     "D&ocument Defaults...", "&Properties...\tALT+Enter", "-", "S&ort",
+                     "&Show Server Names", "&Customize Colors..."}));
     EXPECT_TRUE(find(paused.get(), 32796)->isChecked());
     EXPECT_FALSE(find(paused.get(), 32831)->isChecked());
+    EXPECT_TRUE(find(paused.get(), ID_PRINTER_SET_SERVER_DEFAULT)->isEnabled())
+        << "the demo network administers its servers";
     shoot(paused.get(), "popup-printer");
     Select(Item("Office", "Zeta"));
     auto def = view->MakeContextPopup(2, Item("Office", "Zeta"));
@@ -370,7 +373,7 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
 
     Select(Item("Lab", "\\\\DOWN\\X"));
     auto down = view->MakeContextPopup(2, Item("Lab", "\\\\DOWN\\X"));
-    for (UINT id : {32796u, 32831u, 32794u, 32833u, 32844u, 32877u})
+    for (UINT id : {32796u, 32831u, 32794u, 32833u, 32844u, 32877u, ID_PRINTER_SET_SERVER_DEFAULT})
         EXPECT_FALSE(find(down.get(), id)->isEnabled()) << id;
     EXPECT_TRUE(find(down.get(), ID_DELETE)->isEnabled());
     EXPECT_TRUE(find(down.get(), 32884)->isEnabled());

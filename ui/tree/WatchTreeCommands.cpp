@@ -155,6 +155,11 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
         AddItem(menu.get(), ID_PRINTER_SET_DEFAULT,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "Set &as Default"))
             ->setCheckable(true);
+        // For administrators: the server's own default, beside the user's.
+        if (CTolvDoc::AdministersRemoteServers())
+            AddItem(menu.get(), ID_PRINTER_SET_SERVER_DEFAULT,
+                    QT_TRANSLATE_NOOP("CWatchTreeView", "Set as Server Default"))
+                ->setCheckable(true);
         menu->addSeparator();
         AddItem(menu.get(), ID_PRINTER_PURGE,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "P&urge Print Documents"));

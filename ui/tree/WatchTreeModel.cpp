@@ -299,6 +299,19 @@ int CWatchTreeModel::PrinterImageIndex(const CPrinter* pPrinter)
     return 0;
 }
 
+QIcon CWatchTreeModel::PrinterIcon(const CPrinter* pPrinter)
+{
+    const int n = PrinterImageIndex(pPrinter);
+    DWORD dwAttr = 0;
+    if (pPrinter != nullptr) {
+        CCritSecLock lock(pPrinter->m_cs);
+        if (pPrinter->IsValid())
+            dwAttr = pPrinter->m_pi2.Attributes;
+    }
+    return images::PrinterImage(n, (dwAttr & PRINTER_ATTRIBUTE_CLASS) != 0,
+                                (dwAttr & PRINTER_ATTRIBUTE_SERVER_DEFAULT) != 0);
+}
+
 std::string CWatchTreeModel::CellText(HWATCHITEM hItem, int nCol) const
 {
     if (!hItem)
@@ -506,7 +519,7 @@ QVariant CWatchTreeModel::data(const QModelIndex& index, int role) const
             return images::PrinterImage(images::IMG_ROOT);
         if (h->m_data.eType == WI_FOLDER)
             return images::PrinterImage(images::IMG_FOLDER);
-        return images::PrinterImage(PrinterImageIndex(h->m_data.pPrinter));
+        return PrinterIcon(h->m_data.pPrinter);
     case Qt::ForegroundRole:
         if (const QColor c = TextColor(h); c.isValid())
             return QBrush(c);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +108,9 @@ public:
     static int Compare(const CWatchItem& a, const CWatchItem& b, int nCriterion);
     // The image index of a printer row.
     static int PrinterImageIndex(const CPrinter* pPrinter);
+    // The image of that index, drawn for a printer class and marked when the
+    // printer is its server's default.
+    static QIcon PrinterIcon(const CPrinter* pPrinter);
     // 0 normal, 1 paused, 2 error.
     static int StatusClass(const CPrinter& printer);
     enum { CLASS_NORMAL = 0, CLASS_PAUSED = 1, CLASS_ERROR = 2 };

@@ -320,6 +320,31 @@ public:
         return m_net->AddPrinter(srv->bLocal ? std::string() : "\\\\" + srv->sName, d, nullptr);
     }
 
+    DWORD SetServerDefault(const std::string& printer, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        // The mark moves: off every other printer of the server, onto this.
+        const std::string server = p->pServer->bLocal ? std::string() : p->pServer->sName;
+        for (const std::string& name : m_net->PrinterNames(server)) {
+            std::shared_ptr<DemoPrinter> other;
+            if (m_net->Resolve(name, other) != ERROR_SUCCESS)
+                continue;
+            const bool bIs = other == p;
+            m_net->Change(*other, [bIs](CDemoNetwork::CEdit& e) {
+                e.UpdatePrinter([bIs](PrinterData& x) {
+                    x.Attributes = bIs ? x.Attributes | PRINTER_ATTRIBUTE_SERVER_DEFAULT
+                                       : x.Attributes & ~PRINTER_ATTRIBUTE_SERVER_DEFAULT;
+                });
+                return DWORD(0);
+            });
+        }
+        return ERROR_SUCCESS;
+    }
+
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;

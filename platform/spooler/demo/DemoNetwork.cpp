@@ -886,8 +886,11 @@ DWORD CDemoNetwork::SetPrinterFields(DemoPrinter& printer, const PrinterData& in
                   &PrinterData::PrintProcessor, &PrinterData::Datatype, &PrinterData::Parameters})
                 if (info.*s)
                     d.*s = info.*s;
-            const DWORD kept =
-                PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK | PRINTER_ATTRIBUTE_DEFAULT;
+            // Where the printer is, and the defaults and classes the
+            // servers keep, are not a printer's own settings.
+            const DWORD kept = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK |
+                               PRINTER_ATTRIBUTE_DEFAULT | PRINTER_ATTRIBUTE_CLASS |
+                               PRINTER_ATTRIBUTE_SERVER_DEFAULT;
             d.Attributes = (d.Attributes & kept) | (info.Attributes & ~kept);
             if (d.ShareName && !d.ShareName->empty())
                 d.Attributes |= PRINTER_ATTRIBUTE_SHARED;

@@ -556,6 +556,25 @@ public:
             kSlowRequestMs);
     }
 
+    DWORD SetServerDefault(const std::string& name, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<CIppServer> server;
+        std::string printer;
+        if (DWORD e = PrinterOf(name, server, printer))
+            return e;
+        return server->Exchange([&](CExchange& x) -> DWORD {
+            if (DWORD e = x.Send(PrinterRequest(x, IPP_OP_CUPS_SET_DEFAULT, printer, nullptr, 0),
+                                 "/admin/")) {
+                sMessage = x.Message();
+                return e;
+            }
+            // The mark leaves the former default and reaches the new one.
+            x.AfterQueuesChanged();
+            return DWORD(ERROR_SUCCESS);
+        });
+    }
+
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;

@@ -207,6 +207,11 @@ void CIppRecords::FillPrinter(PrinterData& out, const std::string& serverName,
                                                                   : PRINTER_ATTRIBUTE_LOCAL);
     if (shared)
         out.Attributes |= PRINTER_ATTRIBUTE_SHARED;
+    constexpr int kCupsClass = 0x0001, kCupsDefault = 0x20000;
+    if (type & kCupsClass)
+        out.Attributes |= PRINTER_ATTRIBUTE_CLASS;
+    if (type & kCupsDefault)
+        out.Attributes |= PRINTER_ATTRIBUTE_SERVER_DEFAULT;
     out.Priority = MIN_PRIORITY;
     out.DefaultPriority = CIppStatusMap::PriorityFromIpp(Integer("job-priority-default", 50));
     out.Status =

@@ -538,6 +538,16 @@ DWORD CIppServer::CExchange::OnConnection(const std::function<bool(http_t*)>& fn
     return e;
 }
 
+void CIppServer::CExchange::AfterQueuesChanged()
+{
+    // Not live, the mirror is read anew when next asked.
+    if (!m_s.m_mirror.Live())
+        return;
+    std::vector<PrinterData> read;
+    if (m_s.FetchPrinters(std::string(), read) == ERROR_SUCCESS)
+        m_s.m_mirror.TakePrinterList(std::move(read));
+}
+
 DWORD CIppServer::AddCredentials(const std::string& user, const std::string& password,
                                  const std::string& checkQueue)
 {

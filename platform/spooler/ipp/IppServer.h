@@ -98,6 +98,9 @@ public:
         const std::string& Message() const { return m_sMessage; }
         // The TCP port requests go to (0 for a local socket).
         int Port() const { return m_s.m_nPort; }
+        // After a change of the server's queues (a new default, a class, a
+        // queue added or deleted): the mirror and the watchers learn it now.
+        void AfterQueuesChanged();
 
     private:
         friend class CIppServer;
