@@ -258,7 +258,9 @@ void CTolvDoc::OnPrinterSetServerDefault()
     });
     if (e != ERROR_SUCCESS) {
         const std::string text =
-            "Could not make " + sName + " the server's default printer: " + ReasonText(e, words);
+            ToLocal(QCoreApplication::translate(
+                        "CTolvDoc", "Could not make %1 the server's default printer: %2")
+                        .arg(FromLocal(sName), FromLocal(ReasonText(e, words))));
         DebugLog("%s", text.c_str());
         AfxSetMainWndMessageText(text);
         return;
