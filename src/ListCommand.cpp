@@ -292,12 +292,13 @@ int RunList(const ListOptions& options)
         out.flush();
     }
 
-    bool bNoAnswer = false, bRefused = false;
+    bool bNoAnswer = false, bRefused = false, bNoList = false;
     for (const ListedServer& s : servers) {
         const std::string title = VisibleText(ServerTitle(s, computer));
         if (s.error != 0) {
             err << "presslet: " << title << ": " << ErrorText(s.error) << "\n";
-            bNoAnswer |= !IsRefusal(s.error);
+            bNoList |= IsNoPrinterList(s.error);
+            bNoAnswer |= !IsRefusal(s.error) && !IsNoPrinterList(s.error);
             bRefused |= IsRefusal(s.error);
         }
         for (const ListedPrinter& p : s.printers) {
@@ -310,5 +311,7 @@ int RunList(const ListOptions& options)
     }
     if (bNoAnswer)
         return kExitNoAnswer;
-    return bRefused ? kExitAccessDenied : kExitOk;
+    if (bRefused)
+        return kExitAccessDenied;
+    return bNoList ? kExitNoPrinterList : kExitOk;
 }

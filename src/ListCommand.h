@@ -15,5 +15,6 @@ struct ListOptions {
 };
 
 // kExitOk, kExitNoAnswer when a server did not answer, else kExitAccessDenied
-// when one refused access; kExitFailure without a spooler.
+// when one refused access, else kExitNoPrinterList when one has no printer
+// list the console can read; kExitFailure without a spooler.
 int RunList(const ListOptions& options);

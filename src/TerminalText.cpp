@@ -87,6 +87,11 @@ bool IsRefusal(DWORD dwError)
     return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_LOGON_FAILURE;
 }
 
+bool IsNoPrinterList(DWORD dwError)
+{
+    return dwError == ERROR_BAD_DEV_TYPE;
+}
+
 bool IsNoAnswer(DWORD dwError)
 {
     return dwError == RPC_S_SERVER_UNAVAILABLE || dwError == ERROR_BAD_NETPATH ||

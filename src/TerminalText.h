@@ -22,6 +22,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoAnswer = 3;
 // --list: every server answered, but one refused access.
 constexpr int kExitAccessDenied = 4;
+// --list: every server answered, none refused, but one has no printer list
+// the console can read (an IPP server of another kind).
+constexpr int kExitNoPrinterList = 5;
 // A terminal mode without --spooler found no CUPS server; it never puts the
 // simulated network in its place.
 constexpr int kExitNoSpooler = 6;
@@ -29,3 +32,5 @@ constexpr int kExitNoSpooler = 6;
 // The errors behind kExitAccessDenied and kExitNoAnswer.
 bool IsRefusal(DWORD dwError);
 bool IsNoAnswer(DWORD dwError);
+// The error behind kExitNoPrinterList.
+bool IsNoPrinterList(DWORD dwError);

@@ -99,6 +99,8 @@ const char kDescription[] =
     "  3  --list, --job, --printer: a server or this computer's spooler did not\n"
     "     answer\n"
     "  4  --list, --job, --printer: every server answered, but one refused access\n"
+    "  5  --list: every server answered and none refused, but one has no printer\n"
+    "     list the console can read (an IPP server of another kind)\n"
     "  6  --list, --monitor, --job, --printer: no --spooler was given and no CUPS\n"
     "     server answered (the simulated network is used only when --spooler demo\n"
     "     asks for it)";

@@ -33,6 +33,7 @@ constexpr ErrorText kTexts[] = {
     {ERROR_NETWORK_BUSY, "The network is busy."},
     {ERROR_BAD_NET_RESP, "The server's answer could not be read."},
     {ERROR_UNEXP_NET_ERR, "An unexpected network error happened."},
+    {ERROR_BAD_DEV_TYPE, "The server answered, but has no printer list this program can read."},
     {ERROR_BAD_NET_NAME, "The network name cannot be found."},
     {ERROR_INVALID_PASSWORD, "The password is wrong."},
     {ERROR_INVALID_PARAMETER, "A parameter is wrong."},

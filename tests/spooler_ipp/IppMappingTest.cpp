@@ -44,7 +44,15 @@ TEST(IppName, SplitsBareAndRemoteForms)
         {"a?b", ERROR_INVALID_PRINTER_NAME},
         {"a#b", ERROR_INVALID_PRINTER_NAME},
         {"a%2Fb", ERROR_INVALID_PRINTER_NAME},
-        {"a b", ERROR_INVALID_PRINTER_NAME},
+        // Single spaces inside, as IPP devices name their printers.
+        {"a b", 0, "", 0, "a b"},
+        {"\\\\127.0.0.1:8631\\Test Printer", 0, "127.0.0.1", 8631, "Test Printer"},
+        {" a", ERROR_INVALID_PRINTER_NAME},
+        {"a ", ERROR_INVALID_PRINTER_NAME},
+        {"a  b", ERROR_INVALID_PRINTER_NAME},
+        {"\\\\print01\\ ", ERROR_INVALID_PRINTER_NAME},
+        {". .", 0, "", 0, ". ."},
+        {"a /b", ERROR_INVALID_PRINTER_NAME},
         {"a\tb", ERROR_INVALID_PRINTER_NAME},
         {"a\"b", ERROR_INVALID_PRINTER_NAME},
     };

@@ -88,6 +88,19 @@ bool CIppName::IsValidQueue(const std::string& queue)
     return true;
 }
 
+bool CIppName::IsValidPrinterName(const std::string& name)
+{
+    if (name.empty() || name.front() == ' ' || name.back() == ' ' ||
+        name.find("  ") != std::string::npos)
+        return false;
+    // Each single space stands where CUPS would accept any name character.
+    std::string joined(name);
+    for (char& c : joined)
+        if (c == ' ')
+            c = '_';
+    return IsValidQueue(joined);
+}
+
 DWORD CIppName::Parse(const std::string& name, CIppName& out)
 {
     out = CIppName();
@@ -102,7 +115,7 @@ DWORD CIppName::Parse(const std::string& name, CIppName& out)
     } else {
         out.m_sQueue = name;
     }
-    if (!IsValidQueue(out.m_sQueue))
+    if (!IsValidPrinterName(out.m_sQueue))
         return ERROR_INVALID_PRINTER_NAME;
     return ERROR_SUCCESS;
 }
@@ -119,7 +132,7 @@ DWORD CIppName::ParseServer(const std::string& name, CIppName& out)
     out.m_bRemoteForm = true;
     if (sep != std::string::npos) {
         out.m_sQueue = name.substr(sep + 1);
-        if (!out.m_sQueue.empty() && !IsValidQueue(out.m_sQueue))
+        if (!out.m_sQueue.empty() && !IsValidPrinterName(out.m_sQueue))
             return ERROR_INVALID_PRINTER_NAME;
     }
     return ERROR_SUCCESS;

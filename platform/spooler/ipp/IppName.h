@@ -24,15 +24,19 @@ public:
     bool m_bRemoteForm = false;
 
     // Splits a name; ERROR_INVALID_PRINTER_NAME for anything malformed: a
-    // bad host or port, a user part, an empty or over-long queue, or a queue
-    // with characters CUPS does not allow in a name.
+    // bad host or port, a user part, or a queue IsValidPrinterName refuses.
     static DWORD Parse(const std::string& name, CIppName& out);
     // Same, for a server-only name ("\\host[:port]", optionally followed by
     // "\share"); the share, if any, lands in m_sQueue.
     static DWORD ParseServer(const std::string& name, CIppName& out);
 
-    // Whether CUPS accepts text as a queue name.
+    // Whether CUPS accepts text as a queue name (for queues made here).
     static bool IsValidQueue(const std::string& queue);
+    // Whether text can name a printer to open: CUPS's rule, and also the
+    // single spaces inside a name that IPP devices and printer applications
+    // give their printers ("Test Printer"). Nothing else changes: no dot
+    // names, no path, query or escape characters, no space at either end.
+    static bool IsValidPrinterName(const std::string& name);
     static bool IsValidHost(const std::string& host);
     // Percent-encodes every byte but the unreserved ones, so that no name
     // can add a path step, a query or a fragment to a request URI.
