@@ -34,7 +34,14 @@ DWORD CIppServer::PrinterCommand(const std::string& queue, DWORD command)
         return ERROR_INVALID_PRINTER_COMMAND;
     }
     return Call([&] {
-        DWORD e = RequestFor(queue, NewRequest(op, queue), "/admin/", nullptr);
+        // Never sent to a printer that does not list it: said why instead.
+        std::string why;
+        if (!TakesCommand(queue, false, command, &why)) {
+            m_sLastMessage = why;
+            return DWORD(ERROR_NOT_SUPPORTED);
+        }
+        const std::string resource = m_kind.Direct() ? QueueResource(queue) : "/admin/";
+        DWORD e = RequestFor(queue, NewRequest(op, queue), resource, nullptr);
         if (e == ERROR_SUCCESS)
             AfterPrinterCommand(queue);
         return e;
@@ -185,13 +192,19 @@ DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, con
 {
     return Call([&]() -> DWORD {
         JobEntry read;
-        DWORD e = ReadOneJob(jobId, read);
+        DWORD e = ReadOneJob(jobId, read, queue);
         if (e != ERROR_SUCCESS)
             return e;
         if (read.queueKey != Lower(queue))
             return ERROR_INVALID_PARAMETER;
-        if (level == 0)
+        if (level == 0) {
+            std::string why;
+            if (!TakesCommand(queue, true, command, &why)) {
+                m_sLastMessage = why;
+                return DWORD(ERROR_NOT_SUPPORTED);
+            }
             return ControlJob(queue, jobId, read.data, command);
+        }
         if (level != 2 || !info)
             return ERROR_INVALID_LEVEL;
         return ChangeJob(queue, jobId, read, *info);
@@ -234,14 +247,15 @@ DWORD CIppServer::ControlJob(const std::string& queue, DWORD jobId, const JobDat
         // start.
         if (cur.Status & JOB_STATUS_PAUSED)
             return ERROR_SUCCESS;
-        if (DWORD e = Request(JobRequest(IPP_OP_HOLD_JOB, queue, jobId), "/jobs/", nullptr))
+        if (DWORD e =
+                Request(JobRequest(IPP_OP_HOLD_JOB, queue, jobId), JobsResource(queue), nullptr))
             return e;
         req = JobRequest(IPP_OP_RELEASE_JOB, queue, jobId);
         break;
     default:
         return ERROR_INVALID_PARAMETER;
     }
-    const DWORD e = Request(std::move(req), "/jobs/", nullptr);
+    const DWORD e = Request(std::move(req), JobsResource(queue), nullptr);
     if (e == ERROR_SUCCESS)
         AfterJobCommand(jobId);
     return e;
@@ -272,7 +286,7 @@ DWORD CIppServer::ChangeJob(const std::string& queue, DWORD jobId, const JobEntr
         any = true;
     }
     if (any) {
-        if (DWORD e = Request(std::move(req), "/jobs/", nullptr))
+        if (DWORD e = Request(std::move(req), JobsResource(queue), nullptr))
             return e;
     }
     if (windowChanged) {
@@ -324,7 +338,8 @@ DWORD CIppServer::SetJobWindow(const std::string& queue, DWORD jobId, DWORD star
     // it again; Set-Job-Attributes would hold the job and go on reporting the
     // keyword it had.
     if (startTime == untilTime) {
-        DWORD e = Request(JobRequest(IPP_OP_RELEASE_JOB, queue, jobId), "/jobs/", nullptr);
+        DWORD e =
+            Request(JobRequest(IPP_OP_RELEASE_JOB, queue, jobId), JobsResource(queue), nullptr);
         if (e == ERROR_INVALID_PRINTER_STATE)
             e = ERROR_SUCCESS; // it was not held
         return e;
@@ -333,7 +348,7 @@ DWORD CIppServer::SetJobWindow(const std::string& queue, DWORD jobId, DWORD star
     std::snprintf(when, sizeof when, "%02u:%02u", startTime / 60, startTime % 60);
     CIppMessage hold = JobRequest(IPP_OP_HOLD_JOB, queue, jobId);
     ippAddString(hold.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-hold-until", nullptr, when);
-    return Request(std::move(hold), "/jobs/", nullptr);
+    return Request(std::move(hold), JobsResource(queue), nullptr);
 }
 
 } // namespace presslet::spooler::ipp

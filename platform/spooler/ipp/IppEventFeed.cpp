@@ -25,6 +25,13 @@ const char* const kEvents[] = {
     "job-completed",         "job-state-changed",      "job-config-changed",
     "job-progress",
 };
+// A printer application's system object names its printers' comings and
+// goings as IPP's system service does.
+const char* const kSystemEvents[] = {
+    "printer-state-changed", "printer-config-changed", "printer-created",   "printer-deleted",
+    "job-created",           "job-completed",          "job-state-changed", "job-config-changed",
+    "job-progress",
+};
 
 } // namespace
 
@@ -33,15 +40,37 @@ const char* const kEvents[] = {
 
 bool CIppServer::Subscribe(int* ippStatus)
 {
-    CIppMessage req = NewRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, std::string());
+    if (DWORD e = EnsureKind()) {
+        if (ippStatus)
+            *ippStatus = e == ERROR_BAD_DEV_TYPE ? IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED
+                                                 : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+        return false;
+    }
+    if (!OffersSubscriptions()) {
+        // A printer that lists no subscriptions is not asked for one: it is
+        // followed by polling from the start.
+        if (ippStatus)
+            *ippStatus = IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED;
+        return false;
+    }
+    const bool system = m_kind.Get() == CIppServerKind::Kind::Application;
+    std::string resource;
+    CIppMessage req = SubscriptionRequest(system ? IPP_OP_CREATE_SYSTEM_SUBSCRIPTIONS
+                                                 : IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS,
+                                          resource);
     ippAddString(req.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr,
                  "ippget");
-    ippAddStrings(req.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
-                  static_cast<int>(sizeof kEvents / sizeof kEvents[0]), nullptr, kEvents);
+    if (system)
+        ippAddStrings(req.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                      static_cast<int>(sizeof kSystemEvents / sizeof kSystemEvents[0]), nullptr,
+                      kSystemEvents);
+    else
+        ippAddStrings(req.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                      static_cast<int>(sizeof kEvents / sizeof kEvents[0]), nullptr, kEvents);
     ippAddInteger(req.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
                   m_options.nLeaseSeconds);
     CIppMessage resp;
-    if (Request(std::move(req), "/", &resp, ippStatus) != ERROR_SUCCESS)
+    if (Request(std::move(req), resource, &resp, ippStatus) != ERROR_SUCCESS)
         return false;
     int id = 0;
     int lease = m_options.nLeaseSeconds;
@@ -61,12 +90,12 @@ bool CIppServer::Subscribe(int* ippStatus)
     ++m_nSubsCreated;
     // cupsd does not say in its answer what lease it granted; it may be
     // shorter than the one asked for.
-    CIppMessage ask = NewRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES, std::string());
+    CIppMessage ask = SubscriptionRequest(IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES, resource);
     ippAddInteger(ask.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
     const char* names[] = {"notify-lease-duration"};
     AddRequested(ask.get(), names, 1);
     CIppMessage granted;
-    if (Request(std::move(ask), "/", &granted) == ERROR_SUCCESS)
+    if (Request(std::move(ask), resource, &granted) == ERROR_SUCCESS)
         for (ipp_attribute_t* a = ippFirstAttribute(granted.get()); a;
              a = ippNextAttribute(granted.get())) {
             const char* n = ippGetName(a);
@@ -81,10 +110,11 @@ void CIppServer::CancelSubscription()
 {
     if (m_nSubId == 0)
         return;
-    CIppMessage req = NewRequest(IPP_OP_CANCEL_SUBSCRIPTION, std::string());
+    std::string resource;
+    CIppMessage req = SubscriptionRequest(IPP_OP_CANCEL_SUBSCRIPTION, resource);
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
                   m_nSubId);
-    Request(std::move(req), "/", nullptr);
+    Request(std::move(req), resource, nullptr);
     m_nSubId = 0;
     m_nSubIdShared = 0;
     m_mirror.SetLive(false);
@@ -94,14 +124,15 @@ void CIppServer::RenewIfDue()
 {
     if (!m_feed.RenewDue(Clock::now()))
         return;
-    CIppMessage req = NewRequest(IPP_OP_RENEW_SUBSCRIPTION, std::string());
+    std::string resource;
+    CIppMessage req = SubscriptionRequest(IPP_OP_RENEW_SUBSCRIPTION, resource);
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
                   m_nSubId);
     ippAddInteger(req.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
                   m_options.nLeaseSeconds);
     CIppMessage resp;
     int st = 0;
-    DWORD e = Request(std::move(req), "/", &resp, &st);
+    DWORD e = Request(std::move(req), resource, &resp, &st);
     if (st == IPP_STATUS_ERROR_NOT_FOUND) {
         LoseSubscription();
         return;
@@ -228,17 +259,33 @@ bool CIppServer::ReadMirrorWhole()
 
 bool CIppServer::GetNotifications(CIppMessage& response)
 {
-    CIppMessage req = NewRequest(IPP_OP_GET_NOTIFICATIONS, std::string());
+    std::string resource;
+    CIppMessage req = SubscriptionRequest(IPP_OP_GET_NOTIFICATIONS, resource);
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",
                   m_nSubId);
+    // A printer application answers with the events after the number asked
+    // for, cupsd from it on: the one before is asked there (and not taken
+    // twice, see ReadEvents).
+    const bool after = m_kind.Get() == CIppServerKind::Kind::Application;
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers",
-                  m_feed.NextSeq());
+                  after ? m_feed.NextSeq() - 1 : m_feed.NextSeq());
     int st = 0;
-    DWORD e = Request(std::move(req), "/", &response, &st);
+    CIppMessage refused;
+    DWORD e = Request(std::move(req), resource, &response, &st, nullptr, &refused);
     if (st == IPP_STATUS_ERROR_NOT_FOUND || e == ERROR_ACCESS_DENIED) {
         // Forgotten (a restart, the lease ran out), or no longer ours.
         LoseSubscription();
         return false;
+    }
+    if (e != ERROR_SUCCESS && refused &&
+        !CIppRecords::Groups(refused.get(), IPP_TAG_EVENT_NOTIFICATION).empty()) {
+        // A printer application has been seen to put its events in an
+        // answer whose status is client-error-bad-request (about the
+        // subscription's empty notify-subscription-uuid). The events are
+        // what was asked for: they are taken, their numbers checked as any
+        // others, and the status left aside.
+        response = std::move(refused);
+        return true;
     }
     // Unanswered: cupsd keeps the subscription (and its numbers) across a
     // restart, or says it is gone once it answers again.
@@ -293,17 +340,32 @@ void CIppServer::ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap)
             continue;
         }
         const int seq = ippGetInteger(number, 0);
+        // The one before asked for on purpose (see GetNotifications) is not
+        // news.
+        if (m_kind.Get() == CIppServerKind::Kind::Application && seq == m_feed.NextSeq() - 1)
+            continue;
         // The last number there is leaves the feed used up: the
         // subscription is made anew once these are applied.
         if (!m_feed.Take(seq))
             gap = true;
         Event ev;
         ev.name = r.String("notify-subscribed-event");
-        ev.queue = r.String("printer-name");
-        if (ev.queue.empty())
-            ev.queue = CIppRecords::QueueFromUri(r.String("notify-printer-uri"));
+        ev.queue = QueueOfEvent(r.String("printer-name"), r.String("notify-printer-uri"));
         ev.queueKey = Lower(ev.queue);
         ev.jobId = static_cast<DWORD>(std::max(0, r.Integer("notify-job-id")));
+        if (ev.jobId != 0 && m_kind.Direct() && !ev.queue.empty()) {
+            if (m_jobQueues.size() > 100000)
+                m_jobQueues.clear();
+            m_jobQueues[ev.jobId] = ev.queue;
+        }
+        if (m_kind.Direct() && (ev.name == "printer-created" || ev.name == "printer-deleted")) {
+            // The printer list changed: where each printer is, asked anew.
+            LearnKind();
+            if (ev.name == "printer-created") {
+                ev.queue = QueueOfEvent(r.String("printer-name"), r.String("notify-printer-uri"));
+                ev.queueKey = Lower(ev.queue);
+            }
+        }
         ev.jobState = r.Integer("job-state", 3);
         ev.jobReasons = r.Strings("job-state-reasons");
         ev.impressions = r.Integer("job-impressions-completed", -1);

@@ -47,13 +47,29 @@ std::vector<PrinterData> PrintersOf(ipp_t* resp)
 
 DWORD CIppServer::FetchPrinters(const std::string& queue, std::vector<PrinterData>& out)
 {
-    CIppMessage req =
-        NewRequest(queue.empty() ? IPP_OP_CUPS_GET_PRINTERS : IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    if (queue.empty()) {
+        // The list of a server that has one; the one printer of one that has not.
+        if (DWORD e = EnsureKind())
+            return e;
+        if (m_kind.Get() == CIppServerKind::Kind::Printer) {
+            const std::vector<std::string> queues = m_kind.Queues();
+            return queues.empty() ? DWORD(ERROR_BAD_DEV_TYPE) : FetchPrinters(queues.front(), out);
+        }
+    }
+    CIppMessage req;
+    if (queue.empty()) {
+        // No printer-uri: a printer application refuses CUPS-Get-Printers
+        // with one, cupsd takes it either way.
+        req.reset(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
+        ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+    } else {
+        req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    }
     AddRequested(req.get(), kPrinterAttributes, kPrinterAttributeCount);
     CIppMessage resp;
-    DWORD e =
-        RequestFor(queue, std::move(req),
-                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
+    DWORD e = RequestFor(queue, std::move(req),
+                         queue.empty() ? std::string("/") : QueueResource(queue), &resp);
     if (e != ERROR_SUCCESS)
         return e;
     out = PrintersOf(resp.get());
@@ -97,7 +113,7 @@ DWORD CIppServer::CheckAccess(const std::string& queue)
         CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
         const char* names[] = {"printer-name"};
         AddRequested(req.get(), names, 1);
-        DWORD e = RequestFor(queue, std::move(req), CIppName::PrinterResource(queue), nullptr);
+        DWORD e = RequestFor(queue, std::move(req), QueueResource(queue), nullptr);
         if (e == ERROR_SUCCESS)
             m_mirror.NoteAccessible(Lower(queue));
         return e;
@@ -139,16 +155,21 @@ DWORD CIppServer::ReadJobPage(const std::string& queue, DWORD firstJobId, int fi
     ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kJobPage);
     AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
     CIppMessage resp;
-    DWORD e =
-        RequestFor(queue, std::move(req),
-                   queue.empty() ? std::string("/") : CIppName::PrinterResource(queue), &resp);
+    DWORD e = RequestFor(queue, std::move(req),
+                         queue.empty() ? std::string("/") : QueueResource(queue), &resp);
     if (e != ERROR_SUCCESS)
         return e;
+    const bool direct = m_kind.Direct();
     for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
         if (!HasJobId(g))
             return ERROR_BAD_NET_RESP;
         ++groups;
         out.push_back(EntryOf(g));
+        if (direct && !queue.empty()) {
+            // Its printer URI names a path, not the printer's name.
+            out.back().data.PrinterName = queue;
+            out.back().queueKey = Lower(queue);
+        }
     }
     return ERROR_SUCCESS;
 }
@@ -158,12 +179,26 @@ DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vect
     // Job ids rise server-wide, so the new jobs of a tick are those from the
     // lowest. At most kJobPage jobs an answer, so that an answer arrives
     // within the time limit however many jobs the server holds.
+    if (queue.empty() && m_kind.Direct()) {
+        // No server-wide job list, and job ids are each printer's own: every
+        // printer's jobs, whatever their numbers.
+        for (const std::string& q : m_kind.Queues()) {
+            std::vector<JobEntry> part;
+            if (DWORD e = ReadJobs(q, 0, part))
+                return e;
+            for (JobEntry& j : part) {
+                m_jobQueues[j.data.JobId] = q;
+                out.push_back(std::move(j));
+            }
+        }
+        return ERROR_SUCCESS;
+    }
     std::vector<JobEntry> read;
     int groups = 0;
     DWORD e = ReadJobPage(queue, firstJobId, 1, read, groups);
     if (e != ERROR_SUCCESS)
         return e;
-    if (groups == kJobPage) {
+    if (groups == kJobPage && !m_kind.Direct()) {
         // More may follow. cupsd counts first-index across every queue and
         // takes no first-job-id beside it, so the rest is read from the
         // whole server, page by page, and picked here. Pages overlap, lest a
@@ -198,8 +233,33 @@ DWORD CIppServer::ReadJobs(const std::string& queue, DWORD firstJobId, std::vect
     return ERROR_SUCCESS;
 }
 
-DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out)
+DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out, const std::string& queue)
 {
+    if (m_kind.Direct()) {
+        // The printer's URI and the job's number on it.
+        const std::string q = queue.empty() ? QueueOfJob(jobId) : queue;
+        if (q.empty())
+            return ERROR_INVALID_PARAMETER;
+        CIppMessage req = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES, q);
+        ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
+                      static_cast<int>(jobId));
+        AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
+        CIppMessage resp;
+        DWORD e = Request(std::move(req), QueueResource(q), &resp);
+        if (e == ERROR_INVALID_PRINTER_NAME)
+            return ERROR_INVALID_PARAMETER;
+        if (e != ERROR_SUCCESS)
+            return e;
+        auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_JOB);
+        if (groups.empty())
+            return ERROR_INVALID_PARAMETER;
+        if (!HasJobId(groups[0]))
+            return ERROR_BAD_NET_RESP;
+        out = EntryOf(groups[0]);
+        out.data.PrinterName = q;
+        out.queueKey = Lower(q);
+        return ERROR_SUCCESS;
+    }
     CIppMessage req(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
     std::string uri = PrinterUri(std::string()) + "jobs/" + std::to_string(jobId);
     ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
@@ -354,7 +414,7 @@ DWORD CIppServer::GetJob(const std::string& queue, DWORD jobId, JobData& out)
         if (known) {
             e = *known;
         } else {
-            DWORD r = ReadOneJob(jobId, e);
+            DWORD r = ReadOneJob(jobId, e, queue);
             if (r != ERROR_SUCCESS)
                 return r;
             if (!m_mirror.Live() && (e.data.Status & JOB_STATUS_PRINTING))

@@ -33,6 +33,7 @@ const char* const kJobAttributes[] = {
     "job-media-sheets",
     "job-impressions-completed",
     "time-at-creation",
+    "date-time-at-creation",
     "job-hold-until",
     "job-printer-uri",
     "document-format",
@@ -222,6 +223,29 @@ void CIppRecords::FillPrinter(PrinterData& out, const std::string& serverName,
     out.AveragePPM = ppm > 0 ? static_cast<DWORD>(ppm) : 0;
 }
 
+namespace {
+
+// Seconds since 1970 (universal time) of an IPP dateTime: the date and
+// time as written, less the offset from universal time it carries. Not
+// ippDateToTime, which reads the date through the local time zone.
+long long UnixFromIppDate(const ipp_uchar_t* d)
+{
+    const int year = d[0] * 256 + d[1], month = d[2], day = d[3];
+    // Days from 1970-01-01 of a proleptic Gregorian date.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+    long long t = days * 86400 + d[4] * 3600 + d[5] * 60 + d[6];
+    const long long offset = d[9] * 3600 + d[10] * 60;
+    t += d[8] == '-' ? offset : -offset;
+    return t;
+}
+
+} // namespace
+
 void CIppRecords::FillJob(JobData& out) const
 {
     out = JobData();
@@ -249,7 +273,14 @@ void CIppRecords::FillJob(JobData& out) const
     long long kb = Integer("job-k-octets");
     long long bytes = kb > 0 ? kb * 1024 : 0;
     out.Size = bytes > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
-    out.Submitted = SystemTimeFromUnix(Integer("time-at-creation"));
+    // time-at-creation counts in the printer's up-time: the clock's time
+    // on cupsd, seconds since it started on a printer application. The
+    // date, where the server gives one, is the same on both.
+    ipp_attribute_t* date = Find("date-time-at-creation");
+    if (date && ippGetValueTag(date) == IPP_TAG_DATE && ippGetCount(date) == 1)
+        out.Submitted = SystemTimeFromUnix(UnixFromIppDate(ippGetDate(date, 0)));
+    else
+        out.Submitted = SystemTimeFromUnix(Integer("time-at-creation"));
 }
 
 } // namespace presslet::spooler::ipp

@@ -357,6 +357,11 @@ const char* CIppServer::PasswordCallback(const char*, http_t* http, const char*,
 
 std::string CIppServer::PrinterUri(const std::string& queue) const
 {
+    if (!queue.empty() && m_kind.Direct()) {
+        const std::string resource = m_kind.Resource(queue);
+        if (!resource.empty())
+            return BaseUri() + resource;
+    }
     std::string host = (!m_sHost.empty() && m_sHost[0] == '/') ? "localhost" : m_sHost;
     int port = m_nPort > 0 ? m_nPort : 631;
     std::string uri = "ipp://" + host + ":" + std::to_string(port) + "/";
@@ -367,6 +372,9 @@ std::string CIppServer::PrinterUri(const std::string& queue) const
 
 CIppMessage CIppServer::NewRequest(ipp_op_t op, const std::string& queue)
 {
+    // A printer's URI depends on what the server is.
+    if (!queue.empty())
+        EnsureKind();
     CIppMessage req(ippNewRequest(op));
     ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  PrinterUri(queue).c_str());
@@ -384,7 +392,7 @@ void CIppServer::StartDeadline()
 }
 
 DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIppMessage* response,
-                          int* ippStatus, const char* file)
+                          int* ippStatus, const char* file, CIppMessage* refused)
 {
     if (response)
         response->reset();
@@ -449,6 +457,8 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         } else {
             const char* words = cupsLastErrorString();
             m_sLastMessage = words ? words : "";
+            if (refused)
+                *refused = std::move(resp);
         }
         return e;
     }

@@ -25,6 +25,7 @@
 #include "platform/spooler/ipp/IppMessage.h"
 #include "platform/spooler/ipp/IppMirror.h"
 #include "platform/spooler/ipp/IppOptions.h"
+#include "platform/spooler/ipp/IppServerKind.h"
 #include "platform/win32/SpoolerBackend.h"
 
 namespace presslet::spooler::ipp {
@@ -130,6 +131,12 @@ public:
     // A line for people about how this server is followed (empty when all
     // is well).
     std::string StatusNote() const;
+    // Whether queue's printer takes a printer command (job false) or a job
+    // command; when not, *why says so for people. True until the server
+    // has said what it offers. Any thread.
+    bool TakesCommand(const std::string& queue, bool job, DWORD command, std::string* why) const;
+    // What kind of server this is, as far as it has answered.
+    CIppServerKind::Kind ServerKind() const { return m_kind.Get(); }
 
 private:
     using JobEntry = CIppMirror::JobEntry;
@@ -163,8 +170,11 @@ private:
     void ProbeWhileDown();
     // Sends request; *response is set on success only, m_sLastMessage on a
     // refusal.
+    // refused: where a refusal's answer is kept (some servers put events
+    // in one).
     DWORD Request(CIppMessage request, const std::string& resource, CIppMessage* response,
-                  int* ippStatus = nullptr, const char* file = nullptr);
+                  int* ippStatus = nullptr, const char* file = nullptr,
+                  CIppMessage* refused = nullptr);
     // Request on behalf of queue (empty: the server as a whole); a queue
     // that refuses us is kept, for credentials to be checked against it.
     DWORD RequestFor(const std::string& queue, CIppMessage request, const std::string& resource,
@@ -175,6 +185,29 @@ private:
     void StartDeadline();
     CIppMessage NewRequest(ipp_op_t op, const std::string& queue);
     std::string PrinterUri(const std::string& queue) const;
+
+    // ---- what the server is (IppDiscovery.cpp) ----
+    // "ipp://host:port", without a path.
+    std::string BaseUri() const;
+    // Asks the server what it is: its printer list, else its one printer;
+    // ERROR_BAD_DEV_TYPE when it answered and has neither.
+    DWORD LearnKind();
+    // LearnKind when not known yet (a server without a list: now and then).
+    DWORD EnsureKind();
+    // Where requests for queue go: cupsd's /printers/ path, or the path the
+    // printer's own URI names.
+    std::string QueueResource(const std::string& queue);
+    // Where job requests go: /jobs/ on cupsd, the printer elsewhere.
+    std::string JobsResource(const std::string& queue);
+    // The queue a job was last seen on (a direct server's ids are the
+    // printer's own).
+    std::string QueueOfJob(DWORD jobId) const;
+    // A subscription request for the whole server: cupsd's root, a printer
+    // application's system object, a single printer's own URI.
+    CIppMessage SubscriptionRequest(ipp_op_t op, std::string& resource);
+    bool OffersSubscriptions() const;
+    // The queue an event or a job's printer URI names.
+    std::string QueueOfEvent(const std::string& printerName, const std::string& printerUri) const;
 
     // ---- reads into the mirror, and the calls it answers (IppReads.cpp) ----
     // Every printer of the server in one CUPS-Get-Printers.
@@ -188,7 +221,9 @@ private:
     DWORD ReadJobPage(const std::string& queue, DWORD firstJobId, int firstIndex,
                       std::vector<JobEntry>& out, int& groups);
     void ReadOnePrinterIfPrinting(const std::string& queue, const std::vector<JobEntry>& jobs);
-    DWORD ReadOneJob(DWORD jobId, JobEntry& out);
+    // queue: where the job is, for a server whose job ids are per printer
+    // (empty: where it was last seen).
+    DWORD ReadOneJob(DWORD jobId, JobEntry& out, const std::string& queue = std::string());
     // One job read anew into the mirror; false when the answer said nothing
     // about it (no answer, or one nobody can use).
     bool RereadJob(DWORD jobId);
@@ -314,6 +349,9 @@ private:
     std::chrono::steady_clock::time_point m_tRetrySubscribe;
 
     CIppMirror m_mirror{m_watchers};
+    CIppServerKind m_kind;
+    std::chrono::steady_clock::time_point m_tKindLearned;
+    std::map<DWORD, std::string> m_jobQueues; // direct servers: job id -> queue of its last event
     // When printers were last read whole, and last asked for and not held,
     // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
