@@ -85,8 +85,10 @@ void RemoveFolder(std::string& dir, const char* prefix)
 
 } // namespace
 
-int SubmitIppJob(const std::string& printerUri, const std::string& format, bool hold,
-                 std::string* error)
+namespace {
+
+int SubmitOnce(const std::string& printerUri, const std::string& format, bool hold,
+               std::string* error, bool* busy)
 {
     char scheme[16], user[64], host[256], resource[1024];
     int port = 0;
@@ -130,10 +132,27 @@ int SubmitIppJob(const std::string& printerUri, const std::string& format, bool 
         if (ipp_attribute_t* a = ippFindAttribute(resp, "job-id", IPP_TAG_INTEGER))
             id = ippGetInteger(a, 0);
     }
+    *busy = cupsLastError() == IPP_STATUS_ERROR_BUSY;
     if (id == 0 && error)
         *error = std::string("Print-Job refused: ") + cupsLastErrorString();
     ippDelete(resp);
     httpClose(http);
+    return id;
+}
+
+} // namespace
+
+int SubmitIppJob(const std::string& printerUri, const std::string& format, bool hold,
+                 std::string* error)
+{
+    // A printer that takes one job at a time says it is busy meanwhile:
+    // the job waits its turn here.
+    int id = 0;
+    bool busy = false;
+    WaitFor([&] {
+        id = SubmitOnce(printerUri, format, hold, error, &busy);
+        return id != 0 || !busy;
+    });
     return id;
 }
 
@@ -285,11 +304,15 @@ bool CTestEvePrinter::Start(const std::string& name)
     m_nPort = CTestCupsd::FreeLoopbackPort();
     mkdir((m_sDir + "/spool").c_str(), 0755);
     mkdir((m_sDir + "/ssl").c_str(), 0700);
-    // -c /bin/true: a job is done in about a second instead of a simulated
-    // dozen; -k keeps its file.
+    // Each job "prints" for five seconds (a shell that waits), long enough
+    // for a test to watch it; it takes one job at a time, and a cancel
+    // waits for the print to end. -k keeps the job's file.
+    const std::string print = m_sDir + "/print.sh";
+    std::ofstream(print) << "#!/bin/sh\nexec sleep 5\n";
+    chmod(print.c_str(), 0755);
     const pid_t eve =
         m_procs.Spawn({kEve, "-r", "off", "-n", "localhost", "-p", std::to_string(m_nPort), "-d",
-                       m_sDir + "/spool", "-K", m_sDir + "/ssl", "-k", "-c", "/bin/true", "-f",
+                       m_sDir + "/spool", "-K", m_sDir + "/ssl", "-k", "-c", print, "-f",
                        "application/pdf,image/pwg-raster,image/jpeg", "-m", "Presslet Eve", name},
                       m_sDir + "/eve.log", {bus});
     if (!WaitFor([&] { return CTestCupsd::LoopbackAccepts(m_nPort) || m_procs.Ended(eve); }) ||

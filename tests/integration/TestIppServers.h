@@ -13,8 +13,9 @@
 
 namespace presslet::test {
 
-// A job sent straight to an IPP printer URI (Print-Job of a few bytes);
-// returns its job-id or 0 with *error set.
+// A job sent straight to an IPP printer URI (Print-Job of a few bytes),
+// once the printer is no longer busy; returns its job-id or 0 with *error
+// set.
 int SubmitIppJob(const std::string& printerUri, const std::string& format, bool hold,
                  std::string* error = nullptr);
 
@@ -47,10 +48,10 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// ippeveprinter: one printer at /ipp/print. It will not start without an
-// avahi-daemon, so it gets a private D-Bus bus and avahi-daemon of its own
-// on loopback that advertise nothing (-r off) and touch nothing of the
-// machine's. It has no Pause-Printer, Hold-Job or subscriptions.
+// ippeveprinter: one printer at /ipp/print, each job printing for five seconds. It will not start
+// without an avahi-daemon, so it gets a private D-Bus bus and avahi-daemon of its own on loopback
+// that advertise nothing (-r off) and touch nothing of the machine's. It has no Pause-Printer,
+// Hold-Job or subscriptions.
 class CTestEvePrinter
 {
 public:
