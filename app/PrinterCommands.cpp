@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The printer administration commands of the document and their enable and
 // check rules.
+#include <QCoreApplication>
 #include <QString>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,9 +114,23 @@ void CTolvDoc::OnPrinterPause()
     }
 }
 
+// A printer that does not offer a command has it greyed; the status bar
+// says why (ReportFollowNotes).
+bool CTolvDoc::FilterPrinterTakes(DWORD command)
+{
+    if (m_nFilterType != FILTER_PRINTER)
+        return true;
+    CPrinter* p = FindPrinter(m_sFilterName);
+    return p == nullptr || !p->IsValid() ||
+           presslet::spooler::TakesCommand(p->GetHandle(), false, command, nullptr);
+}
+
 void CTolvDoc::OnUpdatePrinterPause(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!m_sFilterName.empty() && FilterPrinterUsable());
+    pCmdUI->Enable(!m_sFilterName.empty() && FilterPrinterUsable() &&
+                   FilterPrinterTakes(IsPaused(FindPrinter(m_sFilterName))
+                                          ? PRINTER_CONTROL_RESUME
+                                          : PRINTER_CONTROL_PAUSE));
     if (m_nFilterType != FILTER_PRINTER && m_nFilterType != FILTER_GROUP)
         return;
     // Recomputed at most every 500 ms. The answer is kept here and given to
@@ -180,7 +196,8 @@ void CTolvDoc::OnPrinterPurge()
 
 void CTolvDoc::OnUpdatePrinterPurge(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!m_sFilterName.empty() && FilterPrinterUsable());
+    pCmdUI->Enable(!m_sFilterName.empty() && FilterPrinterUsable() &&
+                   FilterPrinterTakes(PRINTER_CONTROL_PURGE));
 }
 
 // ---- Set as Default ----
@@ -463,4 +480,72 @@ void CTolvDoc::ShowServerProperties(const std::string& sServer)
 void CTolvDoc::OnUpdateServerProperties(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_bIsNT);
+}
+
+// ---- what the chosen printers offer ----
+
+namespace {
+
+// The printer commands a printer may not offer, by the names of their menu
+// items.
+struct OfferedCommand {
+    DWORD dwCommand;
+    const char* pszName;
+};
+constexpr OfferedCommand kPrinterCommands[] = {
+    {PRINTER_CONTROL_PAUSE, QT_TRANSLATE_NOOP("CTolvDoc", "Pause Printing")},
+    {PRINTER_CONTROL_RESUME, QT_TRANSLATE_NOOP("CTolvDoc", "Resume Printing")},
+    {PRINTER_CONTROL_PURGE, QT_TRANSLATE_NOOP("CTolvDoc", "Purge Print Documents")},
+};
+
+std::string Tr(const char* text)
+{
+    return QCoreApplication::translate("CTolvDoc", text).toStdString();
+}
+
+// Whether p takes command; *pWhy says why not.
+bool Takes(CPrinter* p, DWORD command, std::string* pWhy)
+{
+    return p == nullptr || !p->IsValid() ||
+           presslet::spooler::TakesCommand(p->GetHandle(), false, command, pWhy);
+}
+
+} // namespace
+
+void CTolvDoc::ReportFollowNotes()
+{
+    std::vector<CPrinter*> printers;
+    if (m_nFilterType == FILTER_PRINTER) {
+        printers.push_back(FindPrinter(m_sFilterName));
+    } else if (m_nFilterType == FILTER_GROUP) {
+        auto it = m_groups.find(m_sFilterName);
+        if (it != m_groups.end())
+            for (const std::string& sName : it->second)
+                printers.push_back(FindPrinter(sName));
+    }
+    std::set<std::string> seen;
+    std::string sText;
+    const auto add = [&](const std::string& sPart) {
+        if (sPart.empty() || !seen.insert(sPart).second)
+            return;
+        sText += (sText.empty() ? "" : "; ") + sPart;
+    };
+    for (CPrinter* p : printers)
+        if (p != nullptr && p->IsValid())
+            add(presslet::spooler::FollowNote(p->GetHandle()));
+    if (m_nFilterType == FILTER_PRINTER && !printers.empty() && printers[0] != nullptr) {
+        for (const OfferedCommand& c : kPrinterCommands) {
+            std::string why;
+            if (!Takes(printers[0], c.dwCommand, &why))
+                add(QCoreApplication::translate("CTolvDoc", "%1 is not offered by %2: %3")
+                        .arg(QString::fromStdString(Tr(c.pszName)),
+                             QString::fromStdString(printers[0]->GetPrinterName()),
+                             QString::fromStdString(why))
+                        .toStdString());
+        }
+    }
+    if (sText.empty() || sText == m_sLastFollowNote)
+        return;
+    m_sLastFollowNote = sText;
+    AfxSetMainWndMessageText(sText);
 }

@@ -5,7 +5,9 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <memory>
+#include <set>
 
 #include "app/AppServices.h"
 #include "app/FilterChangedHint.h"
@@ -86,6 +88,13 @@ CTolvDoc::CTolvDoc()
                 },
                 Qt::QueuedConnection);
     };
+
+    // A server's way of being followed is known once it has been asked.
+    if (QCoreApplication::instance() != nullptr) {
+        auto* pNotes = new QTimer(m_pContext);
+        QObject::connect(pNotes, &QTimer::timeout, m_pContext, [this] { ReportFollowNotes(); });
+        pNotes->start(1000);
+    }
 
     OnCommand(ID_DELAYED_INIT, [this] { DelayedInit(); });
     OnCommand(
@@ -461,6 +470,8 @@ void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
 
     std::string sName = m_sFilterName;
     UpdateAllViews(nullptr, HINT_FILTER_CHANGED, &sName);
+    m_sLastFollowNote.clear();
+    ReportFollowNotes();
     ReportUnreadJobs();
 }
 

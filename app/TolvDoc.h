@@ -165,11 +165,19 @@ private:
     // Says in the status bar which queues of the filter could not be read,
     // so that none of them passes for an empty one.
     void ReportUnreadJobs();
+    // Says in the status bar how the chosen printers are followed when not
+    // as usual (polling), and which printer commands the chosen printer
+    // does not offer; each text once, until the choice changes.
+    void ReportFollowNotes();
+    std::string m_sLastFollowNote;
     // The Pause Printing mark of the current filter, computed now.
     int ComputePauseCheck();
     // False for a printer filter whose printer is missing or could not be
     // opened: the commands on it would do nothing.
     bool FilterPrinterUsable();
+    // False for a printer filter whose printer does not offer command (a
+    // PRINTER_CONTROL_ value).
+    bool FilterPrinterTakes(DWORD command);
     // Reads the printers again after one of the console's own commands and
     // has the views redraw them.
     void RefreshPrinters(const std::vector<CPrinter*>& printers);

@@ -64,6 +64,18 @@ DWORD SettableJobFields(HANDLE hPrinter)
     return printer ? printer->SettableJobFields() : JOB_FIELDS_ALL;
 }
 
+bool TakesCommand(HANDLE hPrinter, bool job, DWORD command, std::string* pWhy)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    return printer ? printer->TakesCommand(job, command, pWhy) : true;
+}
+
+std::string FollowNote(HANDLE hPrinter)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    return printer ? printer->FollowNote() : std::string();
+}
+
 namespace {
 thread_local std::string t_sServerMessage;
 } // namespace

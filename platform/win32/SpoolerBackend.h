@@ -74,6 +74,17 @@ public:
     virtual DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) = 0;
     // Which JOB_FIELD_ bits a level-2 SetJob of this printer can change.
     virtual DWORD SettableJobFields() const { return JOB_FIELDS_ALL; }
+    // Whether the printer takes a printer command (PRINTER_CONTROL_, job
+    // false) or a job command (JOB_CONTROL_); when not, *pWhy says why, for
+    // people. Such a command fails with ERROR_NOT_SUPPORTED, unsent.
+    virtual bool TakesCommand(bool /*job*/, DWORD /*command*/, std::string* /*pWhy*/) const
+    {
+        return true;
+    }
+    // A line for people about how changes of this printer reach the
+    // console, when not as usual ("Live updates by polling: ..."); empty
+    // otherwise.
+    virtual std::string FollowNote() const { return std::string(); }
     virtual DWORD DeletePrinter() = 0;
     // From now until UnwatchChanges the backend posts every change of this
     // printer (and of its jobs) that the channel asks for into it.
@@ -135,5 +146,9 @@ void SetLastServerMessage(std::string text);
 // The JOB_FIELD_ bits that a level-2 job update on an open printer handle
 // can change; every field for a handle that is not a backend printer's.
 DWORD SettableJobFields(HANDLE hPrinter);
+// CBackendPrinter::TakesCommand and FollowNote of an open printer handle;
+// true and empty for a handle that is not a backend printer's.
+bool TakesCommand(HANDLE hPrinter, bool job, DWORD command, std::string* pWhy);
+std::string FollowNote(HANDLE hPrinter);
 
 } // namespace presslet::spooler

@@ -55,6 +55,16 @@ DWORD CIppPrinter::SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD c
     return m_server->SetJob(m_sQueue, jobId, level, info, command);
 }
 
+bool CIppPrinter::TakesCommand(bool job, DWORD command, std::string* pWhy) const
+{
+    return m_server->TakesCommand(m_sQueue, job, command, pWhy);
+}
+
+std::string CIppPrinter::FollowNote() const
+{
+    return m_server->StatusNote();
+}
+
 DWORD CIppPrinter::DeletePrinter()
 {
     return m_server->DeletePrinter(m_sQueue);

@@ -27,6 +27,10 @@ public:
     DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) override;
     // Set-Job-Attributes takes the priority and the hold time only.
     DWORD SettableJobFields() const override { return JOB_FIELD_PRIORITY | JOB_FIELD_TIMES; }
+    // From the printer's operations-supported.
+    bool TakesCommand(bool job, DWORD command, std::string* pWhy) const override;
+    // The server's note: polling for lack of a subscription.
+    std::string FollowNote() const override;
     DWORD DeletePrinter() override;
     DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
     void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;

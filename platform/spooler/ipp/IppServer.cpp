@@ -99,7 +99,9 @@ int CIppServer::SubscriptionsCreated() const
 std::string CIppServer::StatusNote() const
 {
     if (m_bFallbackShared.load())
-        return "Live updates by polling: " + Address() + " refused a subscription";
+        return !OffersSubscriptions()
+                   ? "Live updates by polling: " + Address() + " offers no subscription"
+                   : "Live updates by polling: " + Address() + " refused a subscription";
     return std::string();
 }
 
