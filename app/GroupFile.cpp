@@ -81,12 +81,13 @@ void CGroupFile::Read(CArchive& ar, ISink& sink)
 }
 
 void CGroupFile::Write(CArchive& ar, const GroupMap& groups,
-                       const std::function<bool(const std::string&)>& isCollapsed)
+                       const std::function<bool(const std::string&)>& isCollapsed,
+                       const std::function<std::string(const std::string&)>& sectionName)
 {
     for (const auto& [folder, printers] : groups) {
         const bool bCollapsed = isCollapsed && isCollapsed(folder);
         ar.WriteString(bCollapsed ? "[-" : "[");
-        ar.WriteString(folder);
+        ar.WriteString(sectionName ? sectionName(folder) : folder);
         ar.WriteString("]\r\n");
         for (const std::string& printer : printers) {
             ar.WriteString(PrinterLine(printer));

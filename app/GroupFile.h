@@ -54,6 +54,9 @@ public:
 
     // Writes every folder in map order, "[-%s]" when isCollapsed says so
     // (no function: never), each followed by its printers in set order.
+    // sectionName gives the name a folder's header carries (no function:
+    // the folder's own).
     static void Write(CArchive& ar, const GroupMap& groups,
-                      const std::function<bool(const std::string&)>& isCollapsed);
+                      const std::function<bool(const std::string&)>& isCollapsed,
+                      const std::function<std::string(const std::string&)>& sectionName = {});
 };

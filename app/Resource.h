@@ -31,6 +31,9 @@ constexpr LPARAM HINT_END_ADD = 9;
 constexpr LPARAM HINT_DOCUMENT_LOADED = 10;
 constexpr LPARAM HINT_INIT_FINISHED = 11;
 constexpr LPARAM HINT_REBUILD_TREE = 13;
+// The members of a rule folder changed; the hint object is the folder's
+// name (a const std::string*).
+constexpr LPARAM HINT_RULE_FOLDER_CHANGED = 14;
 
 // The document strings (window title, document name, New-list name, filter,
 // extension, file type id, file type name).

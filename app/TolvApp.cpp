@@ -145,7 +145,15 @@ BOOL CTolvApp::InitInstance()
     }
     if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().empty())
         AddToRecentFileList(doc->GetPathName());
+    if (auto* pDoc = dynamic_cast<CTolvDoc*>(GetDocument()))
+        m_pAlerts = std::make_unique<CAlertWatch>(*pDoc, m_settings, m_bDesktopAlerts);
     return TRUE;
+}
+
+int CTolvApp::ExitInstance()
+{
+    m_pAlerts.reset();
+    return CWinApp::ExitInstance();
 }
 
 std::vector<std::string> CTolvApp::GetRecentFiles() const

@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AlertWatch.h"
 #include "app/AppServices.h"
 #include "net/NetConnect.h"
 #include "platform/framework/WinApp.h"
@@ -35,6 +37,8 @@ public:
     // when m_bRememberDocument. A start that fails to open its file empties
     // "LastDoc", so that the next start begins with a new workspace.
     BOOL InitInstance() override;
+    // Stops the alerts before the document closes.
+    int ExitInstance() override;
 
     // Set before InitInstance by whoever starts the program.
     CCommandLineInfo m_cmdInfo;
@@ -42,6 +46,11 @@ public:
     bool m_bRememberDocument = true;
     // The start-up picture; the command line may turn it off.
     bool m_bShowSplash = true;
+    // The window's alerts go to the desktop; the terminal monitor prints
+    // them (m_pAlerts->m_fnAlert) instead.
+    bool m_bDesktopAlerts = true;
+    // Made once the document is, for the life of the run.
+    std::unique_ptr<CAlertWatch> m_pAlerts;
 
     // What the application's commands show. The window sets the dialogs;
     // the defaults open addresses and ask for files with Qt's own.

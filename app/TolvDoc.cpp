@@ -35,17 +35,27 @@ public:
     explicit CDocSink(CTolvDoc& doc) : m_doc(doc) {}
     void OnSection(const std::string& sName, bool bCollapsed) override
     {
+        // A rule folder's section carries its rule in its name.
+        std::string sLabel;
+        CFolderRule rule;
+        const bool bRule = CFolderRule::ParseSectionName(sName, sLabel, rule);
+        const std::string& sFolder = bRule ? sLabel : sName;
+        m_sFolder = sFolder;
         if (bCollapsed)
-            m_doc.m_collapsed[sName] = true;
-        m_doc.AddGroup(sName, 0, FALSE);
+            m_doc.m_collapsed[sFolder] = true;
+        if (bRule)
+            m_doc.AddRuleFolder(sFolder, rule, 0, FALSE);
+        else
+            m_doc.AddGroup(sFolder, 0, FALSE);
     }
-    void OnPrinter(const std::string& sFolder, const std::string& sPrinter) override
+    void OnPrinter(const std::string&, const std::string& sPrinter) override
     {
-        m_doc.AddPrinterToGroup(sFolder, sPrinter, FALSE);
+        m_doc.AddPrinterToGroup(m_sFolder, sPrinter, FALSE);
     }
 
 private:
     CTolvDoc& m_doc;
+    std::string m_sFolder;
 };
 
 } // namespace
@@ -71,6 +81,9 @@ CTolvDoc::CTolvDoc()
     m_printerQueue.m_dwNotifyContext = reinterpret_cast<DWORD_PTR>(this);
     m_jobLogs.m_pQueue = &m_jobQueue;
     m_printerLog.AddChangeQueue(&m_printerQueue);
+    m_stateQueue.m_pfnNotify = &CTolvDoc::OnStateQueueNotify;
+    m_stateQueue.m_dwNotifyContext = reinterpret_cast<DWORD_PTR>(this);
+    m_printerLog.AddChangeQueue(&m_stateQueue);
     m_printerLog.m_bErrorTrapping = TolvErrorTrappingSetting();
     m_dwLastPauseCheck = 0;
     m_hPrinterUI = LoadLibraryA(m_bIsNT ? "printui.dll" : "msprint2.dll");
@@ -144,6 +157,10 @@ CTolvDoc::~CTolvDoc()
     m_jobLogs.m_pQueue = nullptr;
     while (m_printerLog.RemoveChangeQueue(&m_printerQueue) > 0) {
     }
+    while (m_printerLog.RemoveChangeQueue(&m_stateQueue) > 0) {
+    }
+    m_fnPrinterState = nullptr;
+    m_fnPrinterGone = nullptr;
     m_jobLogs.clear();
     m_printerLog.Shutdown();
 
@@ -206,6 +223,179 @@ void CTolvDoc::OnPrinterQueueNotify(CObjectChange<CPrinter> /*change*/, DWORD_PT
     pDoc->PostHint(HINT_PRINTER_QUEUE, &pDoc->m_printerQueue);
 }
 
+void CTolvDoc::OnStateQueueNotify(CObjectChange<CPrinter> /*change*/, DWORD_PTR dwContext)
+{
+    auto* pDoc = reinterpret_cast<CTolvDoc*>(dwContext);
+    // One drain for a burst of records.
+    if (pDoc->m_bStateDrainPosted.exchange(true))
+        return;
+    QObject* pContext = pDoc->m_pContext;
+    if (pContext != nullptr && QCoreApplication::instance() != nullptr)
+        QMetaObject::invokeMethod(
+            pContext,
+            [pDoc] {
+                pDoc->m_bStateDrainPosted = false;
+                pDoc->DrainStateQueue();
+            },
+            Qt::QueuedConnection);
+    else
+        pDoc->m_bStateDrainPosted = false;
+}
+
+void CTolvDoc::DrainStateQueue()
+{
+    std::set<std::string> changed;
+    CObjectChange<CPrinter> rec;
+    while (m_stateQueue.Front(&rec)) {
+        if (rec.m_dwChange == CHANGE_ADDED || rec.m_dwChange == CHANGE_MODIFIED) {
+            // Alive while its record is queued: an erased printer is held
+            // by the records that carry it.
+            const PrinterFacts facts = ReadPrinterFacts(*rec.m_pItem);
+            m_stateNames[rec.m_pItem] = facts.sName;
+            TakeByRules(facts, changed);
+            if (m_fnPrinterState)
+                m_fnPrinterState(facts, rec.m_dwParam1 == kWatchSettled);
+        } else if (rec.m_dwChange == CHANGE_ERASED) {
+            auto it = m_stateNames.find(rec.m_pItem);
+            if (it != m_stateNames.end()) {
+                const std::string sName = it->second;
+                m_stateNames.erase(it);
+                // A printer of that name entered again stays where it is.
+                if (FindPrinter(sName) == nullptr) {
+                    DropFromRules(sName, changed);
+                    if (m_fnPrinterGone)
+                        m_fnPrinterGone(sName);
+                }
+            }
+        }
+        m_stateQueue.Pop(nullptr);
+    }
+    RuleFoldersChanged(changed);
+}
+
+// ---- rule folders ----
+
+std::string CTolvDoc::LocalServerName() const
+{
+    if (m_sLocalServer.empty()) {
+        char szComputer[MAX_COMPUTERNAME_LENGTH + 1] = {0};
+        DWORD cch = sizeof szComputer;
+        if (GetComputerNameA(szComputer, &cch))
+            m_sLocalServer = szComputer;
+    }
+    return m_sLocalServer;
+}
+
+void CTolvDoc::TakeByRules(const PrinterFacts& facts, std::set<std::string>& changed)
+{
+    if (m_rules.empty())
+        return;
+    const std::string sLocal = LocalServerName();
+    for (const auto& [sFolder, rule] : m_rules) {
+        std::set<std::string>& members = m_ruleMembers[sFolder];
+        const bool bIn = rule.Matches(facts, m_bTonerLow, sLocal);
+        const bool bChanged =
+            bIn ? members.insert(facts.sName).second : members.erase(facts.sName) != 0;
+        if (bChanged)
+            changed.insert(sFolder);
+    }
+}
+
+void CTolvDoc::DropFromRules(const std::string& sPrinter, std::set<std::string>& changed)
+{
+    for (auto& [sFolder, members] : m_ruleMembers)
+        if (members.erase(sPrinter) != 0)
+            changed.insert(sFolder);
+}
+
+void CTolvDoc::ReevaluateRuleFolders()
+{
+    if (m_rules.empty())
+        return;
+    // Read outside the log's lock; printers end only on this thread.
+    std::vector<CPrinter*> printers;
+    m_printerLog.ForEachPrinter(
+        [&printers](const std::string&, CPrinter& printer) { printers.push_back(&printer); });
+    std::map<std::string, std::set<std::string>> members;
+    const std::string sLocal = LocalServerName();
+    for (CPrinter* pPrinter : printers) {
+        const PrinterFacts facts = ReadPrinterFacts(*pPrinter);
+        for (const auto& [sFolder, rule] : m_rules)
+            if (rule.Matches(facts, m_bTonerLow, sLocal))
+                members[sFolder].insert(facts.sName);
+    }
+    std::set<std::string> changed;
+    for (const auto& [sFolder, rule] : m_rules) {
+        std::set<std::string>& now = members[sFolder];
+        std::set<std::string>& was = m_ruleMembers[sFolder];
+        if (now != was) {
+            was.swap(now);
+            changed.insert(sFolder);
+        }
+    }
+    RuleFoldersChanged(changed);
+}
+
+void CTolvDoc::RuleFoldersChanged(const std::set<std::string>& changed)
+{
+    if (changed.empty() || m_bLoading)
+        return;
+    for (const std::string& sFolder : changed) {
+        std::string sName = sFolder;
+        UpdateAllViews(nullptr, HINT_RULE_FOLDER_CHANGED, &sName);
+    }
+    // The job list follows a rule folder it shows, as it follows a folder
+    // the user changes.
+    if (m_nFilterType == FILTER_GROUP && changed.count(m_sFilterName) != 0)
+        ApplyFilter(m_sFilterName, TRUE);
+}
+
+void CTolvDoc::SetTonerLowNeedsAttention(bool bTonerLow)
+{
+    if (m_bTonerLow == bTonerLow)
+        return;
+    m_bTonerLow = bTonerLow;
+    ReevaluateRuleFolders();
+}
+
+HRESULT CTolvDoc::AddRuleFolder(const std::string& sName, const CFolderRule& rule, int nFlags,
+                                BOOL bNotify)
+{
+    if (sName.empty() || !rule.IsComplete())
+        return E_INVALIDARG;
+    m_groups.emplace(sName, std::set<std::string>());
+    m_rules[sName] = rule;
+    m_ruleMembers[sName];
+    SetModifiedFlag(TRUE);
+    if (!m_bLoading)
+        ReevaluateRuleFolders();
+    if (bNotify) {
+        auto* pHint = new CFilterChangedHint;
+        pHint->nKind = CFilterChangedHint::KIND_FOLDER;
+        pHint->nAction = CFilterChangedHint::ACTION_ADDED;
+        pHint->sGroup = sName;
+        pHint->nFlags = nFlags;
+        PostFolderHint(pHint);
+    }
+    return S_OK;
+}
+
+const CFolderRule* CTolvDoc::GetFolderRule(const std::string& sName) const
+{
+    auto it = m_rules.find(sName);
+    return it == m_rules.end() ? nullptr : &it->second;
+}
+
+std::set<std::string> CTolvDoc::GetFolderPrinters(const std::string& sName) const
+{
+    std::set<std::string> printers;
+    if (auto it = m_groups.find(sName); it != m_groups.end())
+        printers = it->second;
+    if (auto it = m_ruleMembers.find(sName); it != m_ruleMembers.end())
+        printers.insert(it->second.begin(), it->second.end());
+    return printers;
+}
+
 // ---- folders ----
 
 HRESULT CTolvDoc::AddGroup(const std::string& sName, int nFlags, BOOL bNotify)
@@ -232,6 +422,8 @@ HRESULT CTolvDoc::DeleteGroup(const std::string& sName)
     std::set<std::string> printers;
     printers.swap(it->second);
     m_groups.erase(it);
+    m_rules.erase(sName);
+    m_ruleMembers.erase(sName);
     // A folder's entries are references like any other: they go with it.
     for (const std::string& sPrinter : printers)
         ReleaseCPrinter(sPrinter);
@@ -248,10 +440,22 @@ HRESULT CTolvDoc::RenameGroup(const std::string& sOld, const std::string& sNew)
     if (sOld != sNew) {
         if (m_groups.find(sNew) != m_groups.end())
             return E_FAIL;
+        // A folder the user fills must not take a name that would read
+        // back as a rule folder's.
+        std::string sLabel;
+        CFolderRule parsed;
+        if (m_rules.count(sOld) == 0 && CFolderRule::ParseSectionName(sNew, sLabel, parsed))
+            return E_INVALIDARG;
         std::set<std::string> printers;
         printers.swap(it->second);
         m_groups.erase(it);
         m_groups.emplace(sNew, std::move(printers));
+        if (auto r = m_rules.find(sOld); r != m_rules.end()) {
+            m_rules.emplace(sNew, r->second);
+            m_rules.erase(r);
+            m_ruleMembers[sNew].swap(m_ruleMembers[sOld]);
+            m_ruleMembers.erase(sOld);
+        }
         if (sOld == m_sFilterName)
             SetCurrentPrinterFilter(sNew, TRUE, FALSE);
     }
@@ -399,6 +603,13 @@ void CTolvDoc::OpenAndWatch(CPrinter* pPrinter)
         }
     }
     m_printerLog.WatchPrinter(pPrinter);
+    // Its error trap has looked at the jobs by now: what the printer shows
+    // here was there before we watched.
+    if (m_printerLog.Contains(pPrinter)) {
+        const CObjectChange<CPrinter> settled(pPrinter, CHANGE_MODIFIED, kWatchSettled, 0);
+        m_stateQueue.Push(settled);
+        OnStateQueueNotify(settled, reinterpret_cast<DWORD_PTR>(this));
+    }
     EndOpening(sName);
 }
 
@@ -449,10 +660,8 @@ void CTolvDoc::ApplyFilter(const std::string& sFilterName, BOOL bIsGroup)
             printers.push_back(sPrinter);
     };
     if (m_nFilterType == FILTER_GROUP) {
-        auto it = m_groups.find(m_sFilterName);
-        if (it != m_groups.end())
-            for (const std::string& sPrinter : it->second)
-                addLog(sPrinter);
+        for (const std::string& sPrinter : GetFolderPrinters(m_sFilterName))
+            addLog(sPrinter);
     } else if (m_nFilterType == FILTER_PRINTER) {
         addLog(m_sFilterName);
     }
@@ -523,6 +732,8 @@ void CTolvDoc::DeleteContents()
     SupersedeInitRuns();
     GroupMap groups;
     groups.swap(m_groups);
+    m_rules.clear();
+    m_ruleMembers.clear();
     // Closing: the printers all go at once when the document ends.
     if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0)
         return;
@@ -604,7 +815,10 @@ void CTolvDoc::Serialize(CArchive& ar)
         std::function<bool(const std::string&)> isCollapsed;
         if (pTree != nullptr)
             isCollapsed = [pTree](const std::string& s) { return pTree->IsFolderCollapsed(s); };
-        CGroupFile::Write(ar, m_groups, isCollapsed);
+        CGroupFile::Write(ar, m_groups, isCollapsed, [this](const std::string& sFolder) {
+            const CFolderRule* pRule = GetFolderRule(sFolder);
+            return pRule != nullptr ? pRule->SectionName(sFolder) : sFolder;
+        });
         return;
     }
 
@@ -615,6 +829,7 @@ void CTolvDoc::Serialize(CArchive& ar)
     CDocSink sink(*this);
     CGroupFile::Read(ar, sink);
     m_bLoading = FALSE;
+    ReevaluateRuleFolders();
     DebugLog("CTolvDoc::Serialize - Done reading group/printer file");
     UpdateAllViews(nullptr, HINT_DOCUMENT_LOADED);
     if (s_pfnCloseSplash != nullptr)

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Shared/include/Job.h"
+#include "app/FolderRule.h"
 #include "app/GroupFile.h"
+#include "app/PrinterFacts.h"
 #include "app/Resource.h"
 #include "core/Printer.h"
 #include "notify/ChangeQueue.h"
@@ -62,6 +64,35 @@ public:
     // The filter's name; bIsGroup tells whether it is a folder.
     const std::string& GetCurrentFilter(BOOL* pbIsGroup) const;
     int GetFilterType() const { return m_nFilterType; }
+
+    // ---- rule folders ----
+    // A folder whose members are the workspace's printers that the rule
+    // takes, followed as they change. A folder of that name that exists
+    // already becomes a rule folder and keeps the printers it lists.
+    // E_INVALIDARG for an empty name or a rule without the text it needs.
+    HRESULT AddRuleFolder(const std::string& sName, const CFolderRule& rule, int nFlags,
+                          BOOL bNotify);
+    // The folder's rule, or null for a folder the user fills.
+    const CFolderRule* GetFolderRule(const std::string& sName) const;
+    // What a folder shows: the printers it lists and, for a rule folder,
+    // those its rule takes now.
+    std::set<std::string> GetFolderPrinters(const std::string& sName) const;
+    // Whether toner low needs attention (the alerts' switch); the rule
+    // folders are taken again when it changes.
+    void SetTonerLowNeedsAttention(bool bTonerLow);
+    bool TonerLowNeedsAttention() const { return m_bTonerLow; }
+    // Takes every rule folder again over every printer.
+    void ReevaluateRuleFolders();
+
+    // ---- the state queue ----
+    // A printer change queue of its own, drained on the GUI thread into the
+    // rule folders and the alerts (m_fnPrinterState). A record whose first
+    // parameter is kWatchSettled follows the start of a printer's watching,
+    // once its error trap has looked at the jobs.
+    static constexpr DWORD kWatchSettled = 0x5E771ED;
+    void DrainStateQueue();
+    std::function<void(const PrinterFacts&, bool bSettled)> m_fnPrinterState;
+    std::function<void(const std::string& sPrinter)> m_fnPrinterGone;
 
     // ---- printers ----
     CPrinter* FindPrinter(const std::string& sName);
@@ -136,6 +167,9 @@ public:
     CChangeQueue<CJob> m_jobQueue;
     CPrinterChangeLog m_printerLog;
     CChangeQueue<CPrinter> m_printerQueue;
+    CChangeQueue<CPrinter> m_stateQueue;
+    std::map<std::string, CFolderRule> m_rules;
+    std::map<std::string, std::set<std::string>> m_ruleMembers;
     // The Pause Printing check mark, kept for the filter it was computed for.
     DWORD m_dwLastPauseCheck = 0;
     int m_nPauseCheck = 0;
@@ -152,6 +186,15 @@ private:
     static DWORD DefaultFolderThread(LPVOID pParam);
     static void OnJobQueueNotify(CObjectChange<CJob> change, DWORD_PTR dwContext);
     static void OnPrinterQueueNotify(CObjectChange<CPrinter> change, DWORD_PTR dwContext);
+    static void OnStateQueueNotify(CObjectChange<CPrinter> change, DWORD_PTR dwContext);
+    // Puts the printer into or out of each rule folder; the folders that
+    // changed go into changed.
+    void TakeByRules(const PrinterFacts& facts, std::set<std::string>& changed);
+    void DropFromRules(const std::string& sPrinter, std::set<std::string>& changed);
+    // Tells the views of the rule folders that changed, and follows with
+    // the job list when the current filter is one of them.
+    void RuleFoldersChanged(const std::set<std::string>& changed);
+    std::string LocalServerName() const;
 
     // Posts a hint to the main frame; a hint object that cannot be posted is
     // deleted.
@@ -203,6 +246,10 @@ private:
     HANDLE m_hDefaultFolderThread = nullptr;
     std::atomic<BOOL> m_bModifiedFlag{FALSE};
     bool m_bJobLogsAside = false;
+    std::atomic<bool> m_bStateDrainPosted{false};
+    std::map<CPrinter*, std::string> m_stateNames;
+    bool m_bTonerLow = false;
+    mutable std::string m_sLocalServer;
     // Lives on the GUI thread; work queued to it dies with the document.
     QObject* m_pContext = nullptr;
 };

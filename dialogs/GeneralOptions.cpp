@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "dialogs/AlertOptions.h"
 #include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
 #include "settings/UISettings.h"
@@ -40,25 +41,33 @@ BOOL CGeneralOptions::UpdateData(BOOL bSave)
     return TRUE;
 }
 
-bool CGeneralOptions::RunSheet(QWidget* pParent, BOOL& bErrorTrapping)
+bool CGeneralOptions::RunSheet(QWidget* pParent, BOOL& bErrorTrapping, CTolvUISettings* pAlerts)
 {
     CPropertySheet sheet(tr("Presslet Options"), pParent, PSH_NOAPPLYNOW);
     CGeneralOptions page;
     page.m_bEnableErrorTrapping = bErrorTrapping ? TRUE : FALSE;
     sheet.AddPage(&page);
+    CAlertOptions alerts;
+    if (pAlerts != nullptr) {
+        alerts.ReadFrom(*pAlerts);
+        sheet.AddPage(&alerts);
+    }
     const int nResult = sheet.DoModal();
-    // The page leaves with the sheet; the sheet must not delete it.
+    // The pages leave with the sheet; the sheet must not delete them.
     page.setParent(nullptr);
+    alerts.setParent(nullptr);
     if (nResult != IDOK)
         return false;
     bErrorTrapping = page.m_bEnableErrorTrapping;
+    if (pAlerts != nullptr)
+        alerts.StoreIn(*pAlerts);
     return true;
 }
 
 int CGeneralOptions::RunOptionsSheet(CTolvUISettings& settings, QWidget* pParent)
 {
     BOOL bTrap = settings.bEnableErrorTrapping ? TRUE : FALSE;
-    if (!RunSheet(pParent, bTrap))
+    if (!RunSheet(pParent, bTrap, &settings))
         return IDCANCEL;
     if ((bTrap != FALSE) != (settings.bEnableErrorTrapping != FALSE)) {
         AfxMessageBox(

@@ -27,7 +27,10 @@ public:
     // The sheet alone, for a caller that shows the restart message itself:
     // starts from bErrorTrapping; on OK stores the box there and returns
     // true.
-    static bool RunSheet(QWidget* pParent, BOOL& bErrorTrapping);
+    // With pAlerts the sheet has the "Alerts" page too, filled from those
+    // settings and, on OK, stored back into them (they apply at once).
+    static bool RunSheet(QWidget* pParent, BOOL& bErrorTrapping,
+                         CTolvUISettings* pAlerts = nullptr);
 
 private:
     QCheckBox* m_pCheck = nullptr;

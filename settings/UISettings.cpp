@@ -48,5 +48,13 @@ HRESULT CTolvUISettings::DescribeFields()
     AddField(PERSIST_TEXT, &sCurrentFilter, 0, 0, "sCurrentFilter");
     AddField(REG_DWORD, &bFilterIsGroup, sizeof bFilterIsGroup, 0, "bFilterIsGroup");
     AddField(PERSIST_TEXT, &sdErudidURL, 0, 0, "sdErudidURL");
+    AddField(REG_DWORD, &bAlertPrinterErrors, sizeof bAlertPrinterErrors, 0, "bAlertPrinterErrors");
+    AddField(REG_DWORD, &bAlertTonerLow, sizeof bAlertTonerLow, 0, "bAlertTonerLow");
+    AddField(REG_DWORD, &bAlertJobWaiting, sizeof bAlertJobWaiting, 0, "bAlertJobWaiting");
+    AddField(REG_DWORD, &nAlertJobWaitMinutes, sizeof nAlertJobWaitMinutes, 0,
+             "nAlertJobWaitMinutes");
+    AddField(REG_DWORD, &bAlertServerDown, sizeof bAlertServerDown, 0, "bAlertServerDown");
+    AddField(REG_DWORD, &nAlertQuietSeconds, sizeof nAlertQuietSeconds, 0, "nAlertQuietSeconds");
+    AddField(PERSIST_TEXT, &sAlertProgram, 0, 0, "sAlertProgram");
     return S_OK;
 }

@@ -38,4 +38,15 @@ public:
     BOOL bFilterIsGroup = TRUE;
     std::string sCurrentFilter;
     std::string sdErudidURL = kDefaultErudidURL;
+
+    // Alerts: each kind on or off, how long a job may wait, how long a
+    // printer must stay ready before it may alert again, and a program run
+    // for every alert (empty: none).
+    BOOL bAlertPrinterErrors = TRUE;
+    BOOL bAlertTonerLow = FALSE;
+    BOOL bAlertJobWaiting = TRUE;
+    int nAlertJobWaitMinutes = 15;
+    BOOL bAlertServerDown = TRUE;
+    int nAlertQuietSeconds = 120;
+    std::string sAlertProgram;
 };

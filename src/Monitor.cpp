@@ -57,8 +57,9 @@ std::string Text(const char* s)
 class CMonitorView : public CView
 {
 public:
-    CMonitorView(std::ostream& out, std::string sFilter, bool bJson)
-        : m_out(out), m_sWantedFilter(std::move(sFilter)), m_bJson(bJson)
+    CMonitorView(std::ostream& out, std::string sFilter, bool bJson, bool bAlertsOnly)
+        : m_out(out), m_sWantedFilter(std::move(sFilter)), m_bJson(bJson),
+          m_bAlertsOnly(bAlertsOnly)
     {
         if (auto* pBackend = presslet::spooler::ActiveBackend()) {
             m_uris.bIpp = std::string(pBackend->Name()) == "ipp";
@@ -101,6 +102,8 @@ public:
 
     void Line(const std::string& text)
     {
+        if (m_bAlertsOnly && !m_bAlertLine)
+            return;
         // Names and texts come from servers: nothing in them may reach the
         // terminal as a control sequence.
         m_out << Stamp() << "  " << VisibleText(text) << '\n';
@@ -112,6 +115,8 @@ public:
     // pipe.
     void Event(const char* name, QJsonObject fields)
     {
+        if (m_bAlertsOnly && !m_bAlertLine)
+            return;
         fields.insert("schemaVersion", kJsonSchemaVersion);
         fields.insert("time", IsoUtcNow());
         fields.insert("event", name);
@@ -126,6 +131,23 @@ public:
             Event(name, fields);
         else
             Line(text);
+    }
+
+    // An alert, as a line (or an event) of its own; the only lines of
+    // --alerts-only.
+    void Alert(const CAlert& alert)
+    {
+        m_bAlertLine = true;
+        Say("alert    " + alert.Line(), "alert",
+            QJsonObject{
+                {"alert", QJsonObject{{"kind", alert.KindName()},
+                                      {"printer", alert.sPrinter.empty()
+                                                      ? QJsonValue(QJsonValue::Null)
+                                                      : QJsonValue(JsonText(alert.sPrinter))},
+                                      {"server", JsonText(alert.sServer)},
+                                      {"title", JsonText(alert.Title())},
+                                      {"reason", JsonText(alert.sReason)}}}});
+        m_bAlertLine = false;
     }
 
 private:
@@ -392,6 +414,8 @@ private:
     std::ostream& m_out;
     std::string m_sWantedFilter;
     bool m_bJson;
+    bool m_bAlertsOnly;
+    bool m_bAlertLine = false;
     JsonUris m_uris;
     std::map<CPrinter*, std::string> m_printerLines;
     std::map<CPrinter*, std::string> m_printerNames;
@@ -404,8 +428,9 @@ private:
 class CMonitorFrame : public CHeadlessFrame
 {
 public:
-    CMonitorFrame(CDocument& doc, std::ostream& out, std::string sFilter, bool bJson)
-        : m_view(out, std::move(sFilter), bJson)
+    CMonitorFrame(CDocument& doc, std::ostream& out, std::string sFilter, bool bJson,
+                  bool bAlertsOnly)
+        : m_view(out, std::move(sFilter), bJson, bAlertsOnly)
     {
         doc.AddView(&m_view);
         SetActiveView(&m_view);
@@ -483,7 +508,8 @@ int RunMonitor(const MonitorOptions& options)
 
     CMonitorFrame* pFrame = nullptr;
     pApp->m_makeFrame = [&](CDocument& doc) {
-        auto frame = std::make_unique<CMonitorFrame>(doc, out, options.sFilter, options.bJson);
+        auto frame = std::make_unique<CMonitorFrame>(doc, out, options.sFilter, options.bJson,
+                                                     options.bAlertsOnly);
         pFrame = frame.get();
         presslet::spooler::CSpoolerBackend* pBackend = presslet::spooler::ActiveBackend();
         if (options.bJson) {
@@ -513,8 +539,15 @@ int RunMonitor(const MonitorOptions& options)
         pApp->m_cmdInfo.m_strFileName = options.sGroupFile;
     }
 
+    // The monitor prints its alerts; the desktop is the window's.
+    const bool bSavedDesktop = pApp->m_bDesktopAlerts;
+    pApp->m_bDesktopAlerts = false;
     int nResult = 0;
-    if (!pApp->InitInstance()) {
+    const BOOL bStarted = pApp->InitInstance();
+    pApp->m_bDesktopAlerts = bSavedDesktop;
+    if (bStarted && pApp->m_pAlerts && pFrame != nullptr)
+        pApp->m_pAlerts->m_fnAlert = [pFrame](const CAlert& alert) { pFrame->View().Alert(alert); };
+    if (!bStarted) {
         err << "presslet: cannot open the group file " << VisibleText(options.sGroupFile) << ": "
             << WhyNotOpened(options.sGroupFile) << '\n';
         nResult = kExitFailure;

@@ -17,6 +17,8 @@ struct MonitorOptions {
     std::string sFilter;
     // One JSON object a line per change instead of the text lines.
     bool bJson = false;
+    // Alerts alone, nothing else (for a service manager or cron).
+    bool bAlertsOnly = false;
     // Where the lines go; null for standard output.
     std::ostream* pOut = nullptr;
     // Where errors go; null for standard error.

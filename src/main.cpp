@@ -148,6 +148,10 @@ int main(int argc, char** argv)
                                "workspace as it arrives, until Ctrl-C.");
     QCommandLineOption filter(
         "filter", "With --monitor: the folder or printer whose jobs it follows.", "name");
+    QCommandLineOption alertsOnly(
+        "alerts-only",
+        "With --monitor: print the alerts alone (a printer that needs attention, a job that "
+        "waited too long, a server that stopped or started answering), one a line.");
     QCommandLineOption traffic("traffic",
                                "Demo network, window or --monitor: change events per second of "
                                "the traffic generator (0 turns it off; default 20).",
@@ -166,8 +170,8 @@ int main(int argc, char** argv)
     QCommandLineOption shotMenu("screenshot-menu", "Menu-bar popup open in the picture.", "index",
                                 "-1");
     QCommandLineOption shotStay("screenshot-stay", "Keep running after the picture.");
-    parser.addOptions({spooler, scenario, list, json, monitor, filter, traffic, jobAction,
-                       printerAction, noSplash, shot, shotDelay, shotMenu, shotStay});
+    parser.addOptions({spooler, scenario, list, json, monitor, filter, alertsOnly, traffic,
+                       jobAction, printerAction, noSplash, shot, shotDelay, shotMenu, shotStay});
     parser.addPositionalArgument("groupfile", "The workspace (group file) to open.", "[groupfile]");
     parser.addPositionalArgument("objects", "With --job: PRINTER#ID...; with --printer: PRINTER...",
                                  "[PRINTER#ID...|PRINTER...]");
@@ -209,6 +213,8 @@ int main(int argc, char** argv)
         return UsageError("--list takes no group file");
     if (!bMonitor && parser.isSet(filter))
         return UsageError("--filter goes with --monitor");
+    if (!bMonitor && parser.isSet(alertsOnly))
+        return UsageError("--alerts-only goes with --monitor");
     if ((bList || bActions) && parser.isSet(traffic))
         return UsageError(std::string(modes[0]) + " takes no --traffic");
     for (const QCommandLineOption* o : {&noSplash, &shot, &shotDelay, &shotMenu})
@@ -286,6 +292,7 @@ int main(int argc, char** argv)
         options.sGroupFile = sGroupFile;
         options.sFilter = parser.value(filter).toStdString();
         options.bJson = parser.isSet(json);
+        options.bAlertsOnly = parser.isSet(alertsOnly);
         rc = RunMonitor(options);
     } else {
         CWindowOptions options;

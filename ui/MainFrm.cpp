@@ -26,6 +26,7 @@
 #include "ui/controls/SplashWnd.h"
 #include "ui/jobs/JobListView.h"
 #include "ui/net/NetworkBrowseView.h"
+#include "ui/tree/WatchTreeView.h"
 
 using namespace mainmenu;
 
@@ -97,6 +98,12 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
         ID_VIEW_PRINTER_LIST, [this]() { m_pMainView->OnViewPrinterList(); },
         [this](CCmdUI* ui) { m_pMainView->OnUpdateViewPrinterList(ui); });
     OnCommand(ID_NEW_FOLDER, [this]() { OnNewFolder(); });
+    OnCommand(ID_NEW_RULE_FOLDER, [this]() {
+        CFolderRule rule;
+        std::string sName;
+        if (CWatchTreeView::AskForRuleFolder(this, rule, sName))
+            CWatchTreeView::MakeRuleFolder(m_doc, rule, sName);
+    });
     OnCommand(
         ID_ADD_SERVER, [this]() { OnAddServer(); },
         [](CCmdUI* ui) { ui->Enable(CNetTreeCtrl::NamedServersOffered() ? TRUE : FALSE); });
@@ -245,6 +252,21 @@ void CMainFrame::OnNewFolder()
     for (int n = 1; !m_doc.IsGroupNameFree(candidate); ++n)
         candidate = base + std::to_string(n);
     m_doc.AddGroup(candidate, 0x100, TRUE);
+}
+
+void CMainFrame::ShowPrinter(const std::string& sPrinter)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    CPrinterListView* pList = m_pMainView ? m_pMainView->PrinterList() : nullptr;
+    auto* pTree = pList ? dynamic_cast<CWatchTreeView*>(pList->TreeView()) : nullptr;
+    if (pTree == nullptr || sPrinter.empty())
+        return;
+    pList->Tabs()->setCurrentWidget(pList->TreeWidget());
+    pTree->SelectItemByName(sPrinter, FALSE);
 }
 
 void CMainFrame::OnUserTool(int i)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/toolkit/SECFrameWnd.h"
 
@@ -38,6 +39,9 @@ public:
     // 32803 with either view active: a folder with the first free name,
     // selected with its label open for editing.
     void OnNewFolder();
+    // The default action of an alert: the window comes up with the printer
+    // selected in the folder tree (the first folder that lists it).
+    void ShowPrinter(const std::string& sPrinter);
     // Shows the Network tab (and the pane it is in) and asks for a server
     // to list there.
     void OnAddServer();

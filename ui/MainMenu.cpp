@@ -76,6 +76,9 @@ const std::map<UINT, const char*>& Prompts()
         {ID_VIEW_REFRESH,
          QT_TRANSLATE_NOOP("MainMenu", "Refresh the contents of the current window.\nRefresh")},
         {ID_NEW_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "New Printer Folder\nNew Folder")},
+        {ID_NEW_RULE_FOLDER,
+         QT_TRANSLATE_NOOP("MainMenu", "New folder of the printers a rule chooses, such as those "
+                                       "not ready\nNew Rule Folder")},
         {ID_RENAME_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "New Folder")},
         {ID_DELETE, QT_TRANSLATE_NOOP("MainMenu", "Delete\nDelete")},
         {ID_ADD_PRINTER_TO_FOLDER,
@@ -162,6 +165,7 @@ std::vector<CMenuItemDef> MainMenu()
         M::Popup(
             QT_TRANSLATE_NOOP("MainMenu", "&RavedOduvuvi"),
             {M::Command(ID_NEW_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "&New Folder")),
+             M::Command(ID_NEW_RULE_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "New R&ule Folder...")),
              M::Command(ID_RENAME_FOLDER, QT_TRANSLATE_NOOP("MainMenu", "&Rename Folder\tF2")),
              M::Command(ID_DELETE, QT_TRANSLATE_NOOP("MainMenu", "&Delete Folder")), M::Separator(),
              M::Command(ID_ADD_PRINTER_TO_FOLDER,

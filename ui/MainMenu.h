@@ -37,6 +37,8 @@ constexpr UINT ID_VIEW_REFRESH = 32829;
 // Names a print server for the Network tab to list.
 constexpr UINT ID_ADD_SERVER = 32905;
 constexpr UINT ID_NEW_FOLDER = 32803;
+// A folder whose members a rule chooses (the tree names it too).
+constexpr UINT ID_NEW_RULE_FOLDER = 32930;
 constexpr UINT ID_RENAME_FOLDER = 32802;
 constexpr UINT ID_DELETE = 32843;
 constexpr UINT ID_ADD_PRINTER_TO_FOLDER = 32805;

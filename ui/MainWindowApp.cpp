@@ -100,13 +100,18 @@ int RunMainWindow(const CWindowOptions& options)
         CAboutDlg dlg(MainWindow());
         dlg.exec();
     };
-    theApp.m_hooks.runOptions = [](BOOL& bTrap) {
-        return CGeneralOptions::RunSheet(MainWindow(), bTrap);
+    theApp.m_hooks.runOptions = [&theApp](BOOL& bTrap) {
+        return CGeneralOptions::RunSheet(MainWindow(), bTrap, &theApp.m_settings);
     };
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         return 1;
     }
+    if (theApp.m_pAlerts)
+        theApp.m_pAlerts->m_fnShowPrinter = [](const std::string& sPrinter) {
+            if (auto* pFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+                pFrame->ShowPrinter(sPrinter);
+        };
     g_bShotFailed = false;
     if (!options.sScreenshot.empty())
         TakeScreenshot(options);

@@ -41,13 +41,18 @@ TEST_F(UISettingsTest, FieldsAreDescribedInTheirStoredOrder)
     for (const auto& f : s.Fields()) {
         names.emplace_back(f.pszName);
         EXPECT_EQ(f.nOrdinal, 0u);
-        EXPECT_EQ(f.nType, f.pData == &s.sCurrentFilter || f.pData == &s.sdErudidURL ? PERSIST_TEXT
-                                                                                     : REG_DWORD);
+        const bool bText = f.pData == &s.sCurrentFilter || f.pData == &s.sdErudidURL ||
+                           f.pData == &s.sAlertProgram;
+        EXPECT_EQ(f.nType, bText ? PERSIST_TEXT : REG_DWORD);
     }
     EXPECT_EQ(names,
               (std::vector<std::string>{"crPrinterError", "crPrinterDocMax", "crFolderDocMax",
                                         "nFolderDocMax", "nPrinterDocMax", "bEnableErrorTrapping",
-                                        "sCurrentFilter", "bFilterIsGroup", "sdErudidURL"}));
+                                        "sCurrentFilter", "bFilterIsGroup", "sdErudidURL",
+                                        // the alerts, after the original fields
+                                        "bAlertPrinterErrors", "bAlertTonerLow", "bAlertJobWaiting",
+                                        "nAlertJobWaitMinutes", "bAlertServerDown",
+                                        "nAlertQuietSeconds", "sAlertProgram"}));
 }
 
 TEST_F(UISettingsTest, NormalEndWritesEveryValueButAnEmptyText)
@@ -57,9 +62,11 @@ TEST_F(UISettingsTest, NormalEndWritesEveryValueButAnEmptyText)
     }
     const char* key = kUISettingsKey;
     const std::vector<std::pair<const char*, DWORD>> dwords = {
-        {"crPrinterError", 0xFFu}, {"crPrinterDocMax", 0xFF0000u}, {"crFolderDocMax", 0xFF0000u},
-        {"nFolderDocMax", 250u},   {"nPrinterDocMax", 25u},        {"bEnableErrorTrapping", 1u},
-        {"bFilterIsGroup", 1u},
+        {"crPrinterError", 0xFFu},    {"crPrinterDocMax", 0xFF0000u}, {"crFolderDocMax", 0xFF0000u},
+        {"nFolderDocMax", 250u},      {"nPrinterDocMax", 25u},        {"bEnableErrorTrapping", 1u},
+        {"bFilterIsGroup", 1u},       {"bAlertPrinterErrors", 1u},    {"bAlertTonerLow", 0u},
+        {"bAlertJobWaiting", 1u},     {"nAlertJobWaitMinutes", 15u},  {"bAlertServerDown", 1u},
+        {"nAlertQuietSeconds", 120u},
     };
     for (const auto& [name, expected] : dwords) {
         DWORD v = 0;
@@ -70,6 +77,7 @@ TEST_F(UISettingsTest, NormalEndWritesEveryValueButAnEmptyText)
     EXPECT_TRUE(ReadRegString(HKEY_CURRENT_USER, key, "sdErudidURL", url));
     EXPECT_EQ(url, kDefaultErudidURL);
     EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key, "sCurrentFilter"));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, key, "sAlertProgram"));
 }
 
 TEST_F(UISettingsTest, ChangedValuesComeBackNextRun)

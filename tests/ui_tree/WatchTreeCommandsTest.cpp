@@ -334,9 +334,9 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
 
     auto white = view->MakeContextPopup(0, nullptr);
     EXPECT_EQ(white->objectName(), QStringLiteral("InWhiteSpace"));
-    EXPECT_EQ(texts(white.get()), (QStringList{"&New Folder", "-", "S&ort", "&Show Server Names",
-                                               "&Customize Colors..."}));
-    QMenu* sort = white->actions()[2]->menu();
+    EXPECT_EQ(texts(white.get()), (QStringList{"&New Folder", "New R&ule Folder...", "-", "S&ort",
+                                               "&Show Server Names", "&Customize Colors..."}));
+    QMenu* sort = white->actions()[3]->menu();
     ASSERT_NE(sort, nullptr);
     EXPECT_EQ(texts(sort),
               (QStringList{"&Unsorted", "By Printer Name", "By &Document Count", "By &Status"}));
@@ -346,9 +346,10 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
 
     Select(Folder("Office"));
     auto folder = view->MakeContextPopup(1, Folder("Office"));
-    EXPECT_EQ(texts(folder.get()), (QStringList{"&New Folder", "&Add Printer To Folder...\tINS",
-                                                "-", "&Rename...\tF2", "&Delete\tDEL", "-", "S&ort",
-                                                "&Show Server Names", "&Customize Colors..."}));
+    EXPECT_EQ(texts(folder.get()),
+              (QStringList{"&New Folder", "New R&ule Folder...", "&Add Printer To Folder...\tINS",
+                           "-", "&Rename...\tF2", "&Delete\tDEL", "-", "S&ort",
+                           "&Show Server Names", "&Customize Colors..."}));
     shoot(folder.get(), "popup-folder");
 
     // A paused printer, the default printer, a printer that cannot be reached.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/FilterChangedHint.h"
 #include "app/PrinterCopies.h"
 #include "app/Resource.h"
 #include "app/TolvDoc.h"
@@ -13,6 +14,7 @@
 #include "diag/CoolDebug.h"
 #include "dialogs/BrowseForPrinterDlg.h"
 #include "dialogs/InstallDupPrinterDlg.h"
+#include "dialogs/NewRuleFolderDlg.h"
 #include "dialogs/PrintFoldersProperties.h"
 #include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
@@ -33,9 +35,12 @@ constexpr UINT ID_SORT_LAST = 32883;
 constexpr UINT ID_SHOW_SERVER_NAMES = 32885;
 constexpr UINT ID_CUSTOMIZE_COLORS = 32898;
 constexpr UINT ID_SHOW_LOAD_TIME = 32903;
+constexpr UINT ID_NEW_RULE_FOLDER = CWatchTreeView::kNewRuleFolderCmd;
 
 // String resource 32802.
 constexpr const char* kNewFolderBase = QT_TRANSLATE_NOOP("CMainFrame", "New Folder");
+constexpr const char* kNewRuleFolderText =
+    QT_TRANSLATE_NOOP("CWatchTreeView", "New R&ule Folder...");
 
 enum { POPUP_WHITESPACE = 0, POPUP_FOLDER = 1, POPUP_PRINTER = 2 };
 
@@ -92,6 +97,8 @@ void CWatchTreeView::RegisterFolderCommands()
     OnCommand(
         ID_NEW_FOLDER, [this] { OnNewFolder(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
     OnCommand(
+        ID_NEW_RULE_FOLDER, [this] { OnNewRuleFolder(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    OnCommand(
         ID_ADD_PRINTER_TO_FOLDER, [this] { OnAddPrinterToFolder(); }, itemSelected);
     OnCommand(
         ID_DELETE, [this] { OnDeleteItem(); }, itemSelected);
@@ -136,6 +143,7 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
     case POPUP_FOLDER:
         menu->setObjectName(QStringLiteral("OnAFolder"));
         AddItem(menu.get(), ID_NEW_FOLDER, QT_TRANSLATE_NOOP("CWatchTreeView", "&New Folder"));
+        AddItem(menu.get(), ID_NEW_RULE_FOLDER, kNewRuleFolderText);
         AddItem(menu.get(), ID_ADD_PRINTER_TO_FOLDER,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "&Add Printer To Folder...\tINS"));
         menu->addSeparator();
@@ -178,6 +186,7 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
     default:
         menu->setObjectName(QStringLiteral("InWhiteSpace"));
         AddItem(menu.get(), ID_NEW_FOLDER, QT_TRANSLATE_NOOP("CWatchTreeView", "&New Folder"));
+        AddItem(menu.get(), ID_NEW_RULE_FOLDER, kNewRuleFolderText);
         menu->addSeparator();
         break;
     }
@@ -239,6 +248,39 @@ void CWatchTreeView::OnNewFolder()
     for (unsigned n = 1; !pDoc->IsGroupNameFree(candidate); ++n)
         candidate = base + std::to_string(n);
     pDoc->AddGroup(candidate, 0x100, TRUE);
+}
+
+bool CWatchTreeView::AskForRuleFolder(QWidget* pParent, CFolderRule& rule, std::string& sName)
+{
+    CNewRuleFolderDlg dlg(pParent);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    rule = dlg.m_rule;
+    sName = dlg.m_sName;
+    return true;
+}
+
+HRESULT CWatchTreeView::MakeRuleFolder(CTolvDoc& doc, const CFolderRule& rule,
+                                       const std::string& sName)
+{
+    // A name taken already gets a number, as a new folder's does.
+    std::string candidate = sName;
+    for (unsigned n = 1; !doc.IsGroupNameFree(candidate); ++n)
+        candidate = sName + std::to_string(n);
+    return doc.AddRuleFolder(candidate, rule, CFilterChangedHint::FLAG_SELECT, TRUE);
+}
+
+void CWatchTreeView::OnNewRuleFolder()
+{
+    CTolvDoc* pDoc = GetDocument();
+    if (!pDoc)
+        return;
+    CFolderRule rule;
+    std::string sName;
+    const bool bOk = m_fnAskForRuleFolder ? m_fnAskForRuleFolder(rule, sName)
+                                          : AskForRuleFolder(this, rule, sName);
+    if (bOk)
+        MakeRuleFolder(*pDoc, rule, sName);
 }
 
 void CWatchTreeView::OnRenameFolder()

@@ -227,9 +227,10 @@ void CWatchTreeView::RebuildTree()
     if (!pDoc)
         return;
     m_pTree->SetRedraw(false);
-    for (const auto& [sName, printers] : pDoc->m_groups) {
+    for (const auto& entry : pDoc->m_groups) {
+        const std::string& sName = entry.first;
         HWATCHITEM hFolder = AddFolderItem(sName);
-        for (const std::string& sPrinter : printers)
+        for (const std::string& sPrinter : pDoc->GetFolderPrinters(sName))
             AddPrinterItem(hFolder, sPrinter);
         if (!pDoc->IsMarkedCollapsed(sName))
             Expand(hFolder);
@@ -317,6 +318,10 @@ void CWatchTreeView::OnUpdate(CView*, LPARAM lHint, void* pHint)
         }
         m_dwLoadTime = GetTickCount() - m_dwLoadTime;
         break;
+    case HINT_RULE_FOLDER_CHANGED:
+        if (pHint)
+            SyncFolderPrinters(*static_cast<const std::string*>(pHint));
+        break;
     case HINT_REBUILD_TREE: {
         m_bSortEnabled = false;
         EmptyTree();
@@ -400,6 +405,8 @@ void CWatchTreeView::ApplyFolderHint(const CFilterChangedHint& hint)
     if (hint.nKind == CFilterChangedHint::KIND_FOLDER &&
         hint.nAction == CFilterChangedHint::ACTION_ADDED) {
         HWATCHITEM h = AddFolderItem(hint.sGroup);
+        // A rule folder comes with its members.
+        SyncFolderPrinters(hint.sGroup);
         Expand(m_pModel->GetRoot());
         Expand(h);
         if (hint.nFlags & (CFilterChangedHint::FLAG_SELECT | CFilterChangedHint::FLAG_EDIT_LABEL))
@@ -427,6 +434,30 @@ void CWatchTreeView::ApplyFolderHint(const CFilterChangedHint& hint)
             if (CTolvDoc* pDoc = GetDocument())
                 pDoc->SetCurrentPrinterFilter(GetItemName(h), h->m_data.eType == WI_FOLDER, TRUE);
     }
+}
+
+void CWatchTreeView::SyncFolderPrinters(const std::string& sFolder)
+{
+    CTolvDoc* pDoc = GetDocument();
+    auto f = m_mapFolderItems.find(sFolder);
+    if (!pDoc || f == m_mapFolderItems.end() || !m_pModel->IsItem(f->second))
+        return;
+    HWATCHITEM hFolder = f->second;
+    const std::set<std::string> wanted = pDoc->GetFolderPrinters(sFolder);
+    std::map<std::string, HWATCHITEM>& shown = m_mapFolderPrinters[hFolder];
+    for (auto it = shown.begin(); it != shown.end();) {
+        if (wanted.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        HWATCHITEM hItem = it->second;
+        it = shown.erase(it);
+        m_pModel->DeleteItem(hItem);
+    }
+    for (const std::string& sPrinter : wanted)
+        if (shown.count(sPrinter) == 0)
+            AddPrinterItem(hFolder, sPrinter);
+    m_pModel->RedrawItem(hFolder);
 }
 
 // ---- sorting ----

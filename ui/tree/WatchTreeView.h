@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "ui/tree/WatchTreeModel.h"
 
 class CFilterChangedHint;
+class CFolderRule;
 class CMenuSpawn;
 class QMenu;
 class CPrinter;
@@ -55,6 +57,9 @@ public:
     bool IsFolderCollapsed(const std::string& sFolder) const override;
     void SelectItemByName(const std::string& sName, BOOL bIsFolder);
     void RebuildTree();
+    // Makes a folder's printer items what the document says the folder
+    // shows now (a rule folder's members come and go).
+    void SyncFolderPrinters(const std::string& sFolder);
 
     void OnUpdate(CView* pSender, LPARAM lHint, void* pHint) override;
 
@@ -87,6 +92,14 @@ public:
     // prepared for hItem (checks and greyed items).
     std::unique_ptr<QMenu> MakeContextPopup(int nPopup, HWATCHITEM hItem);
     void OnNewFolder();
+    // "New Rule Folder...": asks for the rule and the name, then makes the
+    // folder and selects it.
+    static constexpr UINT kNewRuleFolderCmd = 32930;
+    void OnNewRuleFolder();
+    static bool AskForRuleFolder(QWidget* pParent, CFolderRule& rule, std::string& sName);
+    static HRESULT MakeRuleFolder(CTolvDoc& doc, const CFolderRule& rule, const std::string& sName);
+    // What the rule folder dialog answers; by default it asks.
+    std::function<bool(CFolderRule& rule, std::string& sName)> m_fnAskForRuleFolder;
     void OnRenameFolder();
     void OnDeleteItem();
     void OnAddPrinterToFolder();
