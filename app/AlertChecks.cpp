@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/AlertChecks.h"
 
-#include <chrono>
 #include <ctime>
 #include <vector>
 
@@ -29,46 +28,30 @@ constexpr DWORD kNotWaiting = JOB_STATUS_PRINTING | JOB_STATUS_PAUSED | JOB_STAT
 
 } // namespace
 
-CAlertChecks::CAlertChecks(uint32_t nPeriodMs) : m_nPeriodMs(nPeriodMs) {}
-
 CAlertChecks::~CAlertChecks()
 {
     Stop();
 }
 
-void CAlertChecks::Start()
+bool CAlertChecks::Round(Work work)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bStop || IsRunning())
+        return false;
     if (m_thread.joinable())
-        return;
-    m_bStop = false;
-    m_thread = std::thread([this] { Run(); });
+        m_thread.join();
+    m_bDone = false;
+    m_thread = std::thread([this, w = std::move(work)] {
+        Run(w);
+        m_bDone = true;
+    });
+    return true;
 }
 
 void CAlertChecks::Stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
-    }
-    m_cv.notify_all();
+    m_bStop = true;
     if (m_thread.joinable())
         m_thread.join();
-}
-
-void CAlertChecks::SetWork(Work work)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_work = std::move(work);
-}
-
-void CAlertChecks::Kick()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bKicked = true;
-    }
-    m_cv.notify_all();
 }
 
 bool CAlertChecks::ServerAnswers(const std::string& sPrinter)
@@ -101,36 +84,23 @@ DWORD CAlertChecks::CountWaiting(const std::string& sPrinter, uint32_t nWaitSeco
     return n;
 }
 
-void CAlertChecks::Run()
+void CAlertChecks::Run(const Work& work)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_cv.wait_for(lock, std::chrono::milliseconds(m_nPeriodMs),
-                      [this] { return m_bStop || m_bKicked; });
+    for (const auto& [server, printer] : work.servers) {
+        const bool bAnswers = ServerAnswers(printer);
         if (m_bStop)
             return;
-        m_bKicked = false;
-        const Work work = m_work;
-        lock.unlock();
-        for (const auto& [server, printer] : work.servers) {
-            const bool bAnswers = ServerAnswers(printer);
-            if (m_fnServer)
-                m_fnServer(server, bAnswers);
-            std::lock_guard<std::mutex> stop(m_mutex);
-            if (m_bStop)
-                return;
-        }
-        if (work.nWaitSeconds > 0) {
-            const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
-            for (const std::string& printer : work.printersWithJobs) {
-                const DWORD n = CountWaiting(printer, work.nWaitSeconds, nNow);
-                if (m_fnJobs)
-                    m_fnJobs(printer, n);
-                std::lock_guard<std::mutex> stop(m_mutex);
-                if (m_bStop)
-                    return;
-            }
-        }
-        lock.lock();
+        if (m_fnServer)
+            m_fnServer(server, bAnswers);
+    }
+    if (work.nWaitSeconds == 0)
+        return;
+    const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
+    for (const std::string& printer : work.printersWithJobs) {
+        const DWORD n = CountWaiting(printer, work.nWaitSeconds, nNow);
+        if (m_bStop)
+            return;
+        if (m_fnJobs)
+            m_fnJobs(printer, n);
     }
 }

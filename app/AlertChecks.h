@@ -6,11 +6,10 @@
 // worker; the owner posts them on.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,17 +32,19 @@ public:
     std::function<void(const std::string& sServer, bool bAnswers)> m_fnServer;
     std::function<void(const std::string& sPrinter, DWORD nWaiting)> m_fnJobs;
 
-    explicit CAlertChecks(uint32_t nPeriodMs);
+    CAlertChecks() = default;
     ~CAlertChecks();
     CAlertChecks(const CAlertChecks&) = delete;
     CAlertChecks& operator=(const CAlertChecks&) = delete;
 
-    void Start();
-    // Stops and joins the worker; callbacks are not called afterwards.
+    // Starts one round over the work on a thread of its own, unless the
+    // last round still runs (false then). Each round has its own copy of
+    // the work, so nothing is shared with the caller while it runs.
+    bool Round(Work work);
+    bool IsRunning() const { return m_thread.joinable() && !m_bDone; }
+    // Ends the round that runs (at its next server or queue) and joins it;
+    // callbacks are not called afterwards.
     void Stop();
-    void SetWork(Work work);
-    // Checks at once rather than at the end of the period.
-    void Kick();
 
     // How many of the jobs of a queue wait (not printing, not held, not on
     // their way out) since longer than nWaitSeconds before nNowUtc.
@@ -52,13 +53,9 @@ public:
     static bool ServerAnswers(const std::string& sPrinter);
 
 private:
-    void Run();
+    void Run(const Work& work);
 
-    uint32_t m_nPeriodMs;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_bStop = false;
-    bool m_bKicked = false;
-    Work m_work;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bDone{true};
     std::thread m_thread;
 };

@@ -18,7 +18,7 @@
 
 CAlertWatch::CAlertWatch(CTolvDoc& doc, CTolvUISettings& settings, bool bDesktop,
                          uint32_t nCheckPeriodMs)
-    : m_doc(doc), m_settings(settings), m_bDesktop(bDesktop), m_checks(nCheckPeriodMs)
+    : m_doc(doc), m_settings(settings), m_bDesktop(bDesktop)
 {
     ReadOptions();
     if (m_bDesktop) {
@@ -47,10 +47,9 @@ CAlertWatch::CAlertWatch(CTolvDoc& doc, CTolvUISettings& settings, bool bDesktop
         QMetaObject::invokeMethod(
             this, [this, sPrinter, n] { OnJobs(sPrinter, n); }, Qt::QueuedConnection);
     };
-    m_workTimer.setSingleShot(true);
-    m_workTimer.setInterval(200);
-    connect(&m_workTimer, &QTimer::timeout, this, [this] { UpdateWork(); });
-    m_checks.Start();
+    m_checkTimer.setInterval(static_cast<int>(nCheckPeriodMs));
+    connect(&m_checkTimer, &QTimer::timeout, this, [this] { CheckNow(); });
+    m_checkTimer.start();
 }
 
 CAlertWatch::~CAlertWatch()
@@ -91,8 +90,7 @@ void CAlertWatch::OnUpdate(CView*, LPARAM lHint, void*)
         break;
     case HINT_INIT_FINISHED: {
         ReadOptions();
-        UpdateWork();
-        m_checks.Kick();
+        CheckNow();
         // What was there at start-up raises nothing; one line counts it.
         const int n = CountNeedingAttention();
         if (n > 0)
@@ -129,7 +127,6 @@ int CAlertWatch::CountNeedingAttention()
 void CAlertWatch::OnPrinterState(const PrinterFacts& f, bool bSettled)
 {
     ReadOptions();
-    ScheduleWork();
     if (bSettled) {
         m_rules.PrinterSettled(f, NowMs());
         return;
@@ -144,7 +141,7 @@ void CAlertWatch::OnPrinterState(const PrinterFacts& f, bool bSettled)
         if (a.eKind == CAlert::PRINTER_ERROR && (f.dwStatus & PRINTER_STATUS_NOT_AVAILABLE) &&
             m_rules.Options().bServers) {
             m_held[a.sServer].push_back(a);
-            m_checks.Kick();
+            CheckNow();
             continue;
         }
         Deliver(a);
@@ -154,7 +151,6 @@ void CAlertWatch::OnPrinterState(const PrinterFacts& f, bool bSettled)
 void CAlertWatch::OnPrinterGone(const std::string& sPrinter)
 {
     m_rules.PrinterGone(sPrinter);
-    ScheduleWork();
 }
 
 void CAlertWatch::OnServer(const std::string& sServer, bool bAnswers)
@@ -216,13 +212,23 @@ bool CAlertWatch::RunAlertProgram(const std::string& sProgram, const CAlert& ale
                                                QString::fromStdString(alert.sReason)});
 }
 
-void CAlertWatch::ScheduleWork()
+void CAlertWatch::CheckNow()
 {
-    if (!m_workTimer.isActive())
-        m_workTimer.start();
+    if (m_checks.IsRunning()) {
+        // Asked again while a round runs: one more when it has ended.
+        if (!m_bCheckWanted) {
+            m_bCheckWanted = true;
+            QTimer::singleShot(50, this, [this] {
+                m_bCheckWanted = false;
+                CheckNow();
+            });
+        }
+        return;
+    }
+    m_checks.Round(MakeWork());
 }
 
-void CAlertWatch::UpdateWork()
+CAlertChecks::Work CAlertWatch::MakeWork()
 {
     CAlertChecks::Work work;
     std::vector<CPrinter*> printers;
@@ -237,5 +243,5 @@ void CAlertWatch::UpdateWork()
     }
     if (m_settings.bAlertJobWaiting && m_settings.nAlertJobWaitMinutes > 0)
         work.nWaitSeconds = static_cast<uint32_t>(m_settings.nAlertJobWaitMinutes) * 60u;
-    m_checks.SetWork(std::move(work));
+    return work;
 }

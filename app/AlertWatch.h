@@ -63,8 +63,9 @@ private:
     void OnJobs(const std::string& sPrinter, DWORD nWaiting);
     void Deliver(const CAlert& alert);
     void Deliver(const CAlertRules::Alerts& alerts);
-    void ScheduleWork();
-    void UpdateWork();
+    // One round of the worker now, or as soon as the last one has ended.
+    void CheckNow();
+    CAlertChecks::Work MakeWork();
     void ReadOptions();
     uint64_t NowMs() const;
 
@@ -74,7 +75,8 @@ private:
     CAlertRules m_rules;
     std::unique_ptr<CDesktopNotifier> m_pNotifier;
     CAlertChecks m_checks;
-    QTimer m_workTimer;
+    QTimer m_checkTimer;
+    bool m_bCheckWanted = false;
     // Alerts of printers that became "not available" wait for the answer
     // of their server: when it is down, its own alert speaks for them.
     std::map<std::string, std::vector<CAlert>> m_held;

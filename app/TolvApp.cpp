@@ -145,8 +145,14 @@ BOOL CTolvApp::InitInstance()
     }
     if (CDocument* doc = GetDocument(); doc != nullptr && !doc->GetPathName().empty())
         AddToRecentFileList(doc->GetPathName());
-    if (auto* pDoc = dynamic_cast<CTolvDoc*>(GetDocument()))
-        m_pAlerts = std::make_unique<CAlertWatch>(*pDoc, m_settings, m_bDesktopAlerts);
+    if (auto* pDoc = dynamic_cast<CTolvDoc*>(GetDocument())) {
+        uint32_t nCheckMs = CAlertWatch::kDefaultCheckPeriodMs;
+        bool bNumber = false;
+        const uint nWanted = qEnvironmentVariable("PRESSLET_ALERT_CHECK_MS").toUInt(&bNumber);
+        if (bNumber && nWanted >= 10)
+            nCheckMs = nWanted;
+        m_pAlerts = std::make_unique<CAlertWatch>(*pDoc, m_settings, m_bDesktopAlerts, nCheckMs);
+    }
     return TRUE;
 }
 

@@ -139,6 +139,10 @@ CTolvDoc::CTolvDoc()
 
 CTolvDoc::~CTolvDoc()
 {
+    // Its callback reads the context below from the wait threads; once the
+    // queue is out (under the log's lock) no callback runs or will.
+    while (m_printerLog.RemoveChangeQueue(&m_stateQueue) > 0) {
+    }
     m_jobLogs.AbandonMaking();
     WaitForDefaultFolder();
     // The initialisation threads use the printer objects, so they end before
@@ -156,8 +160,6 @@ CTolvDoc::~CTolvDoc()
     });
     m_jobLogs.m_pQueue = nullptr;
     while (m_printerLog.RemoveChangeQueue(&m_printerQueue) > 0) {
-    }
-    while (m_printerLog.RemoveChangeQueue(&m_stateQueue) > 0) {
     }
     m_fnPrinterState = nullptr;
     m_fnPrinterGone = nullptr;

@@ -68,6 +68,8 @@ const char kEnvironment[] =
     "                            $HOME/.config/presslet)\n"
     "  PRESSLET_IPP_POLL_MS      ipp backend: milliseconds between polls of a server\n"
     "  PRESSLET_IPP_TIMEOUT_MS   ipp backend: milliseconds a request may take\n"
+    "  PRESSLET_ALERT_CHECK_MS   milliseconds between two looks at the servers and the\n"
+    "                            waiting jobs for the alerts (15000)\n"
     "  PRESSLET_DEBUG_LOG        file the developer's trace is written to\n"
     "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
     "                            the display the window opens on\n"

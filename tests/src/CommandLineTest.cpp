@@ -189,6 +189,7 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheirReasonOnStandardError)
         {{"--list", "--spooler", "demo", "a.ini"}, "--list takes no group file"},
         {{"--monitor", "a.ini", "b.ini"}, "one group file at most"},
         {{"--list", "--filter", "X"}, "--filter goes with --monitor"},
+        {{"--list", "--alerts-only"}, "--alerts-only goes with --monitor"},
         {{"--list", "--traffic", "5"}, "--list takes no --traffic"},
         {{"--monitor", "--no-splash"}, "--no-splash goes with the window"},
         {{"--monitor", "--traffic", "fast"}, "--traffic needs a number"},
@@ -364,6 +365,7 @@ TEST_F(CommandLineTest, WithoutADisplayTheCommandLineIsStillCheckedFirst)
     } cases[] = {
         {{"--bogus"}, "Unknown option 'bogus'"},
         {{"--no-splash", "--filter", "X"}, "--filter goes with --monitor"},
+        {{"--alerts-only"}, "--alerts-only goes with --monitor"},
         {{"a.ini", "b.ini"}, "one group file at most"},
         {{"--spooler", "demo", "--no-splash"}, noDisplay},
         {{}, noDisplay},

@@ -10,6 +10,7 @@
 
 #include "net/PasswordPrompt.h"
 #include "src/ListCommand.h"
+#include "app/TolvApp.h"
 #include "src/Monitor.h"
 #include "tests/app/DocTestSupport.h"
 
@@ -339,4 +340,83 @@ TEST(TerminalPassword, TheHeadingSaysWhenThePasswordBeforeWasRefused)
     again.bRefused = true;
     EXPECT_EQ(TerminalPasswordHeading(again),
               "The password was not accepted.\n" + TerminalPasswordHeading(first));
+}
+
+TEST_F(MonitorFixture, AlertsOnlyPrintsTheAlertsAloneAsTextAndAsJson)
+{
+    Spit(dir + "/m.ini", "[F]\r\nA\r\nB\r\n\\\\SRV1\\P1\r\n");
+    // The servers are asked often, so that the test need not wait.
+    setenv("PRESSLET_ALERT_CHECK_MS", "100", 1);
+    struct Unset {
+        ~Unset() { unsetenv("PRESSLET_ALERT_CHECK_MS"); }
+    } unset;
+    for (const bool bJson : {false, true}) {
+        // A is in an error before the monitor starts: no alert for it.
+        net->SetPrinterStatus("A", PRINTER_STATUS_PAPER_JAM, 0);
+        net->SetPrinterStatus("B", 0, PRINTER_STATUS_PAPER_OUT);
+        net->SetServerReachable("SRV1", true);
+        std::ostringstream out;
+        std::atomic<bool> stop{false};
+        int step = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (clock.elapsed() > 60000)
+                stop = true;
+            CTolvApp* pApp = TolvApp();
+            CAlertWatch* pWatch = pApp != nullptr ? pApp->m_pAlerts.get() : nullptr;
+            if (pWatch == nullptr)
+                return;
+            if (step == 0 && pWatch->Rules().KnowsServer("SRV1") &&
+                pWatch->Rules().KnowsServer("")) {
+                net->SetPrinterStatus("B", PRINTER_STATUS_PAPER_OUT, 0);
+                step = 1;
+            } else if (step == 1 && pWatch->History().size() == 1) {
+                net->SetServerReachable("SRV1", false);
+                step = 2;
+            } else if (step == 2 && pWatch->History().size() == 2) {
+                stop = true;
+                step = 3;
+            }
+        });
+        driver.start(20);
+        MonitorOptions options;
+        options.sGroupFile = dir + "/m.ini";
+        options.bJson = bJson;
+        options.bAlertsOnly = true;
+        options.pOut = &out;
+        options.pStop = &stop;
+        options.bHandleSignals = false;
+        EXPECT_EQ(RunMonitor(options), 0);
+        driver.stop();
+        ASSERT_EQ(step, 3) << out.str();
+
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 2u) << out.str();
+        if (!bJson) {
+            EXPECT_NE(lines[0].find("  alert    printer-error  B  Paper out"), std::string::npos)
+                << lines[0];
+            EXPECT_NE(lines[1].find("  alert    server-down  SRV1  The server does not answer."),
+                      std::string::npos)
+                << lines[1];
+            continue;
+        }
+        const std::vector<QJsonObject> events = Events(out);
+        for (const QJsonObject& e : events)
+            EXPECT_EQ(e["event"].toString(), "alert");
+        const QJsonObject first = events[0]["alert"].toObject();
+        EXPECT_EQ(first["kind"].toString(), "printer-error");
+        EXPECT_EQ(first["printer"].toString(), "B");
+        EXPECT_EQ(first["server"].toString(), "");
+        EXPECT_EQ(first["reason"].toString(), "Paper out");
+        EXPECT_EQ(first["title"].toString(), "B needs attention");
+        const QJsonObject second = events[1]["alert"].toObject();
+        EXPECT_EQ(second["kind"].toString(), "server-down");
+        EXPECT_TRUE(second["printer"].isNull());
+        EXPECT_EQ(second["server"].toString(), "SRV1");
+    }
 }
