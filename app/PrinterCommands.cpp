@@ -522,6 +522,10 @@ void CTolvDoc::ReportFollowNotes()
         if (it != m_groups.end())
             for (const std::string& sName : it->second)
                 printers.push_back(FindPrinter(sName));
+    } else {
+        // No choice (the monitor of a whole workspace): every printer.
+        m_printerLog.ForEachPrinter(
+            [&printers](const std::string&, CPrinter& p) { printers.push_back(&p); });
     }
     std::set<std::string> seen;
     std::string sText;

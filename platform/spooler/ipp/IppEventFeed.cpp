@@ -238,8 +238,12 @@ bool CIppServer::SubscribeOrFallBack()
         m_bPollingFallback = true;
         m_bFallbackShared = true;
         m_tRetrySubscribe = Clock::now() + std::chrono::seconds(60);
-        std::fprintf(stderr, "presslet: %s refused a subscription (%s); polling it instead\n",
-                     Address().c_str(), ippErrorString(static_cast<ipp_status_t>(st)));
+        if (!OffersSubscriptions())
+            std::fprintf(stderr, "presslet: %s offers no subscription; polling it instead\n",
+                         Address().c_str());
+        else
+            std::fprintf(stderr, "presslet: %s refused a subscription (%s); polling it instead\n",
+                         Address().c_str(), ippErrorString(static_cast<ipp_status_t>(st)));
         m_mirror.SetLive(false);
         m_tNextPoll = Clock::now();
     }

@@ -16,29 +16,36 @@ bool IsCupsOperation(int op)
     return op > 0x4000 && op < 0x5000;
 }
 
-// Each byte outside the unreserved ones percent-encoded, so that one path
-// reads the same however a server wrote it.
-std::string Canonical(const std::string& path)
+// Each step of a path with its escapes undone, then every byte outside the
+// unreserved ones percent-encoded, so that one path reads the same however
+// a server wrote it. Steps are split first: an escaped slash stays inside
+// its step.
+std::string Decode(const std::string& step)
 {
-    std::string decoded;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size()) {
-            const char hex[3] = {path[i + 1], path[i + 2], 0};
+    std::string out;
+    for (std::size_t i = 0; i < step.size(); ++i) {
+        if (step[i] == '%' && i + 2 < step.size()) {
+            const char hex[3] = {step[i + 1], step[i + 2], 0};
             char* end = nullptr;
             const long v = std::strtol(hex, &end, 16);
             if (end == hex + 2) {
-                decoded += static_cast<char>(v);
+                out += static_cast<char>(v);
                 i += 2;
                 continue;
             }
         }
-        decoded += path[i];
+        out += step[i];
     }
+    return out;
+}
+
+std::string Canonical(const std::string& path)
+{
     std::string out;
     std::size_t start = 0;
     for (;;) {
-        const auto slash = decoded.find('/', start);
-        out += CIppName::Encode(decoded.substr(start, slash - start));
+        const auto slash = path.find('/', start);
+        out += CIppName::Encode(Decode(path.substr(start, slash - start)));
         if (slash == std::string::npos)
             break;
         out += '/';
