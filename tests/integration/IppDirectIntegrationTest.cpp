@@ -335,6 +335,36 @@ TEST(IppDirect, AnIppEverywherePrinterIsPolledAndRefusesWhatItDoesNotOffer)
     printer->UnwatchChanges(channel);
 }
 
+TEST(IppDirect, TheNetworkShowsEachPrinterOfADeviceOrPrinterApplication)
+{
+    NEED(Lprint(), CTestLprint::Unavailable());
+    NEED(Eve(), CTestEvePrinter::Unavailable());
+    CIppBackend backend(Lprint()->Server(), FastOptions());
+    const auto children = [&](const std::string& server) {
+        NetResourceData parent;
+        parent.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+        parent.RemoteName = "\\\\" + server;
+        std::vector<NetResourceData> out;
+        EXPECT_EQ(backend.EnumNetResources(&parent, RESOURCE_GLOBALNET, RESOURCETYPE_PRINT, 0, out),
+                  ERROR_SUCCESS);
+        std::vector<std::string> names;
+        for (const NetResourceData& r : out)
+            names.push_back(r.RemoteName.value_or(std::string()));
+        return names;
+    };
+    // Neither says it shares them: each serves them all on the network.
+    EXPECT_EQ(children(Lprint()->Server()),
+              (std::vector<std::string>{Remote(Lprint()->Server(), kLabel),
+                                        Remote(Lprint()->Server(), kSpaced)}));
+    EXPECT_EQ(children(Eve()->Server()),
+              std::vector<std::string>{Remote(Eve()->Server(), Eve()->Name())});
+    // Each one so named opens.
+    for (const std::string& name : children(Lprint()->Server())) {
+        std::shared_ptr<CBackendPrinter> p;
+        EXPECT_EQ(backend.OpenPrinter(name, nullptr, p), ERROR_SUCCESS) << name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // presslet --list, as an administrator runs it.
 

@@ -136,9 +136,15 @@ DWORD ServerChildren(CIppBackend& backend, const std::string& remote, DWORD type
     const DWORD e = server->EnumPrinters(display, printers);
     if (e != ERROR_SUCCESS)
         return e;
+    // A device or a printer application serves each of its printers on the
+    // network; cupsd only those it shares.
+    const CIppServerKind::Kind kind = server->ServerKind();
+    const bool direct =
+        kind == CIppServerKind::Kind::Application || kind == CIppServerKind::Kind::Printer;
     for (const auto& p : printers) {
         // Only what the server shares is offered to other computers.
-        if (!(p.Attributes & PRINTER_ATTRIBUTE_SHARED) && !(p.ShareName && !p.ShareName->empty()))
+        if (!direct && !(p.Attributes & PRINTER_ATTRIBUTE_SHARED) &&
+            !(p.ShareName && !p.ShareName->empty()))
             continue;
         NetResourceData r;
         r.dwScope = RESOURCE_GLOBALNET;
