@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +291,74 @@ TEST(IppDirect, APrinterApplicationIsFollowedByItsSubscriptionAndTakesEveryComma
     ASSERT_EQ(printer->GetPrinter(info), ERROR_SUCCESS);
     EXPECT_FALSE(info.Status & PRINTER_STATUS_PAUSED);
     printer->UnwatchChanges(channel);
+}
+
+TEST(IppDirect, JobsOfTheSameNumberOnTwoPrintersOfOneApplicationStayApart)
+{
+    NEED(Lprint(), CTestLprint::Unavailable());
+    // Each printer numbers its own jobs: one of each with the same number.
+    std::string error;
+    int a = SubmitIppJob(Lprint()->Uri(kLabel), "application/vnd.zebra-zpl", true, &error);
+    int b = SubmitIppJob(Lprint()->Uri(kSpaced), "application/vnd.zebra-zpl", true, &error);
+    for (int i = 0; i < 50 && a > 0 && b > 0 && a != b; ++i) {
+        int& lower = a < b ? a : b;
+        lower = SubmitIppJob(Lprint()->Uri(&lower == &a ? kLabel : kSpaced),
+                             "application/vnd.zebra-zpl", true, &error);
+    }
+    ASSERT_TRUE(a > 0 && a == b) << error << " " << a << " " << b;
+    const DWORD id = static_cast<DWORD>(a);
+
+    CIppBackend backend(Lprint()->Server(), FastOptions());
+    std::shared_ptr<CBackendPrinter> label, spaced;
+    ASSERT_EQ(backend.OpenPrinter(Remote(Lprint()->Server(), kLabel), nullptr, label),
+              ERROR_SUCCESS);
+    ASSERT_EQ(backend.OpenPrinter(Remote(Lprint()->Server(), kSpaced), nullptr, spaced),
+              ERROR_SUCCESS);
+    auto labelChannel = JobChannel(), spacedChannel = JobChannel();
+    labelChannel->m_printer = label;
+    spacedChannel->m_printer = spaced;
+    ASSERT_EQ(label->WatchChanges(labelChannel), ERROR_SUCCESS);
+    ASSERT_EQ(spaced->WatchChanges(spacedChannel), ERROR_SUCCESS);
+    ASSERT_TRUE(Eventually([&] { return backend.DefaultServer()->SubscriptionId() != 0; }));
+
+    // Read while the mirror follows the server: each queue has its own.
+    const auto jobsOf = [](CBackendPrinter& p) {
+        std::vector<JobData> jobs;
+        EXPECT_EQ(p.EnumJobs(0, 100, jobs), ERROR_SUCCESS);
+        std::set<DWORD> ids;
+        for (const JobData& j : jobs)
+            ids.insert(j.JobId);
+        return ids;
+    };
+    ASSERT_TRUE(Eventually([&] { return jobsOf(*label).count(id) && jobsOf(*spaced).count(id); }));
+    JobData j;
+    ASSERT_EQ(label->GetJob(id, j), ERROR_SUCCESS);
+    EXPECT_EQ(j.JobId, id);
+    EXPECT_EQ(j.PrinterName, kLabel);
+    ASSERT_EQ(spaced->GetJob(id, j), ERROR_SUCCESS);
+    EXPECT_EQ(j.PrinterName, kSpaced);
+
+    // The one cancelled is gone from its printer only, and its printer's
+    // watcher alone hears of it, under the number people know.
+    ASSERT_EQ(label->SetJob(id, 0, nullptr, JOB_CONTROL_CANCEL), ERROR_SUCCESS);
+    JobStates got;
+    EXPECT_TRUE(WaitFor(*labelChannel, got, [&](const JobStates& s) {
+        return Reported(s, id, [](DWORD st) { return (st & JOB_STATUS_DELETED) != 0; });
+    }));
+    EXPECT_TRUE(Eventually([&] { return jobsOf(*label).count(id) == 0; }));
+    EXPECT_EQ(jobsOf(*spaced).count(id), 1u);
+    ASSERT_EQ(spaced->GetJob(id, j), ERROR_SUCCESS);
+    EXPECT_FALSE(j.Status & JOB_STATUS_DELETED);
+    JobStates other;
+    for (CNotifyChannel::Block blk = spacedChannel->Take(); !blk.items.empty();
+         blk = spacedChannel->Take())
+        for (const auto& i : blk.items)
+            if (i.Field == JOB_NOTIFY_FIELD_STATUS && !i.bBuffer)
+                other.status[i.Id] = i.adwData[0];
+    EXPECT_FALSE(Reported(other, id, [](DWORD st) { return (st & JOB_STATUS_DELETED) != 0; }));
+    EXPECT_EQ(spaced->SetJob(id, 0, nullptr, JOB_CONTROL_CANCEL), ERROR_SUCCESS);
+    label->UnwatchChanges(labelChannel);
+    spaced->UnwatchChanges(spacedChannel);
 }
 
 TEST(IppDirect, AnIppEverywherePrinterIsPolledAndRefusesWhatItDoesNotOffer)

@@ -192,7 +192,7 @@ DWORD CIppServer::SetJob(const std::string& queue, DWORD jobId, DWORD level, con
 {
     return Call([&]() -> DWORD {
         JobEntry read;
-        DWORD e = ReadOneJob(jobId, read, queue);
+        DWORD e = ReadOneJob(MirrorId(queue, jobId), read, queue);
         if (e != ERROR_SUCCESS)
             return e;
         if (read.queueKey != Lower(queue))
@@ -257,7 +257,7 @@ DWORD CIppServer::ControlJob(const std::string& queue, DWORD jobId, const JobDat
     }
     const DWORD e = Request(std::move(req), JobsResource(queue), nullptr);
     if (e == ERROR_SUCCESS)
-        AfterJobCommand(jobId);
+        AfterJobCommand(MirrorId(queue, jobId));
     return e;
 }
 
@@ -295,7 +295,7 @@ DWORD CIppServer::ChangeJob(const std::string& queue, DWORD jobId, const JobEntr
         any = true;
     }
     if (any)
-        AfterJobCommand(jobId);
+        AfterJobCommand(MirrorId(queue, jobId));
     return ERROR_SUCCESS;
 }
 
@@ -312,12 +312,12 @@ DWORD CIppServer::CheckJobChange(const std::string& queue, DWORD jobId, const Jo
         return ERROR_NOT_SUPPORTED;
     if (info.Position != JOB_POSITION_UNSPECIFIED) {
         // The mirror knows the order only while it follows the server.
-        DWORD pos = m_mirror.Position(read.queueKey, jobId);
+        DWORD pos = m_mirror.Position(read.queueKey, MirrorId(queue, jobId));
         if (pos == JOB_POSITION_UNSPECIFIED) {
             std::vector<JobEntry> jobs;
             if (ReadJobs(queue, 0, jobs) == ERROR_SUCCESS)
                 for (std::size_t i = 0; i < jobs.size(); ++i)
-                    if (jobs[i].data.JobId == jobId)
+                    if (jobs[i].data.JobId == MirrorId(queue, jobId))
                         pos = static_cast<DWORD>(i + 1);
         }
         if (info.Position != pos)

@@ -2,6 +2,8 @@
 // What kind of server this is, and where its printers and jobs are reached.
 #include "platform/spooler/ipp/IppServer.h"
 
+#include <algorithm>
+
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppRecords.h"
 #include "platform/spooler/ipp/IppStatusMap.h"
@@ -13,6 +15,8 @@ using Kind = CIppServerKind::Kind;
 
 namespace {
 
+// The bits of a printer application's job number in a kept id.
+constexpr DWORD kNumberBits = 0x00FFFFFFu;
 // Where the one printer of an IPP Everywhere device answers.
 constexpr const char* kPrinterPath = "/ipp/print";
 // A printer application's system object.
@@ -58,6 +62,7 @@ DWORD CIppServer::LearnKind()
     DWORD e = Request(std::move(list), "/", &resp, &st);
     if (e == ERROR_SUCCESS) {
         m_kind.TakePrinterList(resp.get());
+        m_mirror.SetJobIdMask(m_kind.Get() == Kind::Application ? kNumberBits : 0xFFFFFFFFu);
         return ERROR_SUCCESS;
     }
     if (!SaysNoSuchList(e, st))
@@ -110,6 +115,23 @@ std::string CIppServer::QueueResource(const std::string& queue)
 std::string CIppServer::JobsResource(const std::string& queue)
 {
     return m_kind.Direct() ? QueueResource(queue) : std::string("/jobs/");
+}
+
+DWORD CIppServer::MirrorId(const std::string& queue, DWORD jobId)
+{
+    if (m_kind.Get() != Kind::Application || jobId == 0)
+        return jobId;
+    auto it = m_jobSlots.find(Lower(queue));
+    if (it == m_jobSlots.end()) {
+        const DWORD slot = std::min<DWORD>(static_cast<DWORD>(m_jobSlots.size()) + 1, 255);
+        it = m_jobSlots.emplace(Lower(queue), slot).first;
+    }
+    return (it->second << 24) | (jobId & kNumberBits);
+}
+
+DWORD CIppServer::RealId(DWORD mirrorId) const
+{
+    return m_kind.Get() == Kind::Application ? (mirrorId & kNumberBits) : mirrorId;
 }
 
 std::string CIppServer::QueueOfJob(DWORD jobId) const

@@ -357,6 +357,7 @@ void CIppServer::ReadEvents(ipp_t* response, std::vector<Event>& out, bool& gap)
         ev.queue = QueueOfEvent(r.String("printer-name"), r.String("notify-printer-uri"));
         ev.queueKey = Lower(ev.queue);
         ev.jobId = static_cast<DWORD>(std::max(0, r.Integer("notify-job-id")));
+        ev.jobId = MirrorId(ev.queue, ev.jobId);
         if (ev.jobId != 0 && m_kind.Direct() && !ev.queue.empty()) {
             if (m_jobQueues.size() > 100000)
                 m_jobQueues.clear();

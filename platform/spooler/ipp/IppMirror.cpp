@@ -410,7 +410,10 @@ void CIppMirror::PostJob(const std::string& queueKey, const JobData& now, const 
         if (!(ch->Filter() & changeBits) || !ch->WantsType(JOB_NOTIFY_TYPE))
             continue;
         // A job seen for the first time is reported whole, its status first.
-        PostChangedFields(*ch, JOB_NOTIFY_TYPE, changeBits, now, before, JobFieldItem);
+        JobData a = now, b = before ? *before : JobData();
+        a.JobId &= m_dwIdMask;
+        b.JobId &= m_dwIdMask;
+        PostChangedFields(*ch, JOB_NOTIFY_TYPE, changeBits, a, before ? &b : nullptr, JobFieldItem);
     }
 }
 
@@ -421,8 +424,11 @@ void CIppMirror::PostGoneJob(const std::string& queueKey, const JobData& job) co
     for (const CIppWatchers::Watch& w : m_watchers.Of(queueKey)) {
         const auto& ch = w.channel;
         if ((ch->Filter() & PRINTER_CHANGE_DELETE_JOB) &&
-            ch->Wants(JOB_NOTIFY_TYPE, JOB_NOTIFY_FIELD_STATUS))
-            ch->Post(PRINTER_CHANGE_DELETE_JOB, {JobFieldItem(job, JOB_NOTIFY_FIELD_STATUS)});
+            ch->Wants(JOB_NOTIFY_TYPE, JOB_NOTIFY_FIELD_STATUS)) {
+            JobData j = job;
+            j.JobId &= m_dwIdMask;
+            ch->Post(PRINTER_CHANGE_DELETE_JOB, {JobFieldItem(j, JOB_NOTIFY_FIELD_STATUS)});
+        }
     }
 }
 

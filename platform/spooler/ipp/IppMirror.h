@@ -86,6 +86,9 @@ public:
     void JobFinished(DWORD jobId, const std::string& queue, DWORD status);
     // The job is active again (a restart): a later end counts anew.
     void JobActive(DWORD jobId) { m_finishedSeen.erase(jobId); }
+    // The bits of a kept job id that callers see (a printer application's
+    // jobs are kept with their printer's place above them).
+    void SetJobIdMask(DWORD mask) { m_dwIdMask = mask; }
     // The server stopped answering: watchers hear its printers unavailable.
     void MarkDown();
     void PostPrinter(const std::string& queueKey, const PrinterData& now, const PrinterData* before,
@@ -109,6 +112,7 @@ private:
 
     const CIppWatchers& m_watchers;
     bool m_bLive = false;
+    DWORD m_dwIdMask = 0xFFFFFFFFu;
     std::map<std::string, PrinterData> m_printers; // by queue key; PrinterName is the queue
     std::map<DWORD, JobEntry> m_jobs;              // every active job, while live
     std::set<DWORD> m_finishedSeen;     // finished jobs already told, lest they count twice

@@ -169,6 +169,7 @@ DWORD CIppServer::ReadJobPage(const std::string& queue, DWORD firstJobId, int fi
             // Its printer URI names a path, not the printer's name.
             out.back().data.PrinterName = queue;
             out.back().queueKey = Lower(queue);
+            out.back().data.JobId = MirrorId(queue, out.back().data.JobId);
         }
     }
     return ERROR_SUCCESS;
@@ -242,7 +243,7 @@ DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out, const std::string& queu
             return ERROR_INVALID_PARAMETER;
         CIppMessage req = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES, q);
         ippAddInteger(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id",
-                      static_cast<int>(jobId));
+                      static_cast<int>(RealId(jobId)));
         AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
         CIppMessage resp;
         DWORD e = Request(std::move(req), QueueResource(q), &resp);
@@ -258,6 +259,7 @@ DWORD CIppServer::ReadOneJob(DWORD jobId, JobEntry& out, const std::string& queu
         out = EntryOf(groups[0]);
         out.data.PrinterName = q;
         out.queueKey = Lower(q);
+        out.data.JobId = MirrorId(q, out.data.JobId);
         return ERROR_SUCCESS;
     }
     CIppMessage req(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
@@ -386,6 +388,7 @@ DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJob
         }
         for (std::size_t i = firstJob; i < jobs.size() && out.size() < noJobs; ++i) {
             JobData j = jobs[i]->data;
+            j.JobId = RealId(j.JobId);
             j.PrinterName = queue;
             j.Position = static_cast<DWORD>(i + 1);
             m_mirror.ServeJob(j, key);
@@ -409,12 +412,13 @@ DWORD CIppServer::GetJob(const std::string& queue, DWORD jobId, JobData& out)
 {
     return Call([&] {
         const std::string key = Lower(queue);
-        const JobEntry* known = m_mirror.Live() ? m_mirror.Job(jobId) : nullptr;
+        const DWORD id = MirrorId(queue, jobId);
+        const JobEntry* known = m_mirror.Live() ? m_mirror.Job(id) : nullptr;
         JobEntry e;
         if (known) {
             e = *known;
         } else {
-            DWORD r = ReadOneJob(jobId, e, queue);
+            DWORD r = ReadOneJob(id, e, queue);
             if (r != ERROR_SUCCESS)
                 return r;
             if (!m_mirror.Live() && (e.data.Status & JOB_STATUS_PRINTING))
@@ -423,8 +427,9 @@ DWORD CIppServer::GetJob(const std::string& queue, DWORD jobId, JobData& out)
         if (e.queueKey != key)
             return DWORD(ERROR_INVALID_PARAMETER); // a job of another printer
         out = e.data;
+        out.JobId = jobId;
         out.PrinterName = queue;
-        out.Position = m_mirror.Position(key, jobId);
+        out.Position = m_mirror.Position(key, id);
         m_mirror.ServeJob(out, key);
         return DWORD(ERROR_SUCCESS);
     });

@@ -206,6 +206,11 @@ private:
     // application's system object, a single printer's own URI.
     CIppMessage SubscriptionRequest(ipp_op_t op, std::string& resource);
     bool OffersSubscriptions() const;
+    // A printer application numbers jobs per printer: the mirror keys them
+    // by the printer's place in the top byte beside the number (cupsd's and
+    // a single printer's numbers are kept as they are). RealId undoes it.
+    DWORD MirrorId(const std::string& queue, DWORD jobId);
+    DWORD RealId(DWORD mirrorId) const;
     // The queue an event or a job's printer URI names.
     std::string QueueOfEvent(const std::string& printerName, const std::string& printerUri) const;
 
@@ -352,6 +357,7 @@ private:
     CIppServerKind m_kind;
     std::chrono::steady_clock::time_point m_tKindLearned;
     std::map<DWORD, std::string> m_jobQueues; // direct servers: job id -> queue of its last event
+    std::map<std::string, DWORD> m_jobSlots;  // printer application: queue key -> top byte
     // When printers were last read whole, and last asked for and not held,
     // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
