@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/framework/LocalText.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/SpoolerBackend.h"
@@ -94,7 +95,7 @@ DWORD CPrinterCopies::Install(const PRINTER_INFO_2A& source, const std::string& 
             if (!words.empty() || FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, e, 0, text,
                                                  sizeof text, nullptr) > 0) {
                 // The server's own words say more than the error number.
-                std::string t = words.empty() ? std::string(text) : words;
+                std::string t = words.empty() ? TranslateErrorText(text) : words;
                 while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
                     t.pop_back();
                 std::vector<char> line(t.size() + name.size() + 32);

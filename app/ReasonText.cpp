@@ -15,5 +15,5 @@ std::string ReasonText(DWORD dwError, const std::string& sServerWords)
     std::string t = text;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
         t.pop_back();
-    return t;
+    return TranslateErrorText(t);
 }

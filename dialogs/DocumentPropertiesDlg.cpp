@@ -83,7 +83,7 @@ std::string RefusalText(DWORD dwError)
         std::string r = reason;
         while (!r.empty() && (r.back() == '\n' || r.back() == '\r'))
             r.pop_back();
-        text += "\n" + r;
+        text += "\n" + TranslateErrorText(r);
     }
     return text;
 }

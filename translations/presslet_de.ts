@@ -314,7 +314,7 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
     <message>
         <source>&amp;To</source>
-        <translation>&amp;bis</translation>
+        <translation>b&amp;is</translation>
     </message>
     <message>
         <source>%1 bytes</source>
@@ -799,6 +799,26 @@ solange Sie es nicht dazu auffordern.</translation>
         <source>Initializing Printer: %1</source>
         <translation>Drucker wird initialisiert: %1</translation>
     </message>
+    <message>
+        <source>Could not make %1 the server&apos;s default printer: %2</source>
+        <translation>%1 konnte nicht zum Standarddrucker des Servers gemacht werden: %2</translation>
+    </message>
+    <message>
+        <source>Pause Printing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume Printing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Purge Print Documents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not offered by %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CUserToolsDialog</name>
@@ -1009,6 +1029,356 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Sorting Printers...</source>
         <translation>Drucker werden sortiert...</translation>
+    </message>
+    <message>
+        <source>Set as Server Default</source>
+        <translation>Als Standard des Servers festlegen</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorText</name>
+    <message>
+        <source>The operation succeeded.</source>
+        <translation>Der Vorgang war erfolgreich.</translation>
+    </message>
+    <message>
+        <source>The function is not valid here.</source>
+        <translation>Die Funktion ist hier nicht zulässig.</translation>
+    </message>
+    <message>
+        <source>No such file.</source>
+        <translation>Die Datei gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>No such path.</source>
+        <translation>Den Pfad gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>Access is refused.</source>
+        <translation>Der Zugriff wird verweigert.</translation>
+    </message>
+    <message>
+        <source>The handle is not valid.</source>
+        <translation>Das Handle ist ungültig.</translation>
+    </message>
+    <message>
+        <source>Out of memory for this operation.</source>
+        <translation>Für diesen Vorgang reicht der Speicher nicht.</translation>
+    </message>
+    <message>
+        <source>The data is not valid.</source>
+        <translation>Die Daten sind ungültig.</translation>
+    </message>
+    <message>
+        <source>Not enough memory is left to finish the operation.</source>
+        <translation>Es ist nicht genug Speicher frei, um den Vorgang abzuschließen.</translation>
+    </message>
+    <message>
+        <source>The device could not be written.</source>
+        <translation>Auf das Gerät konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The device could not be read.</source>
+        <translation>Das Gerät konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>This request is not supported.</source>
+        <translation>Diese Anforderung wird nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The remote computer cannot be reached.</source>
+        <translation>Der Remotecomputer ist nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The name is already in use on the network.</source>
+        <translation>Der Name wird im Netzwerk bereits verwendet.</translation>
+    </message>
+    <message>
+        <source>The network path cannot be found.</source>
+        <translation>Der Netzwerkpfad wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The network is busy.</source>
+        <translation>Das Netzwerk ist ausgelastet.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer could not be read.</source>
+        <translation>Die Antwort des Servers konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>An unexpected network error happened.</source>
+        <translation>Ein unerwarteter Netzwerkfehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>The network name cannot be found.</source>
+        <translation>Der Netzwerkname wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The password is wrong.</source>
+        <translation>Das Kennwort ist falsch.</translation>
+    </message>
+    <message>
+        <source>A parameter is wrong.</source>
+        <translation>Ein Parameter ist falsch.</translation>
+    </message>
+    <message>
+        <source>The name is too long for the buffer.</source>
+        <translation>Der Name ist zu lang für den Puffer.</translation>
+    </message>
+    <message>
+        <source>This function is not available on this system.</source>
+        <translation>Diese Funktion ist auf diesem System nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>The buffer is too small for the data.</source>
+        <translation>Der Puffer ist zu klein für die Daten.</translation>
+    </message>
+    <message>
+        <source>The name is badly formed.</source>
+        <translation>Der Name ist falsch aufgebaut.</translation>
+    </message>
+    <message>
+        <source>The information level is not valid.</source>
+        <translation>Die Informationsebene ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The library cannot be found.</source>
+        <translation>Die Bibliothek wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The entry point cannot be found in the library.</source>
+        <translation>Der Einsprungpunkt wurde in der Bibliothek nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The resource is busy.</source>
+        <translation>Die Ressource ist belegt.</translation>
+    </message>
+    <message>
+        <source>It already exists.</source>
+        <translation>Das ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>There is more data than fits.</source>
+        <translation>Es sind mehr Daten vorhanden, als Platz ist.</translation>
+    </message>
+    <message>
+        <source>The wait timed out.</source>
+        <translation>Die Wartezeit ist abgelaufen.</translation>
+    </message>
+    <message>
+        <source>There are no more items.</source>
+        <translation>Es sind keine weiteren Einträge vorhanden.</translation>
+    </message>
+    <message>
+        <source>There is no text for this message number.</source>
+        <translation>Für diese Meldungsnummer gibt es keinen Text.</translation>
+    </message>
+    <message>
+        <source>The settings store is damaged.</source>
+        <translation>Der Einstellungsspeicher ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The settings key is not valid.</source>
+        <translation>Der Einstellungsschlüssel ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The settings key could not be opened.</source>
+        <translation>Der Einstellungsschlüssel konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The settings key could not be read.</source>
+        <translation>Der Einstellungsschlüssel konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The settings key could not be written.</source>
+        <translation>Der Einstellungsschlüssel konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The settings store is corrupt.</source>
+        <translation>Der Einstellungsspeicher ist fehlerhaft.</translation>
+    </message>
+    <message>
+        <source>Reading or writing the settings store failed.</source>
+        <translation>Lesen oder Schreiben des Einstellungsspeichers ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The settings key was deleted.</source>
+        <translation>Der Einstellungsschlüssel wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>The item was not found.</source>
+        <translation>Das Element wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The device name is not valid.</source>
+        <translation>Der Gerätename ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The remembered connection is not open.</source>
+        <translation>Die gespeicherte Verbindung ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>This device already has a remembered connection.</source>
+        <translation>Für dieses Gerät ist bereits eine Verbindung gespeichert.</translation>
+    </message>
+    <message>
+        <source>No network provider took the path.</source>
+        <translation>Kein Netzwerkanbieter hat den Pfad angenommen.</translation>
+    </message>
+    <message>
+        <source>The network provider name is not valid.</source>
+        <translation>Der Name des Netzwerkanbieters ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The network provider reported its own error.</source>
+        <translation>Der Netzwerkanbieter hat einen eigenen Fehler gemeldet.</translation>
+    </message>
+    <message>
+        <source>This server is already connected under another user name.</source>
+        <translation>Mit diesem Server besteht bereits eine Verbindung unter einem anderen Benutzernamen.</translation>
+    </message>
+    <message>
+        <source>No network is present or started.</source>
+        <translation>Es ist kein Netzwerk vorhanden oder gestartet.</translation>
+    </message>
+    <message>
+        <source>The operation was cancelled by the user.</source>
+        <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The user name or the password is wrong.</source>
+        <translation>Benutzername oder Kennwort ist falsch.</translation>
+    </message>
+    <message>
+        <source>The operation timed out.</source>
+        <translation>Das Zeitlimit des Vorgangs ist abgelaufen.</translation>
+    </message>
+    <message>
+        <source>The server does not answer.</source>
+        <translation>Der Server antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>The call to the server failed.</source>
+        <translation>Der Aufruf des Servers ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>No such port.</source>
+        <translation>Den Anschluss gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>No such printer driver.</source>
+        <translation>Den Druckertreiber gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>No such print processor.</source>
+        <translation>Den Druckprozessor gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>The printer name is not valid.</source>
+        <translation>Der Druckername ist ungültig.</translation>
+    </message>
+    <message>
+        <source>That printer is already there.</source>
+        <translation>Dieser Drucker ist bereits vorhanden.</translation>
+    </message>
+    <message>
+        <source>The printer command is not valid.</source>
+        <translation>Der Druckerbefehl ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The data type is not valid.</source>
+        <translation>Der Datentyp ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The printer has been deleted.</source>
+        <translation>Der Drucker wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>The printer cannot do that in its present state.</source>
+        <translation>Der Drucker kann das in seinem jetzigen Zustand nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>JobOption</name>
+    <message>
+        <source>Copies</source>
+        <translation>Kopien</translation>
+    </message>
+    <message>
+        <source>Paper size</source>
+        <translation>Papierformat</translation>
+    </message>
+    <message>
+        <source>Two-sided</source>
+        <translation>Beidseitig</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Long edge</source>
+        <translation>Lange Kante</translation>
+    </message>
+    <message>
+        <source>Short edge</source>
+        <translation>Kurze Kante</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Black and white</source>
+        <translation>Schwarzweiß</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>Draft</source>
+        <translation>Entwurf</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Hoch</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Ausrichtung</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Hochformat</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Querformat</translation>
+    </message>
+    <message>
+        <source>Pages per side</source>
+        <translation>Seiten pro Blatt</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Auflösung</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Reverse landscape</source>
+        <translation>Querformat gedreht</translation>
+    </message>
+    <message>
+        <source>Reverse portrait</source>
+        <translation>Hochformat gedreht</translation>
     </message>
 </context>
 <context>
@@ -1520,6 +1890,30 @@ Aufträge suchen</translation>
         <source>Local</source>
         <translation>Lokal</translation>
     </message>
+    <message>
+        <source>Simulated print network</source>
+        <translation>Simuliertes Drucknetzwerk</translation>
+    </message>
+    <message>
+        <source>DNS-SD domain</source>
+        <translation>DNS-SD-Domäne</translation>
+    </message>
+    <message>
+        <source>Named in the settings</source>
+        <translation>In den Einstellungen angegeben</translation>
+    </message>
+    <message>
+        <source>Used by the workspace</source>
+        <translation>Vom Arbeitsbereich verwendet</translation>
+    </message>
+    <message>
+        <source>Print servers found on the network or named in the settings</source>
+        <translation>Im Netzwerk gefundene oder in den Einstellungen angegebene Druckserver</translation>
+    </message>
+    <message>
+        <source>IPP Network</source>
+        <translation>IPP-Netzwerk</translation>
+    </message>
 </context>
 <context>
     <name>NetworkBrowseView</name>
@@ -1534,6 +1928,13 @@ Aufträge suchen</translation>
     <message>
         <source>No print server is listed here. To name one, choose Add Server... in the File menu, or right-click here.</source>
         <translation>Hier ist kein Druckserver aufgeführt. Um einen anzugeben, wählen Sie im Menü „Datei“ den Befehl „Server hinzufügen...“ oder klicken Sie hier mit der rechten Maustaste.</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterState</name>
+    <message>
+        <source>Not accepting jobs.</source>
+        <translation>Nimmt keine Aufträge an.</translation>
     </message>
 </context>
 <context>
@@ -1704,12 +2105,233 @@ Aufträge suchen</translation>
         <source>&lt;Opening&gt;</source>
         <translation>&lt;Wird geöffnet&gt;</translation>
     </message>
+    <message>
+        <source>Ready</source>
+        <translation>Bereit</translation>
+    </message>
 </context>
 <context>
     <name>presslet::framework::CWaitWindow</name>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui</name>
+    <message>
+        <source>New Printer</source>
+        <translation>Neuer Drucker</translation>
+    </message>
+    <message>
+        <source>Print Server</source>
+        <translation>Druckserver</translation>
+    </message>
+    <message>
+        <source>Waiting for the print server...</source>
+        <translation>Warten auf den Druckserver...</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CAddPrinterWizard</name>
+    <message>
+        <source>Add Printer</source>
+        <translation>Drucker hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CDevicePage</name>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Choose the device the new printer prints to, or type its address.</source>
+        <translation>Wählen Sie das Gerät, auf dem der neue Drucker druckt, oder geben Sie seine Adresse ein.</translation>
+    </message>
+    <message>
+        <source>for example ipp://printer.example/ipp/print</source>
+        <translation>zum Beispiel ipp://printer.example/ipp/print</translation>
+    </message>
+    <message>
+        <source>&amp;Address:</source>
+        <translation>&amp;Adresse:</translation>
+    </message>
+    <message>
+        <source>[network] %1</source>
+        <translation>[Netzwerk] %1</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CDocumentDefaultsDlg</name>
+    <message>
+        <source>%1 Document Defaults</source>
+        <translation>Dokumentstandards für %1</translation>
+    </message>
+    <message>
+        <source>Job defaults</source>
+        <translation>Auftragsstandards</translation>
+    </message>
+    <message>
+        <source>Driver options</source>
+        <translation>Treiberoptionen</translation>
+    </message>
+    <message>
+        <source>%1:</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>The printer offers no defaults to set.</source>
+        <translation>Der Drucker bietet keine Standardwerte zum Einstellen an.</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CDriverPage</name>
+    <message>
+        <source>Driver</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Choose how the server drives the printer.</source>
+        <translation>Wählen Sie, wie der Server den Drucker ansteuert.</translation>
+    </message>
+    <message>
+        <source>&amp;Driverless (IPP Everywhere)</source>
+        <translation>&amp;Treiberlos (IPP Everywhere)</translation>
+    </message>
+    <message>
+        <source>&amp;With a driver:</source>
+        <translation>&amp;Mit einem Treiber:</translation>
+    </message>
+    <message>
+        <source>Filter the drivers</source>
+        <translation>Treiber filtern</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CNamePage</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Name the new printer and say where it is.</source>
+        <translation>Benennen Sie den neuen Drucker und geben Sie an, wo er steht.</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Description:</source>
+        <translation>&amp;Beschreibung:</translation>
+    </message>
+    <message>
+        <source>&amp;Location:</source>
+        <translation>&amp;Standort:</translation>
+    </message>
+    <message>
+        <source>&amp;Share this printer</source>
+        <translation>Diesen Drucker &amp;freigeben</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CPrinterPropSheet</name>
+    <message>
+        <source>%1 Properties</source>
+        <translation>Eigenschaften von %1</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Description:</source>
+        <translation>&amp;Beschreibung:</translation>
+    </message>
+    <message>
+        <source>&amp;Location:</source>
+        <translation>&amp;Standort:</translation>
+    </message>
+    <message>
+        <source>Make and model:</source>
+        <translation>Hersteller und Modell:</translation>
+    </message>
+    <message>
+        <source>Device:</source>
+        <translation>Gerät:</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>&amp;Accepting jobs</source>
+        <translation>Nimmt &amp;Aufträge an</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>Freigabe</translation>
+    </message>
+    <message>
+        <source>&amp;Share this printer</source>
+        <translation>Diesen Drucker &amp;freigeben</translation>
+    </message>
+    <message>
+        <source>Policies</source>
+        <translation>Richtlinien</translation>
+    </message>
+    <message>
+        <source>&amp;Error policy:</source>
+        <translation>&amp;Fehlerrichtlinie:</translation>
+    </message>
+    <message>
+        <source>&amp;Operation policy:</source>
+        <translation>&amp;Betriebsrichtlinie:</translation>
+    </message>
+    <message>
+        <source>Banner page at &amp;start:</source>
+        <translation>Deckblatt am &amp;Anfang:</translation>
+    </message>
+    <message>
+        <source>Banner page at e&amp;nd:</source>
+        <translation>Deckblatt am &amp;Ende:</translation>
+    </message>
+    <message>
+        <source>Access</source>
+        <translation>Zugriff</translation>
+    </message>
+    <message>
+        <source>&amp;Everyone may print</source>
+        <translation>&amp;Jeder darf drucken</translation>
+    </message>
+    <message>
+        <source>&amp;Only these users may print:</source>
+        <translation>&amp;Nur diese Benutzer dürfen drucken:</translation>
+    </message>
+    <message>
+        <source>Everyone &amp;but these users may print:</source>
+        <translation>Alle &amp;außer diesen Benutzern dürfen drucken:</translation>
+    </message>
+    <message>
+        <source>One user name a line</source>
+        <translation>Ein Benutzername pro Zeile</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 - %2</translation>
+    </message>
+    <message>
+        <source>This computer shares the printers marked for sharing with the network.</source>
+        <translation>Dieser Computer gibt die zur Freigabe markierten Drucker im Netzwerk frei.</translation>
+    </message>
+    <message>
+        <source>This computer does not share printers at the moment: a shared printer is seen by others only once sharing is turned on in the print server&apos;s properties.</source>
+        <translation>Dieser Computer gibt derzeit keine Drucker frei: Ein freigegebener Drucker ist für andere erst sichtbar, wenn die Freigabe in den Eigenschaften des Druckservers eingeschaltet ist.</translation>
     </message>
 </context>
 <context>
@@ -1725,6 +2347,45 @@ Aufträge suchen</translation>
     <message>
         <source>This computer</source>
         <translation>Dieser Computer</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CServerPropSheet</name>
+    <message>
+        <source>Print Server Properties - %1</source>
+        <translation>Druckservereigenschaften - %1</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Share printers with the network</source>
+        <translation>Drucker im Netzwerk &amp;freigeben</translation>
+    </message>
+    <message>
+        <source>Allow printing from the &amp;Internet</source>
+        <translation>Drucken aus dem &amp;Internet zulassen</translation>
+    </message>
+    <message>
+        <source>Allow &amp;remote administration</source>
+        <translation>Fern&amp;verwaltung zulassen</translation>
+    </message>
+    <message>
+        <source>Allow users to &amp;cancel any job</source>
+        <translation>Benutzer dürfen jeden Auftrag &amp;abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep job history</source>
+        <translation>Auftrags&amp;historie aufbewahren</translation>
+    </message>
+    <message>
+        <source>&amp;Debug logging</source>
+        <translation>&amp;Debug-Protokollierung</translation>
+    </message>
+    <message>
+        <source>The print server restarts to take new settings.</source>
+        <translation>Der Druckserver startet neu, um neue Einstellungen zu übernehmen.</translation>
     </message>
 </context>
 </TS>

@@ -32,6 +32,13 @@ inline std::string LocalTr(const char* context, const char* source,
     return ToLocal(QCoreApplication::translate(context, source, disambiguation, n));
 }
 
+// An error text of the platform layer (FormatMessageA, marked in the
+// "ErrorText" context) in the user's language.
+inline std::string TranslateErrorText(const std::string& text)
+{
+    return LocalTr("ErrorText", text.c_str());
+}
+
 // The words of a printer's or job's status line (the tables marked with
 // PRESSLET_TEXT_NOOP), for CPrinter::GetStatusText and CJob::GetStatusText.
 inline std::string TranslateStatusText(const char* source)

@@ -89,16 +89,15 @@ bool CServerPage::validatePage()
 
 CDevicePage::CDevicePage(CAddPrinterWizard* wizard) : QWizardPage(wizard)
 {
-    setTitle(QStringLiteral("Device"));
-    setSubTitle(
-        QStringLiteral("Choose the device the new printer prints to, or type its address."));
+    setTitle(tr("Device"));
+    setSubTitle(tr("Choose the device the new printer prints to, or type its address."));
     auto* v = new QVBoxLayout(this);
     m_pDevices = new QListWidget;
     v->addWidget(m_pDevices);
     auto* form = new QFormLayout;
     m_pUri = new QLineEdit;
-    m_pUri->setPlaceholderText(QStringLiteral("for example ipp://printer.example/ipp/print"));
-    form->addRow(QStringLiteral("&Address:"), m_pUri);
+    m_pUri->setPlaceholderText(tr("for example ipp://printer.example/ipp/print"));
+    form->addRow(tr("&Address:"), m_pUri);
     v->addLayout(form);
     // A device chosen fills the address; the list's own current row on
     // getting the focus, without a choice, does not.
@@ -119,7 +118,7 @@ void CDevicePage::Fill(const std::vector<spooler::DeviceData>& devices)
             text += " (" + FromLocal(d.sMakeModel) + ")";
         text += "\n    " + FromLocal(WithoutPassword(d.sUri));
         if (d.bNetwork)
-            text = QStringLiteral("[network] ") + text;
+            text = tr("[network] %1").arg(text);
         auto* item = new QListWidgetItem(text, m_pDevices);
         item->setData(Qt::UserRole, FromLocal(d.sUri));
         item->setData(kIppRole, d.bIpp || SpeaksIpp(d.sUri));
@@ -135,15 +134,15 @@ bool CDevicePage::isComplete() const
 
 CDriverPage::CDriverPage(CAddPrinterWizard* wizard) : QWizardPage(wizard), m_pWizard(wizard)
 {
-    setTitle(QStringLiteral("Driver"));
-    setSubTitle(QStringLiteral("Choose how the server drives the printer."));
+    setTitle(tr("Driver"));
+    setSubTitle(tr("Choose how the server drives the printer."));
     auto* v = new QVBoxLayout(this);
-    m_pDriverless = new QRadioButton(QStringLiteral("&Driverless (IPP Everywhere)"));
-    m_pWithDriver = new QRadioButton(QStringLiteral("&With a driver:"));
+    m_pDriverless = new QRadioButton(tr("&Driverless (IPP Everywhere)"));
+    m_pWithDriver = new QRadioButton(tr("&With a driver:"));
     v->addWidget(m_pDriverless);
     v->addWidget(m_pWithDriver);
     m_pFilter = new QLineEdit;
-    m_pFilter->setPlaceholderText(QStringLiteral("Filter the drivers"));
+    m_pFilter->setPlaceholderText(tr("Filter the drivers"));
     v->addWidget(m_pFilter);
     m_pDrivers = new QListWidget;
     v->addWidget(m_pDrivers);
@@ -204,16 +203,16 @@ std::string CDriverPage::Driver() const
 
 CNamePage::CNamePage(CAddPrinterWizard* wizard) : QWizardPage(wizard), m_pWizard(wizard)
 {
-    setTitle(QStringLiteral("Name"));
-    setSubTitle(QStringLiteral("Name the new printer and say where it is."));
+    setTitle(tr("Name"));
+    setSubTitle(tr("Name the new printer and say where it is."));
     auto* form = new QFormLayout(this);
     m_pName = new QLineEdit;
-    form->addRow(QStringLiteral("&Name:"), m_pName);
+    form->addRow(tr("&Name:"), m_pName);
     m_pDescription = new QLineEdit;
-    form->addRow(QStringLiteral("&Description:"), m_pDescription);
+    form->addRow(tr("&Description:"), m_pDescription);
     m_pLocation = new QLineEdit;
-    form->addRow(QStringLiteral("&Location:"), m_pLocation);
-    m_pShared = new QCheckBox(QStringLiteral("&Share this printer"));
+    form->addRow(tr("&Location:"), m_pLocation);
+    m_pShared = new QCheckBox(tr("&Share this printer"));
     form->addRow(QString(), m_pShared);
     m_pProblem = new QLabel;
     m_pProblem->setWordWrap(true);
@@ -283,7 +282,7 @@ CAddPrinterWizard::CAddPrinterWizard(QWidget* owner, const std::string& suggeste
                                      const std::string& server)
     : QWizard(owner), m_sSuggested(suggestedName), m_sServer(ServerOfName(server))
 {
-    setWindowTitle(QStringLiteral("Add Printer"));
+    setWindowTitle(tr("Add Printer"));
     setWizardStyle(QWizard::ClassicStyle);
     m_pServerPage = new CServerPage(this);
     m_pDevicePage = new CDevicePage(this);

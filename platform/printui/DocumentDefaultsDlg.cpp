@@ -2,6 +2,7 @@
 #include "platform/printui/DocumentDefaultsDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,10 +15,21 @@
 
 namespace presslet::printui {
 
+namespace {
+
+// The backends' names for options and values are marked in the "JobOption"
+// context; a name the server gives passes unchanged.
+QString OptionText(const std::string& s)
+{
+    return QCoreApplication::translate("JobOption", s.c_str());
+}
+
+} // namespace
+
 CDocumentDefaultsDlg::CDocumentDefaultsDlg(QWidget* owner, const std::string& printer)
     : QDialog(owner), m_sPrinter(printer)
 {
-    setWindowTitle(FromLocal(printer + " Document Defaults"));
+    setWindowTitle(tr("%1 Document Defaults").arg(FromLocal(printer)));
 }
 
 bool CDocumentDefaultsDlg::Load()
@@ -31,7 +43,7 @@ bool CDocumentDefaultsDlg::Load()
     }
     delete layout();
     auto* top = new QVBoxLayout(this);
-    auto* job = new QGroupBox(QStringLiteral("Job defaults"));
+    auto* job = new QGroupBox(tr("Job defaults"));
     auto* jobForm = new QFormLayout(job);
     top->addWidget(job);
     QFormLayout* driverForm = nullptr;
@@ -45,7 +57,7 @@ bool CDocumentDefaultsDlg::Load()
         } else {
             auto* combo = new QComboBox;
             for (const spooler::OptionChoice& c : o.choices)
-                combo->addItem(FromLocal(c.sLabel), FromLocal(c.sValue));
+                combo->addItem(OptionText(c.sLabel), FromLocal(c.sValue));
             combo->setCurrentIndex(std::max(0, combo->findData(FromLocal(o.sDefault))));
             combo->setEnabled(o.choices.size() > 1);
             control = combo;
@@ -54,17 +66,17 @@ bool CDocumentDefaultsDlg::Load()
         m_controls.push_back(control);
         if (o.bDriver) {
             if (driverForm == nullptr) {
-                auto* driver = new QGroupBox(QStringLiteral("Driver options"));
+                auto* driver = new QGroupBox(tr("Driver options"));
                 driverForm = new QFormLayout(driver);
                 top->addWidget(driver);
             }
-            driverForm->addRow(FromLocal(o.sLabel + ":"), control);
+            driverForm->addRow(tr("%1:").arg(OptionText(o.sLabel)), control);
         } else {
-            jobForm->addRow(FromLocal(o.sLabel + ":"), control);
+            jobForm->addRow(tr("%1:").arg(OptionText(o.sLabel)), control);
         }
     }
     if (m_options.empty())
-        jobForm->addRow(new QLabel(QStringLiteral("The printer offers no defaults to set.")));
+        jobForm->addRow(new QLabel(tr("The printer offers no defaults to set.")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDocumentDefaultsDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDocumentDefaultsDlg::reject);

@@ -3,9 +3,11 @@
 // shows its dialog modally over the caller's window; without a widget
 // application there is nothing to show them in, and they do nothing.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <cwchar>
 
+#include "platform/framework/LocalText.h"
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
@@ -39,7 +41,7 @@ PRINTUI_EXPORT BOOL bPrinterSetup(HWND hwnd, UINT /*uAction*/, UINT cchPrinterNa
     if (!CanShow())
         return FALSE;
     const std::string server = pszServerName != nullptr ? Narrow(pszServerName) : std::string();
-    std::string suggested = "New Printer";
+    std::string suggested = LocalTr("presslet::printui", "New Printer");
     if (pszBuffer != nullptr && cchPrinterName > 0) {
         const std::wstring given(pszBuffer, wcsnlen(pszBuffer, cchPrinterName));
         if (!given.empty())

@@ -2,6 +2,7 @@
 #include "platform/printui/PrintUiCommon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/framework/LocalText.h"
 #include "platform/framework/OwnerWindow.h"
 #include "platform/framework/WaitedWork.h"
 #include "platform/win32/Credentials.h"
@@ -28,8 +30,9 @@ DWORD RunWaiting(QWidget* owner, std::function<DWORD()> fn)
     auto answer = std::make_shared<DWORD>(ERROR_SUCCESS);
     framework::WaitOptions options;
     options.pOwner = owner;
-    options.sTitle = QStringLiteral("Print Server");
-    options.sText = QStringLiteral("Waiting for the print server...");
+    options.sTitle = QCoreApplication::translate("presslet::printui", "Print Server");
+    options.sText =
+        QCoreApplication::translate("presslet::printui", "Waiting for the print server...");
     // The wait window is modal, so nothing but its own painting and the
     // posted updates of the console run while the server is asked.
     if (framework::RunWaited([answer, fn = std::move(fn)] { *answer = fn(); }, options) ==
@@ -51,8 +54,9 @@ std::string FailureText(DWORD dwError, const std::string& sServerMessage)
         LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
+    out = TranslateErrorText(out);
     if (out.empty())
-        out = "Error " + std::to_string(dwError);
+        out = ToLocal(QCoreApplication::translate("ReasonText", "Error %1").arg(dwError));
     return out;
 }
 
@@ -65,7 +69,8 @@ void ShowRefusal(QWidget* owner, const std::string& text)
         return;
     }
     QWidget* shown = framework::VisibleOwnerWindow(owner);
-    QMessageBox::warning(shown != nullptr ? shown : owner, QStringLiteral("Print Server"),
+    QMessageBox::warning(shown != nullptr ? shown : owner,
+                         QCoreApplication::translate("presslet::printui", "Print Server"),
                          QString::fromLocal8Bit(text.c_str()));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -69,43 +70,43 @@ std::string ComboValue(const QComboBox* box)
 std::string StateText(DWORD dwStatus)
 {
     if (dwStatus & PRINTER_STATUS_PAUSED)
-        return "Paused";
+        return QT_TRANSLATE_NOOP("StatusText", "Paused");
     if (dwStatus & (PRINTER_STATUS_ERROR | PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_PAPER_OUT |
                     PRINTER_STATUS_PAPER_PROBLEM | PRINTER_STATUS_NO_TONER |
                     PRINTER_STATUS_DOOR_OPEN | PRINTER_STATUS_USER_INTERVENTION))
-        return "Error";
+        return QT_TRANSLATE_NOOP("StatusText", "Error");
     if (dwStatus & (PRINTER_STATUS_OFFLINE | PRINTER_STATUS_NOT_AVAILABLE))
-        return "Offline";
+        return QT_TRANSLATE_NOOP("StatusText", "Offline");
     if (dwStatus & PRINTER_STATUS_PRINTING)
-        return "Printing";
-    return "Ready";
+        return QT_TRANSLATE_NOOP("StatusText", "Printing");
+    return QT_TRANSLATE_NOOP("StatusText", "Ready");
 }
 
 CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
-    : CPropertySheet(FromLocal(printer + " Properties"), owner), m_sPrinter(printer)
+    : CPropertySheet(tr("%1 Properties").arg(FromLocal(printer)), owner), m_sPrinter(printer)
 {
-    auto* general = new CPrinterPage(QStringLiteral("General"), [this] { FillGeneral(); });
+    auto* general = new CPrinterPage(tr("General"), [this] { FillGeneral(); });
     auto* g = new QFormLayout(general);
-    g->addRow(QStringLiteral("Name:"), new QLabel(FromLocal(printer)));
+    g->addRow(tr("Name:"), new QLabel(FromLocal(printer)));
     m_pDescription = new QLineEdit;
-    g->addRow(QStringLiteral("&Description:"), m_pDescription);
+    g->addRow(tr("&Description:"), m_pDescription);
     m_pLocation = new QLineEdit;
-    g->addRow(QStringLiteral("&Location:"), m_pLocation);
+    g->addRow(tr("&Location:"), m_pLocation);
     m_pMakeModel = new QLabel;
-    g->addRow(QStringLiteral("Make and model:"), m_pMakeModel);
+    g->addRow(tr("Make and model:"), m_pMakeModel);
     m_pDevice = new QLabel;
     m_pDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    g->addRow(QStringLiteral("Device:"), m_pDevice);
+    g->addRow(tr("Device:"), m_pDevice);
     m_pState = new QLabel;
     m_pState->setWordWrap(true);
-    g->addRow(QStringLiteral("State:"), m_pState);
-    m_pAccepting = new QCheckBox(QStringLiteral("&Accepting jobs"));
+    g->addRow(tr("State:"), m_pState);
+    m_pAccepting = new QCheckBox(tr("&Accepting jobs"));
     g->addRow(QString(), m_pAccepting);
     AddPage(general);
 
-    auto* sharing = new CPrinterPage(QStringLiteral("Sharing"), [this] { FillSharing(); });
+    auto* sharing = new CPrinterPage(tr("Sharing"), [this] { FillSharing(); });
     auto* s = new QVBoxLayout(sharing);
-    m_pShared = new QCheckBox(QStringLiteral("&Share this printer"));
+    m_pShared = new QCheckBox(tr("&Share this printer"));
     s->addWidget(m_pShared);
     m_pServerSharing = new QLabel;
     m_pServerSharing->setWordWrap(true);
@@ -113,28 +114,28 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     s->addStretch();
     AddPage(sharing);
 
-    auto* policies = new CPrinterPage(QStringLiteral("Policies"), [this] { FillPolicies(); });
+    auto* policies = new CPrinterPage(tr("Policies"), [this] { FillPolicies(); });
     auto* p = new QFormLayout(policies);
     m_pErrorPolicy = new QComboBox;
-    p->addRow(QStringLiteral("&Error policy:"), m_pErrorPolicy);
+    p->addRow(tr("&Error policy:"), m_pErrorPolicy);
     m_pOpPolicy = new QComboBox;
-    p->addRow(QStringLiteral("&Operation policy:"), m_pOpPolicy);
+    p->addRow(tr("&Operation policy:"), m_pOpPolicy);
     m_pBannerStart = new QComboBox;
-    p->addRow(QStringLiteral("Banner page at &start:"), m_pBannerStart);
+    p->addRow(tr("Banner page at &start:"), m_pBannerStart);
     m_pBannerEnd = new QComboBox;
-    p->addRow(QStringLiteral("Banner page at e&nd:"), m_pBannerEnd);
+    p->addRow(tr("Banner page at e&nd:"), m_pBannerEnd);
     AddPage(policies);
 
-    auto* access = new CPrinterPage(QStringLiteral("Access"), [this] { FillAccess(); });
+    auto* access = new CPrinterPage(tr("Access"), [this] { FillAccess(); });
     auto* a = new QVBoxLayout(access);
-    m_pEveryone = new QRadioButton(QStringLiteral("&Everyone may print"));
-    m_pOnlyListed = new QRadioButton(QStringLiteral("&Only these users may print:"));
-    m_pAllButListed = new QRadioButton(QStringLiteral("Everyone &but these users may print:"));
+    m_pEveryone = new QRadioButton(tr("&Everyone may print"));
+    m_pOnlyListed = new QRadioButton(tr("&Only these users may print:"));
+    m_pAllButListed = new QRadioButton(tr("Everyone &but these users may print:"));
     a->addWidget(m_pEveryone);
     a->addWidget(m_pOnlyListed);
     a->addWidget(m_pAllButListed);
     m_pUsers = new QPlainTextEdit;
-    m_pUsers->setPlaceholderText(QStringLiteral("One user name a line"));
+    m_pUsers->setPlaceholderText(tr("One user name a line"));
     a->addWidget(m_pUsers);
     auto syncUsers = [this] { m_pUsers->setEnabled(!m_pEveryone->isChecked()); };
     connect(m_pEveryone, &QRadioButton::toggled, this, syncUsers);
@@ -189,10 +190,14 @@ void CPrinterPropSheet::FillGeneral()
     m_pLocation->setText(FromLocal(m_info.Location.value_or("")));
     m_pMakeModel->setText(FromLocal(m_admin.sMakeModel));
     m_pDevice->setText(FromLocal(WithoutPassword(m_admin.sDevice)));
-    std::string state = StateText(m_info.Status);
-    if (!m_admin.sStateMessage.empty())
-        state += " - " + m_admin.sStateMessage;
-    m_pState->setText(FromLocal(state));
+    const QString state =
+        QCoreApplication::translate("StatusText", StateText(m_info.Status).c_str());
+    // The server's own words, or the backend's marked in "PrinterState".
+    m_pState->setText(
+        m_admin.sStateMessage.empty()
+            ? state
+            : tr("%1 - %2").arg(state, QCoreApplication::translate("PrinterState",
+                                                                   m_admin.sStateMessage.c_str())));
     m_pAccepting->setChecked(m_admin.bAccepting);
 }
 
@@ -200,10 +205,9 @@ void CPrinterPropSheet::FillSharing()
 {
     m_pShared->setChecked(m_admin.bShared);
     m_pServerSharing->setText(
-        m_bServerShares
-            ? QStringLiteral("This computer shares the printers marked for sharing with the "
+        m_bServerShares ? tr("This computer shares the printers marked for sharing with the "
                              "network.")
-            : QStringLiteral("This computer does not share printers at the moment: a shared "
+                        : tr("This computer does not share printers at the moment: a shared "
                              "printer is seen by others only once sharing is turned on in the "
                              "print server's properties."));
 }

@@ -14,22 +14,21 @@ namespace presslet::printui {
 CServerPropSheet::CServerPropSheet(QWidget* owner, const std::string& server)
     : QDialog(owner), m_sServer(ServerOfName(server))
 {
-    setWindowTitle(QStringLiteral("Print Server Properties - ") +
-                   QString::fromLocal8Bit(server.c_str()));
+    setWindowTitle(tr("Print Server Properties - %1").arg(QString::fromLocal8Bit(server.c_str())));
     auto* top = new QVBoxLayout(this);
-    auto* box = new QGroupBox(QStringLiteral("Settings"));
+    auto* box = new QGroupBox(tr("Settings"));
     auto* v = new QVBoxLayout(box);
-    m_pShare = new QCheckBox(QStringLiteral("&Share printers with the network"));
-    m_pRemoteAny = new QCheckBox(QStringLiteral("Allow printing from the &Internet"));
-    m_pRemoteAdmin = new QCheckBox(QStringLiteral("Allow &remote administration"));
-    m_pCancelAny = new QCheckBox(QStringLiteral("Allow users to &cancel any job"));
-    m_pHistory = new QCheckBox(QStringLiteral("&Keep job history"));
-    m_pDebug = new QCheckBox(QStringLiteral("&Debug logging"));
+    m_pShare = new QCheckBox(tr("&Share printers with the network"));
+    m_pRemoteAny = new QCheckBox(tr("Allow printing from the &Internet"));
+    m_pRemoteAdmin = new QCheckBox(tr("Allow &remote administration"));
+    m_pCancelAny = new QCheckBox(tr("Allow users to &cancel any job"));
+    m_pHistory = new QCheckBox(tr("&Keep job history"));
+    m_pDebug = new QCheckBox(tr("&Debug logging"));
     for (QCheckBox* c :
          {m_pShare, m_pRemoteAny, m_pRemoteAdmin, m_pCancelAny, m_pHistory, m_pDebug})
         v->addWidget(c);
     top->addWidget(box);
-    auto* note = new QLabel(QStringLiteral("The print server restarts to take new settings."));
+    auto* note = new QLabel(tr("The print server restarts to take new settings."));
     note->setWordWrap(true);
     top->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

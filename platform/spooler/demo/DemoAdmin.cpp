@@ -11,6 +11,7 @@
 
 #include "platform/spooler/demo/DemoBackend.h"
 #include "platform/win32/SpoolerAdmin.h"
+#include "platform/win32/TextMark.h"
 
 namespace presslet::spooler::demo {
 
@@ -46,37 +47,46 @@ std::vector<PrinterOption> OptionsFor(const PrinterData& d)
     std::vector<PrinterOption> out;
     PrinterOption copies;
     copies.sKeyword = "copies";
-    copies.sLabel = "Copies";
+    copies.sLabel = PRESSLET_TEXT_NOOP("JobOption", "Copies");
     copies.bRange = true;
     copies.nMin = 1;
     copies.nMax = 999;
     copies.sDefault = "1";
     out.push_back(copies);
-    out.push_back({"media", "Paper size", false, false, 1, 1,
+    out.push_back({"media", PRESSLET_TEXT_NOOP("JobOption", "Paper size"), false, false, 1, 1,
                    Choices({{"na_letter_8.5x11in", "Letter"},
                             {"na_legal_8.5x14in", "Legal"},
                             {"iso_a4_210x297mm", "A4"},
                             {"iso_a5_148x210mm", "A5"}}),
                    "na_letter_8.5x11in"});
     if (bPcl)
-        out.push_back({"sides", "Two-sided", false, false, 1, 1,
-                       Choices({{"one-sided", "Off"},
-                                {"two-sided-long-edge", "Long edge"},
-                                {"two-sided-short-edge", "Short edge"}}),
-                       "one-sided"});
-    out.push_back({"print-color-mode", "Colour", false, false, 1, 1,
-                   bColor ? Choices({{"color", "Colour"}, {"monochrome", "Black and white"}})
-                          : Choices({{"monochrome", "Black and white"}}),
-                   bColor ? "color" : "monochrome"});
-    out.push_back({"print-quality", "Quality", false, false, 1, 1,
-                   Choices({{"3", "Draft"}, {"4", "Normal"}, {"5", "High"}}), "4"});
-    out.push_back({"orientation-requested", "Orientation", false, false, 1, 1,
-                   Choices({{"3", "Portrait"}, {"4", "Landscape"}}), "3"});
-    out.push_back({"number-up", "Pages per side", false, false, 1, 1,
-                   Choices({{"1", "1"}, {"2", "2"}, {"4", "4"}}), "1"});
+        out.push_back(
+            {"sides", PRESSLET_TEXT_NOOP("JobOption", "Two-sided"), false, false, 1, 1,
+             Choices({{"one-sided", PRESSLET_TEXT_NOOP("JobOption", "Off")},
+                      {"two-sided-long-edge", PRESSLET_TEXT_NOOP("JobOption", "Long edge")},
+                      {"two-sided-short-edge", PRESSLET_TEXT_NOOP("JobOption", "Short edge")}}),
+             "one-sided"});
+    out.push_back(
+        {"print-color-mode", PRESSLET_TEXT_NOOP("JobOption", "Colour"), false, false, 1, 1,
+         bColor ? Choices({{"color", PRESSLET_TEXT_NOOP("JobOption", "Colour")},
+                           {"monochrome", PRESSLET_TEXT_NOOP("JobOption", "Black and white")}})
+                : Choices({{"monochrome", PRESSLET_TEXT_NOOP("JobOption", "Black and white")}}),
+         bColor ? "color" : "monochrome"});
+    out.push_back({"print-quality", PRESSLET_TEXT_NOOP("JobOption", "Quality"), false, false, 1, 1,
+                   Choices({{"3", PRESSLET_TEXT_NOOP("JobOption", "Draft")},
+                            {"4", PRESSLET_TEXT_NOOP("JobOption", "Normal")},
+                            {"5", PRESSLET_TEXT_NOOP("JobOption", "High")}}),
+                   "4"});
+    out.push_back({"orientation-requested", PRESSLET_TEXT_NOOP("JobOption", "Orientation"), false,
+                   false, 1, 1,
+                   Choices({{"3", PRESSLET_TEXT_NOOP("JobOption", "Portrait")},
+                            {"4", PRESSLET_TEXT_NOOP("JobOption", "Landscape")}}),
+                   "3"});
+    out.push_back({"number-up", PRESSLET_TEXT_NOOP("JobOption", "Pages per side"), false, false, 1,
+                   1, Choices({{"1", "1"}, {"2", "2"}, {"4", "4"}}), "1"});
     if (bPcl)
-        out.push_back({"Resolution", "Resolution", true, false, 1, 1,
-                       Choices({{"300dpi", "300 dpi"}, {"600dpi", "600 dpi"}}), "600dpi"});
+        out.push_back({"Resolution", PRESSLET_TEXT_NOOP("JobOption", "Resolution"), true, false, 1,
+                       1, Choices({{"300dpi", "300 dpi"}, {"600dpi", "600 dpi"}}), "600dpi"});
     return out;
 }
 
@@ -102,7 +112,9 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         const PrinterExtra& x = m_extra[p->sFullName];
         out.bAccepting = x.bAccepting;
-        out.sStateMessage = x.bAccepting ? std::string() : "Not accepting jobs.";
+        out.sStateMessage = x.bAccepting
+                                ? std::string()
+                                : PRESSLET_TEXT_NOOP("PrinterState", "Not accepting jobs.");
         out.sErrorPolicy = x.sErrorPolicy;
         out.sOpPolicy = x.sOpPolicy;
         out.sBannerStart = x.sBannerStart;

@@ -10,6 +10,7 @@
 
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/TextMark.h"
 
 namespace presslet::spooler::demo {
 namespace {
@@ -806,7 +807,8 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
                 networks.push_back(kv.second->sNetwork);
         for (const auto& n : networks)
             out.push_back(
-                ContainerResource(RESOURCEDISPLAYTYPE_NETWORK, n, "Simulated print network", n));
+                ContainerResource(RESOURCEDISPLAYTYPE_NETWORK, n,
+                                  PRESSLET_TEXT_NOOP("NetResource", "Simulated print network"), n));
         return ERROR_SUCCESS;
     }
     const std::string remote = parent->RemoteName.value_or("");

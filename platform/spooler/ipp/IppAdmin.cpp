@@ -22,6 +22,7 @@
 #include "platform/spooler/ipp/IppRecords.h"
 #include "platform/spooler/ipp/IppServer.h"
 #include "platform/win32/SpoolerAdmin.h"
+#include "platform/win32/TextMark.h"
 
 namespace presslet::spooler::ipp {
 
@@ -33,31 +34,31 @@ struct Template {
     const char* label;
 };
 const Template kTemplates[] = {
-    {"copies", "Copies"},
-    {"media", "Paper size"},
-    {"sides", "Two-sided"},
-    {"print-color-mode", "Colour"},
-    {"print-quality", "Quality"},
-    {"orientation-requested", "Orientation"},
-    {"number-up", "Pages per side"},
+    {"copies", PRESSLET_TEXT_NOOP("JobOption", "Copies")},
+    {"media", PRESSLET_TEXT_NOOP("JobOption", "Paper size")},
+    {"sides", PRESSLET_TEXT_NOOP("JobOption", "Two-sided")},
+    {"print-color-mode", PRESSLET_TEXT_NOOP("JobOption", "Colour")},
+    {"print-quality", PRESSLET_TEXT_NOOP("JobOption", "Quality")},
+    {"orientation-requested", PRESSLET_TEXT_NOOP("JobOption", "Orientation")},
+    {"number-up", PRESSLET_TEXT_NOOP("JobOption", "Pages per side")},
 };
 
 std::string ValueLabel(const std::string& keyword, const std::string& value)
 {
     static const std::map<std::string, const char*> kLabels = {
-        {"sides/one-sided", "Off"},
-        {"sides/two-sided-long-edge", "Long edge"},
-        {"sides/two-sided-short-edge", "Short edge"},
-        {"print-color-mode/color", "Colour"},
-        {"print-color-mode/monochrome", "Black and white"},
-        {"print-color-mode/auto", "Automatic"},
-        {"print-quality/3", "Draft"},
-        {"print-quality/4", "Normal"},
-        {"print-quality/5", "High"},
-        {"orientation-requested/3", "Portrait"},
-        {"orientation-requested/4", "Landscape"},
-        {"orientation-requested/5", "Reverse landscape"},
-        {"orientation-requested/6", "Reverse portrait"},
+        {"sides/one-sided", PRESSLET_TEXT_NOOP("JobOption", "Off")},
+        {"sides/two-sided-long-edge", PRESSLET_TEXT_NOOP("JobOption", "Long edge")},
+        {"sides/two-sided-short-edge", PRESSLET_TEXT_NOOP("JobOption", "Short edge")},
+        {"print-color-mode/color", PRESSLET_TEXT_NOOP("JobOption", "Colour")},
+        {"print-color-mode/monochrome", PRESSLET_TEXT_NOOP("JobOption", "Black and white")},
+        {"print-color-mode/auto", PRESSLET_TEXT_NOOP("JobOption", "Automatic")},
+        {"print-quality/3", PRESSLET_TEXT_NOOP("JobOption", "Draft")},
+        {"print-quality/4", PRESSLET_TEXT_NOOP("JobOption", "Normal")},
+        {"print-quality/5", PRESSLET_TEXT_NOOP("JobOption", "High")},
+        {"orientation-requested/3", PRESSLET_TEXT_NOOP("JobOption", "Portrait")},
+        {"orientation-requested/4", PRESSLET_TEXT_NOOP("JobOption", "Landscape")},
+        {"orientation-requested/5", PRESSLET_TEXT_NOOP("JobOption", "Reverse landscape")},
+        {"orientation-requested/6", PRESSLET_TEXT_NOOP("JobOption", "Reverse portrait")},
     };
     auto it = kLabels.find(keyword + "/" + value);
     if (it != kLabels.end())

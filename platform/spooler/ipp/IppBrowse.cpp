@@ -11,6 +11,7 @@
 #include "platform/spooler/ipp/IppName.h"
 #include "platform/spooler/ipp/IppServer.h"
 #include "platform/win32/MprServers.h"
+#include "platform/win32/TextMark.h"
 
 namespace presslet::spooler::ipp {
 namespace {
@@ -96,13 +97,16 @@ DWORD NetworkChildren(CIppBackend& backend, std::vector<NetResourceData>& out)
             domains.push_back(s.sDomain);
     }
     for (const auto& d : domains)
-        out.push_back(Container(RESOURCEDISPLAYTYPE_DOMAIN, d, "DNS-SD domain"));
+        out.push_back(Container(RESOURCEDISPLAYTYPE_DOMAIN, d,
+                                PRESSLET_TEXT_NOOP("NetResource", "DNS-SD domain")));
     for (const auto& name : win32::NamedServers())
         if (listed.insert(Key(name)).second)
-            out.push_back(ServerNode(name, "Named in the settings"));
+            out.push_back(
+                ServerNode(name, PRESSLET_TEXT_NOOP("NetResource", "Named in the settings")));
     for (const auto& name : backend.KnownServers())
         if (listed.insert(Key(name)).second)
-            out.push_back(ServerNode(name, "Used by the workspace"));
+            out.push_back(
+                ServerNode(name, PRESSLET_TEXT_NOOP("NetResource", "Used by the workspace")));
     return ERROR_SUCCESS;
 }
 
@@ -197,8 +201,10 @@ DWORD EnumIppNetResources(CIppBackend& backend, const NetResourceData* parent, D
 {
     out.clear();
     if (!parent) {
-        out.push_back(Container(RESOURCEDISPLAYTYPE_NETWORK, kIppNetworkName,
-                                "Print servers found on the network or named in the settings"));
+        out.push_back(Container(
+            RESOURCEDISPLAYTYPE_NETWORK, kIppNetworkName,
+            PRESSLET_TEXT_NOOP("NetResource",
+                               "Print servers found on the network or named in the settings")));
         return ERROR_SUCCESS;
     }
     const std::string remote = parent->RemoteName.value_or(std::string());

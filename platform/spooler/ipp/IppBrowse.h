@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/TextMark.h"
+
 #include "platform/spooler/ipp/IppBrowseDnssd.h"
 #include "platform/win32/SpoolerBackend.h"
 
@@ -16,7 +18,7 @@ namespace presslet::spooler::ipp {
 
 class CIppBackend;
 
-constexpr const char* kIppNetworkName = "IPP Network";
+constexpr const char* kIppNetworkName = PRESSLET_TEXT_NOOP("NetResource", "IPP Network");
 
 DWORD EnumIppNetResources(CIppBackend& backend, const NetResourceData* parent, DWORD type,
                           std::vector<NetResourceData>& out);
