@@ -805,19 +805,19 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
     <message>
         <source>Pause Printing</source>
-        <translation type="unfinished"></translation>
+        <translation>Drucken anhalten</translation>
     </message>
     <message>
         <source>Resume Printing</source>
-        <translation type="unfinished"></translation>
+        <translation>Drucken fortsetzen</translation>
     </message>
     <message>
         <source>Purge Print Documents</source>
-        <translation type="unfinished"></translation>
+        <translation>Druckaufträge löschen</translation>
     </message>
     <message>
         <source>%1 is not offered by %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wird von %2 nicht angeboten: %3</translation>
     </message>
 </context>
 <context>
@@ -1296,6 +1296,10 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>The printer cannot do that in its present state.</source>
         <translation>Der Drucker kann das in seinem jetzigen Zustand nicht.</translation>
+    </message>
+    <message>
+        <source>The server answered, but has no printer list this program can read.</source>
+        <translation>Der Server hat geantwortet, hat aber keine Druckerliste, die dieses Programm lesen kann.</translation>
     </message>
 </context>
 <context>
