@@ -2,6 +2,104 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>Alerts</name>
+    <message>
+        <source>this computer</source>
+        <translation>dieser Computer</translation>
+    </message>
+    <message>
+        <source>%1 needs attention</source>
+        <translation>%1 braucht Aufmerksamkeit</translation>
+    </message>
+    <message>
+        <source>Jobs are waiting on %1</source>
+        <translation>Auf %1 warten Aufträge</translation>
+    </message>
+    <message>
+        <source>%1 does not answer</source>
+        <translation>%1 antwortet nicht</translation>
+    </message>
+    <message>
+        <source>%1 answers again</source>
+        <translation>%1 antwortet wieder</translation>
+    </message>
+    <message>
+        <source>The server answers again.</source>
+        <translation>Der Server antwortet wieder.</translation>
+    </message>
+    <message>
+        <source>The server does not answer.</source>
+        <translation>Der Server antwortet nicht.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n printer(s) need attention</source>
+        <translation>
+            <numerusform>%n Drucker braucht Aufmerksamkeit</numerusform>
+            <numerusform>%n Drucker brauchen Aufmerksamkeit</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The alert program %1 could not be started.</source>
+        <translation>Das Warnprogramm %1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Door open</source>
+        <translation>Klappe offen</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>No Toner</source>
+        <translation>Kein Toner</translation>
+    </message>
+    <message>
+        <source>Not Available</source>
+        <translation>Nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Kein Speicher</translation>
+    </message>
+    <message>
+        <source>Output bin full</source>
+        <translation>Ausgabefach voll</translation>
+    </message>
+    <message>
+        <source>Page punt</source>
+        <translation>Seitenfehler</translation>
+    </message>
+    <message>
+        <source>Paper Jam</source>
+        <translation>Papierstau</translation>
+    </message>
+    <message>
+        <source>Paper out</source>
+        <translation>Kein Papier</translation>
+    </message>
+    <message>
+        <source>Paper problem</source>
+        <translation>Papierproblem</translation>
+    </message>
+    <message>
+        <source>Toner Low</source>
+        <translation>Wenig Toner</translation>
+    </message>
+    <message>
+        <source>User Intervention</source>
+        <translation>Benutzereingriff</translation>
+    </message>
+    <message>
+        <source>a job is in error</source>
+        <translation>ein Auftrag ist fehlerhaft</translation>
+    </message>
+</context>
+<context>
     <name>AskForPasswordDlg</name>
     <message>
         <source>Enter Network Password</source>
@@ -65,6 +163,73 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>for Linux (Qt %1, %2)</source>
         <translation>für Linux (Qt %1, %2)</translation>
+    </message>
+</context>
+<context>
+    <name>CAlertOptions</name>
+    <message>
+        <source>Alerts</source>
+        <translation>Warnungen</translation>
+    </message>
+    <message>
+        <source>Raise an alert when</source>
+        <translation>Warnen, wenn</translation>
+    </message>
+    <message>
+        <source>a printer needs attention (error, paper, no toner, door open, offline...)</source>
+        <translation>ein Drucker Aufmerksamkeit braucht (Fehler, Papier, kein Toner, Klappe offen, offline...)</translation>
+    </message>
+    <message>
+        <source>a printer&apos;s toner runs low</source>
+        <translation>der Toner eines Druckers zur Neige geht</translation>
+    </message>
+    <message>
+        <source>a job has waited without printing for more than</source>
+        <translation>ein Auftrag länger gewartet hat, ohne gedruckt zu werden, als</translation>
+    </message>
+    <message>
+        <source> minutes</source>
+        <translation> Minuten</translation>
+    </message>
+    <message>
+        <source>a server stops answering, and when it answers again</source>
+        <translation>ein Server nicht mehr antwortet und wenn er wieder antwortet</translation>
+    </message>
+    <message>
+        <source>A printer that keeps failing</source>
+        <translation>Ein Drucker, der immer wieder ausfällt</translation>
+    </message>
+    <message>
+        <source>Alert again only after it stayed ready for</source>
+        <translation>Erst wieder warnen, nachdem er bereit war für</translation>
+    </message>
+    <message>
+        <source> seconds</source>
+        <translation> Sekunden</translation>
+    </message>
+    <message>
+        <source>Program to run for each alert</source>
+        <translation>Programm, das bei jeder Warnung ausgeführt wird</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(keins)</translation>
+    </message>
+    <message>
+        <source>C&amp;hoose...</source>
+        <translation>Aus&amp;wählen...</translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <source>It is started directly, without a shell, with three arguments: the printer, the server and the reason.</source>
+        <translation>Es wird direkt gestartet, ohne Shell, mit drei Argumenten: dem Drucker, dem Server und dem Grund.</translation>
+    </message>
+    <message>
+        <source>Alert Program</source>
+        <translation>Warnprogramm</translation>
     </message>
 </context>
 <context>
@@ -177,6 +342,13 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>%1 (asked again at %2)</source>
         <translation>%1 (erneut gefragt um %2)</translation>
+    </message>
+</context>
+<context>
+    <name>CDesktopNotifier</name>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
     </message>
 </context>
 <context>
@@ -614,6 +786,49 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CNewRuleFolderDlg</name>
+    <message>
+        <source>New Rule Folder</source>
+        <translation>Neuer Regelordner</translation>
+    </message>
+    <message>
+        <source>Printers not ready</source>
+        <translation>Nicht bereite Drucker</translation>
+    </message>
+    <message>
+        <source>Printers with jobs</source>
+        <translation>Drucker mit Aufträgen</translation>
+    </message>
+    <message>
+        <source>Printers of server ...</source>
+        <translation>Drucker des Servers ...</translation>
+    </message>
+    <message>
+        <source>Printers whose name or comment contains ...</source>
+        <translation>Drucker, deren Name oder Kommentar enthält: ...</translation>
+    </message>
+    <message>
+        <source>&amp;Text:</source>
+        <translation>&amp;Text:</translation>
+    </message>
+    <message>
+        <source>&amp;Rule:</source>
+        <translation>&amp;Regel:</translation>
+    </message>
+    <message>
+        <source>Folder &amp;name:</source>
+        <translation>Ordner&amp;name:</translation>
+    </message>
+    <message>
+        <source>The folder shows the watched printers the rule takes, as they change.</source>
+        <translation>Der Ordner zeigt die überwachten Drucker, die die Regel erfasst, so wie sie sich ändern.</translation>
+    </message>
+    <message>
+        <source>&amp;Server:</source>
+        <translation>&amp;Server:</translation>
+    </message>
+</context>
+<context>
     <name>CPrintFoldersProperties</name>
     <message>
         <source>Colors</source>
@@ -1033,6 +1248,10 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Set as Server Default</source>
         <translation>Als Standard des Servers festlegen</translation>
+    </message>
+    <message>
+        <source>New R&amp;ule Folder...</source>
+        <translation>Neuer &amp;Regelordner...</translation>
     </message>
 </context>
 <context>
@@ -1883,6 +2102,16 @@ Aufträge suchen</translation>
         <source>&amp;Find Jobs	Ctrl+F</source>
         <translation>Aufträge &amp;suchen	Ctrl+F</translation>
     </message>
+    <message>
+        <source>New folder of the printers a rule chooses, such as those not ready
+New Rule Folder</source>
+        <translation>Neuer Ordner mit den Druckern, die eine Regel auswählt, etwa den nicht bereiten
+Neuer Regelordner</translation>
+    </message>
+    <message>
+        <source>New R&amp;ule Folder...</source>
+        <translation>Neuer &amp;Regelordner...</translation>
+    </message>
 </context>
 <context>
     <name>NetResource</name>
@@ -1946,6 +2175,25 @@ Aufträge suchen</translation>
     <message>
         <source>Error %1</source>
         <translation>Fehler %1</translation>
+    </message>
+</context>
+<context>
+    <name>Rule folders</name>
+    <message>
+        <source>Printers not ready</source>
+        <translation>Nicht bereite Drucker</translation>
+    </message>
+    <message>
+        <source>Printers with jobs</source>
+        <translation>Drucker mit Aufträgen</translation>
+    </message>
+    <message>
+        <source>Printers of server %1</source>
+        <translation>Drucker des Servers %1</translation>
+    </message>
+    <message>
+        <source>Printers whose name or comment contains %1</source>
+        <translation>Drucker, deren Name oder Kommentar %1 enthält</translation>
     </message>
 </context>
 <context>
