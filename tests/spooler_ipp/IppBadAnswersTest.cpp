@@ -372,3 +372,37 @@ TEST(IppBadAnswers, ASubscriptionThatFailedForNowIsAskedForAgainAtOnce)
         printer->UnwatchChanges(channel);
     }
 }
+
+// A server that pauses inside its answer (between the headers and the
+// body, or in the body) is waited for within the request's time limit.
+TEST(IppBadAnswers, AnAnswerThatPausesIsStillRead)
+{
+    struct Case {
+        const char* name;
+        size_t pauseAfter;
+    } cases[] = {
+        {"BeforeTheBody", 0},
+        {"InsideTheBody", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedIppServer* self = nullptr;
+        CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+            ScriptedReply reply = self->DefaultReply(request, resource);
+            if (ippGetOperation(request) == IPP_OP_GET_PRINTER_ATTRIBUTES) {
+                reply.pauseMs = 400;
+                reply.pauseAfter = c.pauseAfter;
+            }
+            return reply;
+        });
+        self = &server;
+        server.AddQueue("q1", 1);
+        CIppOptions o;
+        o.dwRequestMs = 5000;
+        CIppBackend backend(server.Address(), o);
+        std::shared_ptr<CBackendPrinter> printer;
+        ASSERT_EQ(backend.OpenPrinter("q1", nullptr, printer), ERROR_SUCCESS);
+        PrinterData p;
+        EXPECT_EQ(printer->GetPrinter(p), ERROR_SUCCESS) << ErrorText(printer->GetPrinter(p));
+    }
+}

@@ -279,6 +279,14 @@ void CScriptedIppServer::ServeConnection(int fd)
         if (reply.closeAfter)
             head += "Connection: close\r\n";
         head += "\r\n";
+        if (reply.pauseMs > 0) {
+            const size_t first = std::min(reply.pauseAfter, payload.size());
+            if (!Send(fd, head + payload.substr(0, first)))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
+            head.clear();
+            payload.erase(0, first);
+        }
         if (!Send(fd, head + payload) || reply.closeAfter)
             break;
     }

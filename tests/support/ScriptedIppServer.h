@@ -32,6 +32,10 @@ struct ScriptedReply {
     size_t contentLength = 0; // with rawBody: the length announced (0: its own)
     bool silent = false;      // no answer at all; the connection stays open
     bool closeAfter = false;
+    // The first pauseAfter bytes of the body go with the headers, the rest
+    // pauseMs later (0: all at once).
+    int pauseMs = 0;
+    size_t pauseAfter = 0;
 };
 
 class CScriptedIppServer

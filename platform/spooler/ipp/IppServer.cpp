@@ -287,6 +287,13 @@ CIppServer::COnWire::COnWire(CIppServer& s) : m_s(s)
     m_s.m_bOnWire = true;
     m_s.m_nWireFd = m_s.m_http ? httpGetFd(m_s.m_http) : -1;
     m_s.m_tWireDeadline = m_s.m_tDeadline;
+    // libcups gives up on an answer after one timeout of silence, whatever
+    // the callback says: a slow server may pause that long between the
+    // headers and the body, so the timeout is the whole time left.
+    if (m_s.m_http) {
+        const auto left = std::chrono::duration<double>(m_s.m_tDeadline - Clock::now()).count();
+        httpSetTimeout(m_s.m_http, std::max(left, 0.01), UntilDeadline, &m_s.m_tDeadline);
+    }
     m_s.m_wireCv.notify_all();
 }
 
@@ -329,7 +336,6 @@ bool CIppServer::Connect()
     m_http = httpConnect2(host.c_str(), m_nPort, nullptr, AF_UNSPEC, m_encryption, 1, ms, nullptr);
     if (!m_http)
         return false;
-    httpSetTimeout(m_http, 0.1, UntilDeadline, &m_tDeadline);
     return true;
 }
 
