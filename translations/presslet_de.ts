@@ -879,7 +879,7 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
     <message>
         <source>Network</source>
-        <translation>Netzwerk</translation>
+        <translation>Netz</translation>
     </message>
 </context>
 <context>
@@ -2267,7 +2267,7 @@ Neuer Regelordner</translation>
     </message>
     <message>
         <source>Restarting</source>
-        <translation>Wird neu gestartet</translation>
+        <translation>Neustart</translation>
     </message>
     <message>
         <source>Pending Deletion</source>

@@ -30,14 +30,18 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QWizard>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "dialogs/GeneralOptions.h"
+#include "platform/framework/Translations.h"
 #include "platform/toolkit/CustomizeDialog.h"
 #include "resources/Identity.h"
 #include "tests/app/DocTestSupport.h"
@@ -457,6 +461,98 @@ TEST_F(UntranslatedTextTest, TheWindowItsMenusAndDialogsShowNoUntranslatedText)
     EXPECT_TRUE(bad.isEmpty()) << bad.size() << " of " << check.Seen()
                                << " texts shown untranslated:\n"
                                << bad.join(QLatin1Char('\n')).toStdString();
+}
+
+// The accelerator letters of a menu's items, in order (0: none).
+std::vector<QChar> Accelerators(const std::vector<CMenuItemDef>& items)
+{
+    std::vector<QChar> out;
+    for (const CMenuItemDef& d : items) {
+        QChar c;
+        const QString t = d.sText.left(d.sText.indexOf(QLatin1Char('\t')) < 0
+                                           ? d.sText.size()
+                                           : d.sText.indexOf(QLatin1Char('\t')));
+        for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+            if (t[i] == QLatin1Char('&') && t[i + 1] != QLatin1Char('&')) {
+                c = t[i + 1].toLower();
+                break;
+            }
+            if (t[i] == QLatin1Char('&'))
+                ++i;
+        }
+        out.push_back(d.nID == 0 && d.items.empty() ? QChar() : c);
+    }
+    return out;
+}
+
+// Pairs of items of one menu that share a letter; the menu and its
+// submenus, named by path.
+void SharedLetters(const std::vector<CMenuItemDef>& items, const QString& path,
+                   std::set<std::string>& out)
+{
+    const std::vector<QChar> keys = Accelerators(items);
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = i + 1; j < keys.size(); ++j)
+            if (!keys[i].isNull() && keys[i] == keys[j])
+                out.insert((path + QStringLiteral(" #%1/#%2").arg(i).arg(j)).toStdString());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!items[i].items.empty())
+            SharedLetters(items[i].items, path + QStringLiteral(" > #%1").arg(i), out);
+}
+
+TEST(GermanMenus, ShareNoAcceleratorTheEnglishOnesDoNotShare)
+{
+    std::set<std::string> english, german;
+    SharedLetters({CMenuItemDef::Popup("", MainMenu())}, QStringLiteral("menu"), english);
+    ASSERT_TRUE(presslet::framework::InstallTranslations(QLocale(QLocale::German, QLocale::Germany),
+                                                         QStringLiteral(PRESSLET_QM_DIR)));
+    const std::vector<CMenuItemDef> menu = MainMenu();
+    presslet::framework::RemoveTranslations();
+    ASSERT_EQ(menu.front().sText, QStringLiteral("&Datei"));
+    SharedLetters({CMenuItemDef::Popup("", menu)}, QStringLiteral("menu"), german);
+    std::vector<std::string> added;
+    std::set_difference(german.begin(), german.end(), english.begin(), english.end(),
+                        std::back_inserter(added));
+    EXPECT_TRUE(added.empty()) << testing::PrintToString(added);
+}
+
+// The window in German: the tabs' labels fit the pane as the English ones
+// do; with PRESSLET_SCREENSHOT the window and a dialog are saved.
+TEST_F(UntranslatedTextTest, TheGermanWindowKeepsItsLabelsWhole)
+{
+    QCoreApplication::removeTranslator(&m_pseudo);
+    ASSERT_TRUE(presslet::framework::InstallTranslations(QLocale(QLocale::German, QLocale::Germany),
+                                                         QStringLiteral(PRESSLET_QM_DIR)));
+    ASSERT_TRUE(app->InitInstance());
+    Doc()->WaitForDefaultFolder();
+    CMainFrame* f = Frame();
+    f->resize(900, 600);
+    f->show();
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    ASSERT_TRUE(WaitFor([&] { return !Doc()->IsInitRunning(); }));
+    CPrinterListView* pane = f->MainView()->PrinterList();
+    QTabBar* bar = pane->Tabs()->tabBar();
+    EXPECT_LE(bar->sizeHint().width(), bar->width());
+    EXPECT_LE(bar->tabRect(1).right(), pane->width());
+    const QByteArray dir = qgetenv("PRESSLET_SCREENSHOT");
+    if (!dir.isEmpty()) {
+        QApplication::processEvents();
+        f->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_de_offscreen.png"));
+        CAboutDlg about(f);
+        about.show();
+        QApplication::processEvents();
+        about.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/about_de.png"));
+        about.close();
+        ASSERT_TRUE(f->RunCommand(ID_CUSTOMIZE));
+        ASSERT_NE(f->CustomizeDialog(), nullptr);
+        f->CustomizeDialog()->Pages()->setCurrentIndex(1);
+        QApplication::processEvents();
+        f->CustomizeDialog()->grab().save(QString::fromLocal8Bit(dir) +
+                                          QStringLiteral("/customize_de.png"));
+        f->CustomizeDialog()->close();
+    }
+    presslet::framework::RemoveTranslations();
 }
 
 } // namespace
