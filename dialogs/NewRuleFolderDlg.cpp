@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 CNewRuleFolderDlg::CNewRuleFolderDlg(QWidget* pParent) : QDialog(pParent)
 {
@@ -23,6 +24,12 @@ CNewRuleFolderDlg::CNewRuleFolderDlg(QWidget* pParent) : QDialog(pParent)
     m_pArgument = new QLineEdit(this);
     m_pArgument->setObjectName(QStringLiteral("ruleText"));
     m_pArgumentLabel->setBuddy(m_pArgument);
+    // Room for either of its texts, so that changing it moves nothing.
+    for (const QString& sText : {tr("&Text:"), tr("&Server:")}) {
+        QLabel probe(sText);
+        m_pArgumentLabel->setMinimumWidth(
+            std::max(m_pArgumentLabel->minimumWidth(), probe.sizeHint().width()));
+    }
     m_pName = new QLineEdit(this);
     m_pName->setObjectName(QStringLiteral("folderName"));
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/AlertOptions.h"
 #include "dialogs/ColorButton.h"
 #include "dialogs/GeneralOptions.h"
 #include "dialogs/PrintFoldersProperties.h"
@@ -233,4 +235,62 @@ TEST_F(OptionSheets, OptionsShowsTheRestartMessageOnlyOnAChange)
         }
         EXPECT_EQ(settings->bEnableErrorTrapping, c.bAfter);
     }
+}
+
+TEST_F(OptionSheets, TheAlertsPageStartsFromTheSettingsAndOkStoresItCancelNot)
+{
+    for (const bool bOk : {false, true}) {
+        settings->bAlertPrinterErrors = TRUE;
+        settings->bAlertTonerLow = FALSE;
+        settings->bAlertJobWaiting = TRUE;
+        settings->nAlertJobWaitMinutes = 15;
+        settings->bAlertServerDown = TRUE;
+        settings->nAlertQuietSeconds = 120;
+        settings->sAlertProgram = "/usr/local/bin/page me";
+        WhenShown([&](CPropertySheet& sheet) {
+            ASSERT_EQ(sheet.GetTabs()->count(), 2);
+            EXPECT_EQ(sheet.GetTabs()->tabText(1), QStringLiteral("Alerts"));
+            sheet.GetTabs()->setCurrentIndex(1);
+            auto* page = sheet.findChild<CAlertOptions*>();
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->PrinterErrorsBox()->isChecked());
+            EXPECT_FALSE(page->TonerLowBox()->isChecked());
+            EXPECT_TRUE(page->TonerLowBox()->isEnabled());
+            EXPECT_EQ(page->WaitMinutes()->value(), 15);
+            EXPECT_EQ(page->QuietSeconds()->value(), 120);
+            EXPECT_EQ(page->ProgramEdit()->text(), QStringLiteral("/usr/local/bin/page me"));
+            // The program is chosen, never typed: the box only shows it.
+            EXPECT_TRUE(page->ProgramEdit()->isReadOnly());
+            if (bOk)
+                Shoot(sheet, "options_alerts");
+            page->m_fnChooseProgram = [] { return std::string("/opt/alert tool;x"); };
+            page->ChooseButton()->click();
+            page->TonerLowBox()->setChecked(true);
+            page->JobWaitingBox()->setChecked(false);
+            EXPECT_FALSE(page->WaitMinutes()->isEnabled());
+            page->QuietSeconds()->setValue(30);
+            page->ServerDownBox()->setChecked(false);
+            page->PrinterErrorsBox()->setChecked(false);
+            EXPECT_FALSE(page->TonerLowBox()->isEnabled());
+            Button(sheet, bOk ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        EXPECT_EQ(CGeneralOptions::RunOptionsSheet(*settings), bOk ? IDOK : IDCANCEL);
+        EXPECT_EQ(settings->bAlertPrinterErrors, bOk ? FALSE : TRUE);
+        EXPECT_EQ(settings->bAlertTonerLow, bOk ? TRUE : FALSE);
+        EXPECT_EQ(settings->bAlertJobWaiting, bOk ? FALSE : TRUE);
+        EXPECT_EQ(settings->bAlertServerDown, bOk ? FALSE : TRUE);
+        EXPECT_EQ(settings->nAlertQuietSeconds, bOk ? 30 : 120);
+        EXPECT_EQ(settings->sAlertProgram, bOk ? "/opt/alert tool;x" : "/usr/local/bin/page me");
+        // The alerts apply at once: no restart message for them.
+        EXPECT_TRUE(prompt.messages.empty());
+    }
+    // Clear takes the program away; kept so after the sheet's OK.
+    WhenShown([&](CPropertySheet& sheet) {
+        auto* page = sheet.findChild<CAlertOptions*>();
+        ASSERT_NE(page, nullptr);
+        page->ClearButton()->click();
+        Button(sheet, QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(CGeneralOptions::RunOptionsSheet(*settings), IDOK);
+    EXPECT_EQ(settings->sAlertProgram, "");
 }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <set>
 
 #include "app/FilterChangedHint.h"
@@ -427,6 +428,61 @@ TEST_F(TreeFixture, Screenshot)
         const int nScale = qRound(view->devicePixelRatioF() * 100);
         EXPECT_TRUE(
             shot.save(QString::fromStdString(d) + QStringLiteral("/tree_%1.png").arg(nScale)));
+    }
+}
+
+TEST_F(TreeFixture, ARuleFolderShowsItsMembersAsTheyChangeWithItsTotalAndColour)
+{
+    settings->nFolderDocMax = 5;
+    OpenWorkspace(std::string(kWorkspace) +
+                  "[Not ready <rule:not-ready>]\r\n[Of SRV1 <rule:server=srv1>]\r\n");
+    ASSERT_NE(Folder("Not ready"), nullptr);
+    // Paused, out of paper, offline; toner low is not (its switch is off).
+    auto members = [&] {
+        std::vector<std::string> names = Order("Not ready");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_TRUE(doctest::WaitFor([&] {
+        return members() ==
+               std::vector<std::string>{"Beta", "\\\\SRV1\\Laser", "\\\\SRV1\\P2", "alpha"};
+    })) << members().size();
+    EXPECT_EQ(Order("Of SRV1").size(), 3u);
+    // Its total is its members' jobs, and it takes the folder colour above
+    // the threshold, as any folder does.
+    EXPECT_EQ(Cell(Folder("Not ready"), 2), "6");
+    EXPECT_EQ(view->GetModel().TextColor(Folder("Not ready")), QColor(0, 0, 255));
+
+    // A jams: it comes in; Beta gets paper: it goes.
+    ASSERT_EQ(net->SetPrinterStatus("A", PRINTER_STATUS_PAPER_JAM, 0), 0u);
+    ASSERT_EQ(net->SetPrinterStatus("Beta", 0, PRINTER_STATUS_PAPER_OUT), 0u);
+    ASSERT_TRUE(doctest::WaitFor([&] {
+        return members() ==
+               std::vector<std::string>{"A", "\\\\SRV1\\Laser", "\\\\SRV1\\P2", "alpha"};
+    }));
+    EXPECT_NE(Item("Not ready", "A"), nullptr);
+    EXPECT_EQ(Item("Not ready", "Beta"), nullptr);
+    // The other folders keep their printers.
+    EXPECT_NE(Item("Office", "Beta"), nullptr);
+    EXPECT_EQ(Cell(Folder("Not ready"), 2), "3");
+
+    // Selecting it filters the job list by its members.
+    view->SelectItemByName("Not ready", TRUE);
+    BOOL bIsGroup = FALSE;
+    EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "Not ready");
+    EXPECT_TRUE(bIsGroup);
+    EXPECT_EQ(doc->m_jobLogs.GetLogCount(), 4u);
+
+    view->resize(460, 420);
+    view->GetTreeCtrl().SetColumnWidth(0, 170);
+    view->grab();
+    QCoreApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    if (const std::string d = ShotDir(); !d.empty()) {
+        QDir().mkpath(QString::fromStdString(d));
+        const int nScale = qRound(view->devicePixelRatioF() * 100);
+        EXPECT_TRUE(shot.save(QString::fromStdString(d) +
+                              QStringLiteral("/tree_rule_folder_%1.png").arg(nScale)));
     }
 }
 
