@@ -472,6 +472,15 @@ TEST_F(TreeFixture, ARuleFolderShowsItsMembersAsTheyChangeWithItsTotalAndColour)
     EXPECT_EQ(doc->GetCurrentFilter(&bIsGroup), "Not ready");
     EXPECT_TRUE(bIsGroup);
     EXPECT_EQ(doc->m_jobLogs.GetLogCount(), 4u);
+    // A member by its rule cannot be deleted from the folder: only the rule
+    // takes it out.
+    view->GetTreeCtrl().SelectItem(view->GetModel().IndexOf(Item("Not ready", "A")));
+    CCmdUI ui(32843, FALSE, 0);
+    ASSERT_TRUE(view->OnCmdMsg(32843, &ui));
+    EXPECT_FALSE(ui.m_bEnabled);
+    view->OnDeleteItem();
+    EXPECT_NE(Item("Not ready", "A"), nullptr);
+    view->SelectItemByName("Not ready", TRUE);
 
     view->resize(460, 420);
     view->GetTreeCtrl().SetColumnWidth(0, 170);

@@ -101,7 +101,11 @@ void CWatchTreeView::RegisterFolderCommands()
     OnCommand(
         ID_ADD_PRINTER_TO_FOLDER, [this] { OnAddPrinterToFolder(); }, itemSelected);
     OnCommand(
-        ID_DELETE, [this] { OnDeleteItem(); }, itemSelected);
+        ID_DELETE, [this] { OnDeleteItem(); },
+        [this](CCmdUI* ui) {
+            HWATCHITEM h = GetSelectedItem();
+            ui->Enable(h && h != m_pModel->GetRoot() && !IsRuleMember(h));
+        });
     OnCommand(
         ID_INSTALL_COPY, [this] { OnInstallCopy(); },
         [this](CCmdUI* ui) {
@@ -309,6 +313,9 @@ void CWatchTreeView::OnDeleteItem()
             return;
         pDoc->DeleteGroup(sFolder);
     } else if (h->m_data.eType == WI_PRINTER) {
+        // Its rule put it there; only the rule takes it out.
+        if (IsRuleMember(h))
+            return;
         const std::string sPrinter = GetItemName(h);
         const std::string sFolder = h->m_pParent ? h->m_pParent->m_sText : std::string();
         if (!AskYesNo(this,
@@ -328,6 +335,16 @@ void CWatchTreeView::OnDeleteItem()
         m_pTree->SelectItem(current);
     OnSelChanged();
     RedrawTree();
+}
+
+bool CWatchTreeView::IsRuleMember(HWATCHITEM hItem) const
+{
+    CTolvDoc* pDoc = GetDocument();
+    if (!pDoc || !m_pModel->IsItem(hItem) || hItem->m_data.eType != WI_PRINTER ||
+        !hItem->m_pParent || !pDoc->GetFolderRule(hItem->m_pParent->m_sText))
+        return false;
+    auto it = pDoc->GetGroups().find(hItem->m_pParent->m_sText);
+    return it == pDoc->GetGroups().end() || it->second.count(GetItemName(hItem)) == 0;
 }
 
 HWATCHITEM CWatchTreeView::TargetFolder() const

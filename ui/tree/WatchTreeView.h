@@ -110,6 +110,9 @@ public:
     // The folder that additions go to: the selected folder, or the folder
     // of the selected printer; null when the root or nothing is selected.
     HWATCHITEM TargetFolder() const;
+    // A printer item that a rule folder shows by its rule (not listed in
+    // it): Delete cannot take it out.
+    bool IsRuleMember(HWATCHITEM hItem) const;
     // What the dialogs of the commands answer; by default the dialogs ask.
     // Browse: the printer names, false when cancelled. Copies: fills the
     // dialog's answers, false when cancelled.
