@@ -129,6 +129,11 @@ void CAlertWatch::OnPrinterState(const PrinterFacts& f, bool bSettled)
     ReadOptions();
     if (bSettled) {
         m_rules.PrinterSettled(f, NowMs());
+        // An empty queue at the start: every job that waits later is news.
+        if (f.bValid && f.cJobs == 0) {
+            CAlertRules::Alerts none;
+            m_rules.JobsWaiting(f.sName, 0, none);
+        }
         return;
     }
     CAlertRules::Alerts alerts;

@@ -297,3 +297,62 @@ TEST_F(AlertFixture, ARuleFolderSurvivesSaveAndReloadAndAnOlderReaderKeepsIt)
                            "[Lasers <rule:contains=p1 [x]>]\r\nC\r\n"
                            "[Not ready <rule:not-ready>]\r\n");
 }
+
+namespace {
+
+SYSTEMTIME HoursAgo(int nHours)
+{
+    const std::time_t t = std::time(nullptr) - nHours * 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    st.wDay = static_cast<WORD>(tm.tm_mday);
+    st.wHour = static_cast<WORD>(tm.tm_hour);
+    st.wMinute = static_cast<WORD>(tm.tm_min);
+    st.wSecond = static_cast<WORD>(tm.tm_sec);
+    return st;
+}
+
+JobData Job(const std::string& sDocument, int nHoursAgo, DWORD dwStatus)
+{
+    JobData job;
+    job.Document = sDocument;
+    job.UserName = "carla";
+    job.Status = dwStatus;
+    job.Submitted = HoursAgo(nHoursAgo);
+    return job;
+}
+
+} // namespace
+
+TEST_F(AlertFixture, AJobThatWaitedTooLongRaisesOneAlertButHeldAndPrintingOnesDoNot)
+{
+    settings->nAlertJobWaitMinutes = 60;
+    OpenFile("[F]\r\nA\r\nC\r\n");
+    ASSERT_TRUE(WaitInitFinished());
+    ASSERT_TRUE(WaitFor([&] { return watch->Rules().KnowsServer(""); }));
+    const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
+    // Held by someone, printing, or young: none of them waits too long.
+    ASSERT_EQ(net->AddJob("A", Job("held", 3, JOB_STATUS_PAUSED)), 0u);
+    ASSERT_EQ(net->AddJob("A", Job("printing", 3, JOB_STATUS_PRINTING)), 0u);
+    ASSERT_EQ(net->AddJob("A", Job("young", 0, 0)), 0u);
+    EXPECT_EQ(CAlertChecks::CountWaiting("A", 3600, nNow), 0u);
+    ASSERT_EQ(net->AddJob("C", Job("held", 3, JOB_STATUS_PAUSED)), 0u);
+    ASSERT_EQ(net->AddJob("A", Job("stuck", 2, 0)), 0u);
+    EXPECT_EQ(CAlertChecks::CountWaiting("A", 3600, nNow), 1u);
+    ASSERT_TRUE(WaitForAlert(CAlert::JOB_WAITING, "A"));
+    EXPECT_EQ(watch->History().back().sReason, "1 job(s) waited longer than the waiting time");
+    // Another one waiting on the same printer is no new change.
+    ASSERT_EQ(net->AddJob("A", Job("stuck too", 2, 0)), 0u);
+    ASSERT_TRUE(WaitFor([&] { return CAlertChecks::CountWaiting("A", 3600, nNow) == 2; }));
+    // A round after it, to know it has been looked at: C's held job is
+    // turned into a waiting one.
+    std::vector<JobData> jobs;
+    ASSERT_EQ(net->Jobs("C", jobs), 0u);
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(net->SetJobStatus("C", jobs[0].JobId, 0, JOB_STATUS_PAUSED), 0u);
+    ASSERT_TRUE(WaitForAlert(CAlert::JOB_WAITING, "C"));
+    EXPECT_EQ(CountOf(CAlert::JOB_WAITING, "A"), 1u);
+}
