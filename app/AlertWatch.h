@@ -53,6 +53,8 @@ public:
     const std::vector<CAlert>& History() const { return m_history; }
     CDesktopNotifier* Notifier() const { return m_pNotifier.get(); }
     const CAlertRules& Rules() const { return m_rules; }
+    // The settings changed (the Options sheet): the switches apply at once.
+    void SettingsChanged() { ReadOptions(); }
     // Printers that need attention now, as the start-up summary counts.
     int CountNeedingAttention();
 

@@ -202,6 +202,8 @@ void CTolvApp::OnAppOptions()
     BOOL bTrap = m_settings.bEnableErrorTrapping ? TRUE : FALSE;
     if (!m_hooks.runOptions || !m_hooks.runOptions(bTrap))
         return;
+    if (m_pAlerts)
+        m_pAlerts->SettingsChanged();
     if ((bTrap != FALSE) == (m_settings.bEnableErrorTrapping != FALSE))
         return;
     AfxMessageBox(LocalTr("CGeneralOptions",
