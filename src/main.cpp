@@ -77,10 +77,25 @@ const char kEnvironment[] =
     "  PRESSLET_EXIT_REPORT      file the window writes the --list report to\n"
     "                            when it ends (tests)";
 
+// A sentence for a person at the terminal, in the user's language (what
+// scripts read stays as it is). The source is marked where it is written.
+std::string Tr(const char* source, const std::string& a1 = std::string(),
+               const std::string& a2 = std::string())
+{
+    QString s = QCoreApplication::translate("main", source);
+    // Both at once, so that a %1 inside the first is left alone.
+    if (std::strstr(source, "%2") != nullptr)
+        s = s.arg(QString::fromLocal8Bit(a1.c_str()), QString::fromLocal8Bit(a2.c_str()));
+    else if (std::strstr(source, "%1") != nullptr)
+        s = s.arg(QString::fromLocal8Bit(a1.c_str()));
+    return s.toLocal8Bit().toStdString();
+}
+
 int UsageError(const std::string& text)
 {
     std::cerr << "presslet: " << text << "\n"
-              << "Try 'presslet --help' for more information.\n";
+              << Tr(QT_TRANSLATE_NOOP("main", "Try 'presslet --help' for more information."))
+              << "\n";
     return kExitUsage;
 }
 
@@ -203,25 +218,27 @@ int main(int argc, char** argv)
         if (bSet)
             modes.push_back(name);
     if (modes.size() > 1)
-        return UsageError(std::string(modes[0]) + " and " + modes[1] + " cannot be given together");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "%1 and %2 cannot be given together"),
+                             modes[0], modes[1]));
     const bool bTerminal = !modes.empty();
     const QStringList positional = parser.positionalArguments();
     if (!bActions && positional.size() > 1)
-        return UsageError("one group file at most, not " +
-                          VisibleText(positional.join(' ').toStdString()));
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "one group file at most, not %1"),
+                             VisibleText(positional.join(' ').toStdString())));
     if (parser.isSet(json) && !bList && !bMonitor)
-        return UsageError("--json goes with --list or --monitor");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "--json goes with --list or --monitor")));
     if (bList && !positional.isEmpty())
-        return UsageError("--list takes no group file");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "--list takes no group file")));
     if (!bMonitor && parser.isSet(filter))
-        return UsageError("--filter goes with --monitor");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "--filter goes with --monitor")));
     if (!bMonitor && parser.isSet(alertsOnly))
-        return UsageError("--alerts-only goes with --monitor");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "--alerts-only goes with --monitor")));
     if ((bList || bActions) && parser.isSet(traffic))
-        return UsageError(std::string(modes[0]) + " takes no --traffic");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "%1 takes no --traffic"), modes[0]));
     for (const QCommandLineOption* o : {&noSplash, &shot, &shotDelay, &shotMenu})
         if (bTerminal && parser.isSet(*o))
-            return UsageError("--" + o->names().front().toStdString() + " goes with the window");
+            return UsageError(Tr(QT_TRANSLATE_NOOP("main", "--%1 goes with the window"),
+                                 o->names().front().toStdString().c_str()));
     ActionOptions actions;
     if (bActions) {
         actions.bJobs = bJobs;
@@ -236,14 +253,19 @@ int main(int argc, char** argv)
         bool ok = false;
         rate = parser.value(traffic).toDouble(&ok);
         if (!ok || rate < 0)
-            return UsageError("--traffic needs a number of events per second");
+            return UsageError(
+                Tr(QT_TRANSLATE_NOOP("main", "--traffic needs a number of events per second")));
     }
     const std::string sSpooler = parser.value(spooler).toStdString();
     if (parser.isSet(traffic) && sSpooler.compare(0, 3, "ipp") == 0)
-        return UsageError("--traffic drives the demo network only");
+        return UsageError(Tr(QT_TRANSLATE_NOOP("main", "--traffic drives the demo network only")));
     if (bNoDisplay && !bTerminal) {
-        std::cerr << "presslet: no X or Wayland display to open the window on; "
-                     "presslet --monitor runs the live monitor in the terminal\n";
+        std::cerr << "presslet: "
+                  << Tr(QT_TRANSLATE_NOOP(
+                         "main",
+                         "no X or Wayland display to open the window on; presslet --monitor "
+                         "runs the live monitor in the terminal"))
+                  << "\n";
         return kExitUsage;
     }
 
@@ -256,8 +278,12 @@ int main(int argc, char** argv)
         if (presslet::spooler::DefaultCupsAnswers()) {
             sChosen = "ipp";
         } else if (bTerminal) {
-            std::cerr << "presslet: no spooler answered: no CUPS server answered "
-                         "(--spooler demo uses the simulated print network)\n";
+            std::cerr << "presslet: "
+                      << Tr(QT_TRANSLATE_NOOP(
+                             "main",
+                             "no spooler answered: no CUPS server answered (--spooler demo uses "
+                             "the simulated print network)"))
+                      << "\n";
             return kExitNoSpooler;
         } else {
             sChosen = "demo";
@@ -269,8 +295,12 @@ int main(int argc, char** argv)
     if (!error.empty())
         return UsageError(VisibleText(error));
     if (bDemoFallback)
-        std::cerr << "presslet: no CUPS server answered; the window shows the simulated "
-                     "print network (--spooler ipp insists on CUPS)\n";
+        std::cerr << "presslet: "
+                  << Tr(QT_TRANSLATE_NOOP(
+                         "main",
+                         "no CUPS server answered; the window shows the simulated print network "
+                         "(--spooler ipp insists on CUPS)"))
+                  << "\n";
 
     if (bActions)
         return RunActions(actions);
@@ -321,7 +351,10 @@ int main(int argc, char** argv)
                 args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
             ::execv("/proc/self/exe", args.data());
-            std::cerr << "presslet: cannot start again: " << std::strerror(errno) << "\n";
+            std::cerr << "presslet: "
+                      << Tr(QT_TRANSLATE_NOOP("main", "cannot start again: %1"),
+                            std::strerror(errno))
+                      << "\n";
             return kExitFailure;
         }
         // What the spooler holds once the window has gone, as --list prints

@@ -2363,6 +2363,69 @@ Neuer Regelordner</translation>
     </message>
 </context>
 <context>
+    <name>main</name>
+    <message>
+        <source>Try &apos;presslet --help&apos; for more information.</source>
+        <translation>Weitere Informationen mit „presslet --help“.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be given together</source>
+        <translation>%1 und %2 können nicht zusammen angegeben werden</translation>
+    </message>
+    <message>
+        <source>one group file at most, not %1</source>
+        <translation>höchstens eine Gruppendatei, nicht %1</translation>
+    </message>
+    <message>
+        <source>--json goes with --list or --monitor</source>
+        <translation>--json gehört zu --list oder --monitor</translation>
+    </message>
+    <message>
+        <source>--list takes no group file</source>
+        <translation>--list nimmt keine Gruppendatei</translation>
+    </message>
+    <message>
+        <source>--filter goes with --monitor</source>
+        <translation>--filter gehört zu --monitor</translation>
+    </message>
+    <message>
+        <source>--alerts-only goes with --monitor</source>
+        <translation>--alerts-only gehört zu --monitor</translation>
+    </message>
+    <message>
+        <source>%1 takes no --traffic</source>
+        <translation>%1 nimmt kein --traffic</translation>
+    </message>
+    <message>
+        <source>--%1 goes with the window</source>
+        <translation>--%1 gehört zum Fenster</translation>
+    </message>
+    <message>
+        <source>--traffic needs a number of events per second</source>
+        <translation>--traffic braucht eine Zahl von Ereignissen pro Sekunde</translation>
+    </message>
+    <message>
+        <source>--traffic drives the demo network only</source>
+        <translation>--traffic steuert nur das Demo-Netzwerk</translation>
+    </message>
+    <message>
+        <source>no X or Wayland display to open the window on; presslet --monitor runs the live monitor in the terminal</source>
+        <translation>keine X- oder Wayland-Anzeige, auf der das Fenster geöffnet werden kann; presslet --monitor startet die Live-Überwachung im Terminal</translation>
+    </message>
+    <message>
+        <source>no spooler answered: no CUPS server answered (--spooler demo uses the simulated print network)</source>
+        <translation>kein Spooler hat geantwortet: kein CUPS-Server hat geantwortet (--spooler demo nimmt das simulierte Drucknetzwerk)</translation>
+    </message>
+    <message>
+        <source>no CUPS server answered; the window shows the simulated print network (--spooler ipp insists on CUPS)</source>
+        <translation>kein CUPS-Server hat geantwortet; das Fenster zeigt das simulierte Drucknetzwerk (--spooler ipp besteht auf CUPS)</translation>
+    </message>
+    <message>
+        <source>cannot start again: %1</source>
+        <translation>Neustart nicht möglich: %1</translation>
+    </message>
+</context>
+<context>
     <name>presslet::framework::CWaitWindow</name>
     <message>
         <source>Cancel</source>
