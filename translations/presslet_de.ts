@@ -513,7 +513,7 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
     <message>
         <source>(Selecting this option may slow down this program&apos;s  performance)</source>
-        <translation>(Diese Option kann das Programm  verlangsamen)</translation>
+        <translation>(Diese Option kann das Programm verlangsamen)</translation>
     </message>
     <message>
         <source>Presslet Options</source>

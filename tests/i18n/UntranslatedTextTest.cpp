@@ -551,6 +551,37 @@ TEST_F(UntranslatedTextTest, TheGermanWindowKeepsItsLabelsWhole)
         f->CustomizeDialog()->grab().save(QString::fromLocal8Bit(dir) +
                                           QStringLiteral("/customize_de.png"));
         f->CustomizeDialog()->close();
+        // The dialogs with the longest German labels, each as it opens.
+        const auto shoot = [&](UINT id, const QString& name) {
+            QTimer timer;
+            timer.setInterval(50);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (w == nullptr || w == f)
+                    return;
+                timer.stop();
+                w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+            });
+            timer.start();
+            f->RunCommand(id);
+            QApplication::processEvents();
+        };
+        shoot(ID_OPTIONS, QStringLiteral("options_de.png"));
+        auto* tree = dynamic_cast<CWatchTreeView*>(f->MainView()->PrinterList()->TreeWidget());
+        tree->SelectItemByName("B", FALSE);
+        QApplication::processEvents();
+        tree->GetTreeCtrl().setFocus();
+        WaitFor([&] { return f->GetActiveView() == tree; });
+        shoot(32844, QStringLiteral("printer_properties_de.png"));
+        auto* jobs = dynamic_cast<CJobListView*>(f->MainView()->JobList());
+        QApplication::setActiveWindow(f);
+        WaitFor([&] { return jobs->List()->model()->rowCount() == 2; });
+        jobs->List()->setFocus();
+        WaitFor([&] { return f->GetActiveView() == jobs; });
+        jobs->List()->setCurrentIndex(jobs->List()->model()->index(0, 0));
+        shoot(ID_JOB_PROPERTIES, QStringLiteral("document_properties_de.png"));
     }
     presslet::framework::RemoveTranslations();
 }
