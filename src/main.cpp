@@ -60,22 +60,22 @@ bool HaveDisplay()
 }
 
 // What the program reads from its environment, for --help.
-const char kEnvironment[] =
-    "\n\nEnvironment:\n"
-    "  CUPS_SERVER               the CUPS server the ipp backend asks by default\n"
-    "  PRESSLET_CONFIG_DIR       folder of the settings and remembered passwords\n"
-    "                            (else $XDG_CONFIG_HOME/presslet, else\n"
-    "                            $HOME/.config/presslet)\n"
-    "  PRESSLET_IPP_POLL_MS      ipp backend: milliseconds between polls of a server\n"
-    "  PRESSLET_IPP_TIMEOUT_MS   ipp backend: milliseconds a request may take\n"
-    "  PRESSLET_ALERT_CHECK_MS   milliseconds between two looks at the servers and the\n"
-    "                            waiting jobs for the alerts (15000)\n"
-    "  PRESSLET_DEBUG_LOG        file the developer's trace is written to\n"
-    "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
-    "                            the display the window opens on\n"
-    "  PRESSLET_SCREENSHOT       folder the printer pages save pictures to (tests)\n"
-    "  PRESSLET_EXIT_REPORT      file the window writes the --list report to\n"
-    "                            when it ends (tests)";
+const char* const kEnvironment = QT_TRANSLATE_NOOP(
+    "main", "\n\nEnvironment:\n"
+            "  CUPS_SERVER               the CUPS server the ipp backend asks by default\n"
+            "  PRESSLET_CONFIG_DIR       folder of the settings and remembered passwords\n"
+            "                            (else $XDG_CONFIG_HOME/presslet, else\n"
+            "                            $HOME/.config/presslet)\n"
+            "  PRESSLET_IPP_POLL_MS      ipp backend: milliseconds between polls of a server\n"
+            "  PRESSLET_IPP_TIMEOUT_MS   ipp backend: milliseconds a request may take\n"
+            "  PRESSLET_ALERT_CHECK_MS   milliseconds between two looks at the servers and the\n"
+            "                            waiting jobs for the alerts (15000)\n"
+            "  PRESSLET_DEBUG_LOG        file the developer's trace is written to\n"
+            "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
+            "                            the display the window opens on\n"
+            "  PRESSLET_SCREENSHOT       folder the printer pages save pictures to (tests)\n"
+            "  PRESSLET_EXIT_REPORT      file the window writes the --list report to\n"
+            "                            when it ends (tests)");
 
 // A sentence for a person at the terminal, in the user's language (what
 // scripts read stays as it is). The source is marked where it is written.
@@ -99,7 +99,8 @@ int UsageError(const std::string& text)
     return kExitUsage;
 }
 
-const char kDescription[] =
+const char* const kDescription = QT_TRANSLATE_NOOP(
+    "main",
     "Presslet: a live console for print-server administrators.\n"
     "Without --list, --monitor, --job or --printer it starts the window.\n"
     "\n"
@@ -120,7 +121,7 @@ const char kDescription[] =
     "     list the console can read (an IPP server of another kind)\n"
     "  6  --list, --monitor, --job, --printer: no --spooler was given and no CUPS\n"
     "     server answered (the simulated network is used only when --spooler demo\n"
-    "     asks for it)";
+    "     asks for it)");
 
 } // namespace
 
@@ -146,52 +147,85 @@ int main(int argc, char** argv)
     presslet::net::UseDesktopKeyring(true);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription) +
-                                     QString::fromLatin1(kEnvironment));
+    parser.setApplicationDescription(QCoreApplication::translate("main", kDescription) +
+                                     QCoreApplication::translate("main", kEnvironment));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    QCommandLineOption spooler("spooler",
-                               "Spooler backend: demo (simulated network) or ipp (CUPS), "
-                               "optionally ipp:host[:port]. Default: ipp when the CUPS "
-                               "server answers; else the window shows demo and says so, "
-                               "and --list and --monitor end with code 6.",
-                               "backend");
-    QCommandLineOption scenario("scenario", "Demo network scenario file (JSON).", "file");
-    QCommandLineOption list("list", "Print every printer and job of the network, then exit.");
-    QCommandLineOption json("json", "With --list: print the same as JSON; with --monitor: one "
-                                    "JSON object a line per change (docs/json-output.md).");
-    QCommandLineOption monitor("monitor",
-                               "Run the live monitor in the terminal: every change of the "
-                               "workspace as it arrives, until Ctrl-C.");
+    QCommandLineOption spooler(
+        "spooler",
+        QCoreApplication::translate("main",
+                                    "Spooler backend: demo (simulated network) or ipp (CUPS), "
+                                    "optionally ipp:host[:port]. Default: ipp when the CUPS "
+                                    "server answers; else the window shows demo and says so, "
+                                    "and --list and --monitor end with code 6."),
+        "backend");
+    QCommandLineOption scenario(
+        "scenario", QCoreApplication::translate("main", "Demo network scenario file (JSON)."),
+        "file");
+    QCommandLineOption list("list",
+                            QCoreApplication::translate(
+                                "main", "Print every printer and job of the network, then exit."));
+    QCommandLineOption json("json",
+                            QCoreApplication::translate(
+                                "main", "With --list: print the same as JSON; with --monitor: one "
+                                        "JSON object a line per change (docs/json-output.md)."));
+    QCommandLineOption monitor(
+        "monitor", QCoreApplication::translate(
+                       "main", "Run the live monitor in the terminal: every change of the "
+                               "workspace as it arrives, until Ctrl-C."));
     QCommandLineOption filter(
-        "filter", "With --monitor: the folder or printer whose jobs it follows.", "name");
+        "filter",
+        QCoreApplication::translate("main",
+                                    "With --monitor: the folder or printer whose jobs it follows."),
+        "name");
     QCommandLineOption alertsOnly(
         "alerts-only",
-        "With --monitor: print the alerts alone (a printer that needs attention, a job that "
-        "waited too long, a server that stopped or started answering), one a line.");
+        QCoreApplication::translate(
+            "main",
+            "With --monitor: print the alerts alone (a printer that needs attention, a job that "
+            "waited too long, a server that stopped or started answering), one a line."));
     QCommandLineOption traffic("traffic",
-                               "Demo network, window or --monitor: change events per second of "
-                               "the traffic generator (0 turns it off; default 20).",
+                               QCoreApplication::translate(
+                                   "main",
+                                   "Demo network, window or --monitor: change events per second of "
+                                   "the traffic generator (0 turns it off; default 20)."),
                                "rate");
-    QCommandLineOption jobAction("job",
-                                 "Pause, resume, restart or cancel the jobs named PRINTER#ID, "
-                                 "then exit.",
-                                 "action");
+    QCommandLineOption jobAction(
+        "job",
+        QCoreApplication::translate("main",
+                                    "Pause, resume, restart or cancel the jobs named PRINTER#ID, "
+                                    "then exit."),
+        "action");
     QCommandLineOption printerAction(
-        "printer", "Pause, resume or purge the printers named, then exit.", "action");
-    QCommandLineOption noSplash("no-splash", "Start the window without the start-up picture.");
-    QCommandLineOption shot("screenshot", "Save a picture of the screen to the PNG file, then end.",
+        "printer",
+        QCoreApplication::translate("main",
+                                    "Pause, resume or purge the printers named, then exit."),
+        "action");
+    QCommandLineOption noSplash(
+        "no-splash",
+        QCoreApplication::translate("main", "Start the window without the start-up picture."));
+    QCommandLineOption shot("screenshot",
+                            QCoreApplication::translate(
+                                "main", "Save a picture of the screen to the PNG file, then end."),
                             "file");
-    QCommandLineOption shotDelay("screenshot-delay", "Milliseconds before the picture.", "ms",
-                                 "1500");
-    QCommandLineOption shotMenu("screenshot-menu", "Menu-bar popup open in the picture.", "index",
-                                "-1");
-    QCommandLineOption shotStay("screenshot-stay", "Keep running after the picture.");
+    QCommandLineOption shotDelay(
+        "screenshot-delay", QCoreApplication::translate("main", "Milliseconds before the picture."),
+        "ms", "1500");
+    QCommandLineOption shotMenu(
+        "screenshot-menu",
+        QCoreApplication::translate("main", "Menu-bar popup open in the picture."), "index", "-1");
+    QCommandLineOption shotStay(
+        "screenshot-stay", QCoreApplication::translate("main", "Keep running after the picture."));
     parser.addOptions({spooler, scenario, list, json, monitor, filter, alertsOnly, traffic,
                        jobAction, printerAction, noSplash, shot, shotDelay, shotMenu, shotStay});
-    parser.addPositionalArgument("groupfile", "The workspace (group file) to open.", "[groupfile]");
-    parser.addPositionalArgument("objects", "With --job: PRINTER#ID...; with --printer: PRINTER...",
-                                 "[PRINTER#ID...|PRINTER...]");
+    parser.addPositionalArgument(
+        "groupfile", QCoreApplication::translate("main", "The workspace (group file) to open."),
+        "[groupfile]");
+    parser.addPositionalArgument(
+        "objects",
+        QCoreApplication::translate("main",
+                                    "With --job: PRINTER#ID...; with --printer: PRINTER..."),
+        "[PRINTER#ID...|PRINTER...]");
     if (!parser.parse(QCoreApplication::arguments()))
         return UsageError(parser.errorText().toStdString());
     if (parser.isSet(help)) {

@@ -2424,6 +2424,154 @@ Neuer Regelordner</translation>
         <source>cannot start again: %1</source>
         <translation>Neustart nicht möglich: %1</translation>
     </message>
+    <message>
+        <source>
+
+Environment:
+  CUPS_SERVER               the CUPS server the ipp backend asks by default
+  PRESSLET_CONFIG_DIR       folder of the settings and remembered passwords
+                            (else $XDG_CONFIG_HOME/presslet, else
+                            $HOME/.config/presslet)
+  PRESSLET_IPP_POLL_MS      ipp backend: milliseconds between polls of a server
+  PRESSLET_IPP_TIMEOUT_MS   ipp backend: milliseconds a request may take
+  PRESSLET_ALERT_CHECK_MS   milliseconds between two looks at the servers and the
+                            waiting jobs for the alerts (15000)
+  PRESSLET_DEBUG_LOG        file the developer&apos;s trace is written to
+  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM
+                            the display the window opens on
+  PRESSLET_SCREENSHOT       folder the printer pages save pictures to (tests)
+  PRESSLET_EXIT_REPORT      file the window writes the --list report to
+                            when it ends (tests)</source>
+        <translation>
+
+Umgebung:
+  CUPS_SERVER               der CUPS-Server, den das ipp-Backend standardmäßig fragt
+  PRESSLET_CONFIG_DIR       Ordner der Einstellungen und gespeicherten Kennwörter
+                            (sonst $XDG_CONFIG_HOME/presslet, sonst
+                            $HOME/.config/presslet)
+  PRESSLET_IPP_POLL_MS      ipp-Backend: Millisekunden zwischen zwei Abfragen eines Servers
+  PRESSLET_IPP_TIMEOUT_MS   ipp-Backend: Millisekunden, die eine Anfrage dauern darf
+  PRESSLET_ALERT_CHECK_MS   Millisekunden zwischen zwei Blicken auf die Server und die
+                            wartenden Aufträge für die Warnungen (15000)
+  PRESSLET_DEBUG_LOG        Datei, in die das Entwicklerprotokoll geschrieben wird
+  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM
+                            die Anzeige, auf der sich das Fenster öffnet
+  PRESSLET_SCREENSHOT       Ordner, in dem die Druckerseiten Bilder ablegen (Tests)
+  PRESSLET_EXIT_REPORT      Datei, in die das Fenster beim Beenden den
+                            --list-Bericht schreibt (Tests)</translation>
+    </message>
+    <message>
+        <source>Presslet: a live console for print-server administrators.
+Without --list, --monitor, --job or --printer it starts the window.
+
+  presslet --job pause|resume|restart|cancel PRINTER#ID...
+  presslet --printer pause|resume|purge PRINTER...
+PRINTER is a queue of this computer or \\HOST[:PORT]\QUEUE; ID is the job&apos;s number.
+
+Exit codes:
+  0  done (--monitor: ended by Ctrl-C or a signal)
+  1  the group file could not be opened, no spooler could be started,
+     --screenshot could not write its file, or --job, --printer: a job
+     or printer could not be acted on (no such one, or the server said no)
+  2  the command line is wrong (or the window has no display)
+  3  --list, --job, --printer: a server or this computer&apos;s spooler did not
+     answer
+  4  --list, --job, --printer: every server answered, but one refused access
+  5  --list: every server answered and none refused, but one has no printer
+     list the console can read (an IPP server of another kind)
+  6  --list, --monitor, --job, --printer: no --spooler was given and no CUPS
+     server answered (the simulated network is used only when --spooler demo
+     asks for it)</source>
+        <translation>Presslet: eine Live-Konsole für Administratoren von Druckservern.
+Ohne --list, --monitor, --job oder --printer startet sie das Fenster.
+
+  presslet --job pause|resume|restart|cancel PRINTER#ID...
+  presslet --printer pause|resume|purge PRINTER...
+PRINTER ist eine Warteschlange dieses Computers oder \\HOST[:PORT]\QUEUE; ID ist die Auftragsnummer.
+
+Rückgabewerte:
+  0  erledigt (--monitor: durch Strg-C oder ein Signal beendet)
+  1  die Gruppendatei ließ sich nicht öffnen, kein Spooler ließ sich starten,
+     --screenshot konnte seine Datei nicht schreiben, oder --job, --printer:
+     ein Auftrag oder Drucker ließ sich nicht bearbeiten (gibt es nicht, oder der Server lehnte ab)
+  2  die Befehlszeile ist falsch (oder das Fenster hat keine Anzeige)
+  3  --list, --job, --printer: ein Server oder der Spooler dieses Computers hat
+     nicht geantwortet
+  4  --list, --job, --printer: alle Server haben geantwortet, einer verweigerte den Zugriff
+  5  --list: alle Server haben geantwortet und keiner lehnte ab, aber einer hat keine
+     Druckerliste, die die Konsole lesen kann (ein IPP-Server anderer Art)
+  6  --list, --monitor, --job, --printer: kein --spooler angegeben und kein CUPS-Server
+     hat geantwortet (das simulierte Netzwerk wird nur genommen, wenn --spooler demo
+     es verlangt)</translation>
+    </message>
+    <message>
+        <source>Spooler backend: demo (simulated network) or ipp (CUPS), optionally ipp:host[:port]. Default: ipp when the CUPS server answers; else the window shows demo and says so, and --list and --monitor end with code 6.</source>
+        <translation>Spooler-Backend: demo (simuliertes Netzwerk) oder ipp (CUPS), wahlweise ipp:host[:port]. Standard: ipp, wenn der CUPS-Server antwortet; sonst zeigt das Fenster demo und sagt das, und --list und --monitor enden mit Code 6.</translation>
+    </message>
+    <message>
+        <source>Demo network scenario file (JSON).</source>
+        <translation>Szenariodatei des Demo-Netzwerks (JSON).</translation>
+    </message>
+    <message>
+        <source>Print every printer and job of the network, then exit.</source>
+        <translation>Alle Drucker und Aufträge des Netzwerks ausgeben, dann beenden.</translation>
+    </message>
+    <message>
+        <source>With --list: print the same as JSON; with --monitor: one JSON object a line per change (docs/json-output.md).</source>
+        <translation>Mit --list: dasselbe als JSON ausgeben; mit --monitor: ein JSON-Objekt pro Zeile und Änderung (docs/json-output.md).</translation>
+    </message>
+    <message>
+        <source>Run the live monitor in the terminal: every change of the workspace as it arrives, until Ctrl-C.</source>
+        <translation>Die Live-Überwachung im Terminal ausführen: jede Änderung des Arbeitsbereichs, sobald sie eintrifft, bis Strg-C.</translation>
+    </message>
+    <message>
+        <source>With --monitor: the folder or printer whose jobs it follows.</source>
+        <translation>Mit --monitor: der Ordner oder Drucker, dessen Aufträge verfolgt werden.</translation>
+    </message>
+    <message>
+        <source>With --monitor: print the alerts alone (a printer that needs attention, a job that waited too long, a server that stopped or started answering), one a line.</source>
+        <translation>Mit --monitor: nur die Warnungen ausgeben (ein Drucker, der Aufmerksamkeit braucht, ein Auftrag, der zu lange gewartet hat, ein Server, der nicht mehr oder wieder antwortet), eine pro Zeile.</translation>
+    </message>
+    <message>
+        <source>Demo network, window or --monitor: change events per second of the traffic generator (0 turns it off; default 20).</source>
+        <translation>Demo-Netzwerk, Fenster oder --monitor: Änderungen pro Sekunde des Verkehrsgenerators (0 schaltet ihn ab; Standard 20).</translation>
+    </message>
+    <message>
+        <source>Pause, resume, restart or cancel the jobs named PRINTER#ID, then exit.</source>
+        <translation>Die als PRINTER#ID genannten Aufträge anhalten, fortsetzen, neu starten oder abbrechen, dann beenden.</translation>
+    </message>
+    <message>
+        <source>Pause, resume or purge the printers named, then exit.</source>
+        <translation>Die genannten Drucker anhalten, fortsetzen oder leeren, dann beenden.</translation>
+    </message>
+    <message>
+        <source>Start the window without the start-up picture.</source>
+        <translation>Das Fenster ohne Startbild öffnen.</translation>
+    </message>
+    <message>
+        <source>Save a picture of the screen to the PNG file, then end.</source>
+        <translation>Ein Bild des Bildschirms in die PNG-Datei speichern, dann beenden.</translation>
+    </message>
+    <message>
+        <source>Milliseconds before the picture.</source>
+        <translation>Millisekunden vor dem Bild.</translation>
+    </message>
+    <message>
+        <source>Menu-bar popup open in the picture.</source>
+        <translation>Im Bild geöffnetes Menü der Menüleiste.</translation>
+    </message>
+    <message>
+        <source>Keep running after the picture.</source>
+        <translation>Nach dem Bild weiterlaufen.</translation>
+    </message>
+    <message>
+        <source>The workspace (group file) to open.</source>
+        <translation>Der zu öffnende Arbeitsbereich (Gruppendatei).</translation>
+    </message>
+    <message>
+        <source>With --job: PRINTER#ID...; with --printer: PRINTER...</source>
+        <translation>Mit --job: PRINTER#ID...; mit --printer: PRINTER...</translation>
+    </message>
 </context>
 <context>
     <name>presslet::framework::CWaitWindow</name>
