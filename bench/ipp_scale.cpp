@@ -423,6 +423,13 @@ struct Backend {
             n += s->RequestCount();
         return n;
     }
+    int AccessInFlight() const
+    {
+        int n = 0;
+        for (const auto& s : servers)
+            n += s->AccessChecksInFlight();
+        return n;
+    }
 };
 
 Backend Install(const std::vector<std::unique_ptr<CTestCupsd>>& servers)
@@ -469,8 +476,8 @@ void ColdStart(const char* what, const std::vector<std::unique_ptr<CTestCupsd>>&
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double listed = Ms(Clock::now() - t0);
     std::printf("cold start, %s: every printer watched %.0f ms, %zu of %zu jobs listed %.0f ms, "
-                "%d requests, cupsd CPU %.2f s\n",
-                what, watched, engine->JobsListed(), jobs, listed, b.Requests(),
+                "%d requests (%d access checks of them in flight), cupsd CPU %.2f s\n",
+                what, watched, engine->JobsListed(), jobs, listed, b.Requests(), b.AccessInFlight(),
                 CpuSince(servers, cpu));
     std::fflush(stdout);
     if (keep) {

@@ -683,6 +683,45 @@ TEST_F(IppIntegration, AccessDeniedThenCredentialsGiveAWatchedPrinter)
     g_cupsd->Run("cupsenable secret");
 }
 
+// A start-up opens every printer one after another: the access checks go
+// several at a time, and a queue whose rules refuse us is still refused at
+// its open, with the same error, and is the one credentials are checked
+// against.
+TEST_F(IppIntegration, ABurstOfOpensChecksAccessInFlightAndStillRefusesTheLockedQueue)
+{
+    std::vector<PrinterData> listed;
+    ASSERT_EQ(m_backend->EnumPrinters(PRINTER_ENUM_LOCAL, std::string(), listed), ERROR_SUCCESS);
+    ASSERT_GE(listed.size(), 6u);
+    auto server = m_backend->DefaultServer();
+    const int before = server->RequestCount();
+    // Twice over, as a start-up opens the tree's handle and the job list's.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const PrinterData& p : listed) {
+            const std::string name = *p.PrinterName;
+            std::shared_ptr<CBackendPrinter> h;
+            EXPECT_EQ(m_backend->OpenPrinter(name, nullptr, h),
+                      name == "secret" ? DWORD(ERROR_ACCESS_DENIED) : DWORD(ERROR_SUCCESS))
+                << name;
+        }
+    }
+    // Every queue but the first and the refusing one came from the round in
+    // flight; each queue was asked once, and the refusing one at each open.
+    EXPECT_GE(server->AccessChecksInFlight(), static_cast<int>(listed.size()) - 2);
+    EXPECT_LE(server->RequestCount() - before, static_cast<int>(listed.size()) + 4);
+    // Credentials are checked against the queue that refused us.
+    NetResourceData r;
+    r.dwScope = RESOURCE_GLOBALNET;
+    r.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    r.dwUsage = RESOURCEUSAGE_CONTAINER;
+    r.RemoteName = "\\\\" + g_cupsd->Server();
+    ASSERT_EQ(m_backend->AddConnection(r, g_cupsd->AuthPassword().c_str(),
+                                       g_cupsd->AuthUser().c_str(), 0),
+              ERROR_SUCCESS);
+    std::shared_ptr<CBackendPrinter> h;
+    EXPECT_EQ(m_backend->OpenPrinter("secret", nullptr, h), ERROR_SUCCESS);
+}
+
 TEST_F(IppIntegration, BadPasswordIsRefused)
 {
     // cupsd holds its answer to a refused password for PAM's failure delay,

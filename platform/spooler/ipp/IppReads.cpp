@@ -101,25 +101,6 @@ DWORD CIppServer::ReadOnePrinter(const std::string& queue)
     return ERROR_SUCCESS;
 }
 
-DWORD CIppServer::CheckAccess(const std::string& queue)
-{
-    return Call([&] {
-        // One answer per queue and identity: a second handle on the same
-        // queue (the job list's, the error trap's) asks nothing more.
-        if (m_mirror.KnownAccessible(Lower(queue)))
-            return DWORD(ERROR_SUCCESS);
-        // The printer's own resource, so that its access rules apply; the
-        // record itself may come from the mirror.
-        CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
-        const char* names[] = {"printer-name"};
-        AddRequested(req.get(), names, 1);
-        DWORD e = RequestFor(queue, std::move(req), QueueResource(queue), nullptr);
-        if (e == ERROR_SUCCESS)
-            m_mirror.NoteAccessible(Lower(queue));
-        return e;
-    });
-}
-
 namespace {
 
 // A job group names its job by one integer from 1 up; one that does not is

@@ -270,22 +270,22 @@ void CIppServer::ProbeWhileDown()
     m_bRecovered = true;
 }
 
-namespace {
-
 // The whole request, reply included, has one deadline; libcups asks after
 // each silent wait whether to go on.
-int UntilDeadline(http_t*, void* deadline)
+int CIppServer::UntilDeadline(http_t*, void* deadline)
 {
     return Clock::now() < *static_cast<Clock::time_point*>(deadline) ? 1 : 0;
 }
 
-} // namespace
-
-CIppServer::COnWire::COnWire(CIppServer& s) : m_s(s)
+CIppServer::COnWire::COnWire(CIppServer& s, const std::vector<http_t*>& more) : m_s(s)
 {
     std::lock_guard<std::mutex> lock(m_s.m_wireMutex);
     m_s.m_bOnWire = true;
-    m_s.m_nWireFd = m_s.m_http ? httpGetFd(m_s.m_http) : -1;
+    m_s.m_wireFds.clear();
+    if (m_s.m_http)
+        m_s.m_wireFds.push_back(httpGetFd(m_s.m_http));
+    for (http_t* http : more)
+        m_s.m_wireFds.push_back(httpGetFd(http));
     m_s.m_tWireDeadline = m_s.m_tDeadline;
     // libcups gives up on an answer after one timeout of silence, whatever
     // the callback says: a slow server may pause that long between the
@@ -301,7 +301,7 @@ CIppServer::COnWire::~COnWire()
 {
     std::lock_guard<std::mutex> lock(m_s.m_wireMutex);
     m_s.m_bOnWire = false;
-    m_s.m_nWireFd = -1;
+    m_s.m_wireFds.clear();
     m_s.m_wireCv.notify_all();
 }
 
@@ -316,8 +316,9 @@ void CIppServer::WatchdogMain()
         if (m_wireCv.wait_until(lock, deadline, [&] { return m_bWireStop || !m_bOnWire; }))
             continue;
         // Past its deadline: the reads of the request fail from here on.
-        if (m_nWireFd >= 0)
-            shutdown(m_nWireFd, SHUT_RDWR);
+        for (int fd : m_wireFds)
+            if (fd >= 0)
+                shutdown(fd, SHUT_RDWR);
         m_wireCv.wait(lock, [&] { return m_bWireStop || !m_bOnWire; });
     }
 }
@@ -619,6 +620,7 @@ DWORD CIppServer::AddCredentials(const std::string& user, const std::string& pas
         if (queue == m_sLastDenied)
             m_sLastDenied.clear();
         m_mirror.ForgetAccess();
+        m_burstAccess.clear();
         // Get-Notifications must come from the subscription's owner: one
         // made under the old identity is replaced by one under the new.
         if (m_nSubId != 0 && m_sSubUser != cupsUser()) {

@@ -127,6 +127,8 @@ public:
     // Requests sent so far, and whether live updates come from polling
     // because the server refused a subscription.
     int RequestCount() const { return m_nRequests.load(); }
+    // Access checks answered by requests sent several at a time.
+    int AccessChecksInFlight() const { return m_nAccessInFlight.load(); }
     bool PollingForLackOfSubscription() const { return m_bFallbackShared.load(); }
     // A line for people about how this server is followed (empty when all
     // is well).
@@ -240,6 +242,14 @@ private:
     PrinterData ServePrinter(const PrinterData& p, const std::string& openName);
     std::optional<std::string> DefaultDestination();
 
+    // ---- access at open (IppAccess.cpp) ----
+    // The queue's own resource asked whether we may open it.
+    DWORD AskAccess(const std::string& queue);
+    // In a burst of opens: the server's queues not answered yet, asked with
+    // several requests in flight. Only a queue that lets us in is kept; any
+    // other answer is left to AskAccess at its own open.
+    void AskAccessInFlight();
+
     // ---- event feed (IppEventFeed.cpp) ----
     // One turn of the feed; sets m_tNextPoll.
     void Poll();
@@ -289,7 +299,8 @@ private:
     class COnWire
     {
     public:
-        explicit COnWire(CIppServer& s);
+        // more: connections of the same exchange beside the server's own.
+        explicit COnWire(CIppServer& s, const std::vector<http_t*>& more = {});
         ~COnWire();
         COnWire(const COnWire&) = delete;
         COnWire& operator=(const COnWire&) = delete;
@@ -298,6 +309,7 @@ private:
         CIppServer& m_s;
     };
     void WatchdogMain();
+    static int UntilDeadline(http_t* http, void* deadline);
 
     static const char* PasswordCallback(const char* prompt, http_t* http, const char* method,
                                         const char* resource, void* self);
@@ -325,7 +337,7 @@ private:
     std::condition_variable m_wireCv;
     bool m_bOnWire = false;
     bool m_bWireStop = false;
-    int m_nWireFd = -1;
+    std::vector<int> m_wireFds;
     std::chrono::steady_clock::time_point m_tWireDeadline;
     std::thread m_watchdog;
 
@@ -358,6 +370,10 @@ private:
     std::chrono::steady_clock::time_point m_tKindLearned;
     std::map<DWORD, std::string> m_jobQueues; // direct servers: job id -> queue of its last event
     std::map<std::string, DWORD> m_jobSlots;  // printer application: queue key -> top byte
+    // Access within a burst of opens (the mirror keeps it once live).
+    std::chrono::steady_clock::time_point m_tLastAccessCheck;
+    std::set<std::string> m_burstAccess; // queue keys that let us in
+    bool m_bBurstAsked = false;          // the in-flight round ran in this burst
     // When printers were last read whole, and last asked for and not held,
     // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
@@ -368,6 +384,7 @@ private:
     std::atomic<int> m_nRenewals{0};
     std::atomic<int> m_nSubIdShared{0};
     std::atomic<int> m_nRequests{0};
+    std::atomic<int> m_nAccessInFlight{0};
     std::atomic<bool> m_bFallbackShared{false};
 };
 
