@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -79,6 +82,75 @@ TEST(ListIntegration, EachQueueOnceUnderItsServerAndAnUnansweredServerHasItsCode
     EXPECT_EQ(down.code, 3);
     EXPECT_EQ(Count(down.err, "presslet: \\\\" + gone + ": "), 1u) << down.err;
     EXPECT_EQ(Count(down.out, "\\\\" + gone), 1u) << down.out;
+}
+
+// What the server's access log says --list asked, by operation.
+std::map<std::string, int> OperationsSince(const std::string& log, std::size_t from)
+{
+    std::ifstream in(log);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::map<std::string, int> ops;
+    std::string line;
+    while (std::getline(in, line)) {
+        // ... "POST /printers/q HTTP/1.1" 200 123 Get-Printer-Attributes successful-ok
+        std::istringstream words(line.substr(line.rfind('"') + 1));
+        std::string status, bytes, op;
+        if (words >> status >> bytes >> op)
+            ++ops[op];
+    }
+    return ops;
+}
+
+// A server is read by kind: its printers in one CUPS-Get-Printers, its jobs
+// in one Get-Jobs, however many queues it has; each queue is still opened,
+// so a queue whose own rules refuse us is still said to refuse.
+TEST(ListIntegration, AServerIsReadByKindAndEachQueueAndJobIsListedOnce)
+{
+    if (const std::string why = CTestCupsd::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    CTestCupsd cupsd;
+    cupsd.SetExtraConfig("AccessLogLevel all\n");
+    std::vector<std::string> queues;
+    for (int i = 0; i < 40; ++i)
+        queues.push_back("q" + std::to_string(100 + i));
+    queues.push_back("secret");
+    cupsd.SetPresetQueues(queues, true);
+    ASSERT_TRUE(cupsd.Start(true)) << cupsd.Error();
+    std::vector<int> jobs;
+    for (int i = 0; i < 40; i += 3)
+        for (int k = 0; k < 2; ++k)
+            jobs.push_back(cupsd.Submit(queues[static_cast<std::size_t>(i)]));
+    for (int id : jobs)
+        ASSERT_GT(id, 0);
+    const std::string log = cupsd.Folder() + "/log/access_log";
+    std::size_t from = 0;
+    {
+        std::ifstream in(log, std::ios::ate);
+        from = in ? static_cast<std::size_t>(in.tellg()) : 0;
+    }
+
+    const RunResult r =
+        Presslet({"--list", "--spooler", QString::fromStdString("ipp:" + cupsd.Server())});
+    EXPECT_EQ(r.code, 4) << r.err; // the refusing queue
+    EXPECT_EQ(Count(r.err, "secret"), 1u) << r.err;
+    for (const std::string& q : queues)
+        EXPECT_EQ(Count(r.out, "\n  " + q + " "), 1u) << q << "\n" << r.out;
+    for (int id : jobs)
+        EXPECT_EQ(Count(r.out, "#" + std::to_string(id) + " "), 1u) << id << "\n" << r.out;
+
+    const std::map<std::string, int> ops = OperationsSince(log, from);
+    std::string seen;
+    for (const auto& [op, n] : ops)
+        seen += op + " " + std::to_string(n) + "\n";
+    const auto count = [&](const char* op) {
+        auto it = ops.find(op);
+        return it == ops.end() ? 0 : it->second;
+    };
+    // Reads by kind do not grow with the queues...
+    EXPECT_LE(count("CUPS-Get-Printers"), 2) << seen;
+    EXPECT_LE(count("Get-Jobs"), 2) << seen;
+    // ...and each queue's access is asked at most once, at its own resource.
+    EXPECT_LE(count("Get-Printer-Attributes"), static_cast<int>(queues.size()) + 2) << seen;
 }
 
 // The JSON type of each field a record must have; "string?" may be

@@ -356,14 +356,16 @@ DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJob
         if (m_mirror.Live() && m_mirror.Printer(key)) {
             jobs = m_mirror.QueueJobs(key);
         } else {
-            // cupsd answers in queue order.
-            DWORD e = ReadJobs(queue, 0, read);
+            DWORD e = ReadQueueJobs(queue, read);
             if (e != ERROR_SUCCESS)
                 return e;
             for (const JobEntry& j : read)
                 jobs.push_back(&j);
             if (!m_mirror.Live()) {
-                ReadOnePrinterIfPrinting(queue, read);
+                // A printing job shows its printer's trouble: the record
+                // must be current, as one read in the burst is.
+                if (Clock::now() - m_tPrintersRead >= kBurst)
+                    ReadOnePrinterIfPrinting(queue, read);
                 m_mirror.StoreQueueJobs(key, read);
             }
         }
@@ -377,6 +379,32 @@ DWORD CIppServer::EnumJobs(const std::string& queue, DWORD firstJob, DWORD noJob
         }
         return DWORD(ERROR_SUCCESS);
     });
+}
+
+DWORD CIppServer::ReadQueueJobs(const std::string& queue, std::vector<JobEntry>& out)
+{
+    // Several queues' jobs asked for within a burst (a listing of every
+    // printer, a start-up before the subscription runs): the server's jobs
+    // are read at once, and each queue takes its own from that read while
+    // it is fresh. cupsd answers in queue order, server-wide as well.
+    const auto now = Clock::now();
+    const bool burst = now - m_tLastJobsMiss < kBurst;
+    m_tLastJobsMiss = now;
+    if (burst && now - m_tJobsRead >= kBurst) {
+        std::vector<JobEntry> all;
+        DWORD e = ReadJobs(std::string(), 0, all);
+        if (e != ERROR_SUCCESS)
+            return e;
+        m_serverJobs.swap(all);
+        m_tJobsRead = Clock::now();
+    }
+    if (Clock::now() - m_tJobsRead >= kBurst)
+        return ReadJobs(queue, 0, out);
+    const std::string key = Lower(queue);
+    for (const JobEntry& j : m_serverJobs)
+        if (j.queueKey == key)
+            out.push_back(j);
+    return ERROR_SUCCESS;
 }
 
 void CIppServer::ReadOnePrinterIfPrinting(const std::string& queue,

@@ -227,6 +227,8 @@ private:
     // or else firstJobId on; groups: how many jobs it brought.
     DWORD ReadJobPage(const std::string& queue, DWORD firstJobId, int firstIndex,
                       std::vector<JobEntry>& out, int& groups);
+    // One queue's jobs; within a burst, from one read of the server's jobs.
+    DWORD ReadQueueJobs(const std::string& queue, std::vector<JobEntry>& out);
     void ReadOnePrinterIfPrinting(const std::string& queue, const std::vector<JobEntry>& jobs);
     // queue: where the job is, for a server whose job ids are per printer
     // (empty: where it was last seen).
@@ -377,6 +379,10 @@ private:
     // When printers were last read whole, and last asked for and not held,
     // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
+    // The same for jobs: every job of the server, read whole for a burst of
+    // queues' job lists.
+    std::vector<JobEntry> m_serverJobs;
+    std::chrono::steady_clock::time_point m_tJobsRead, m_tLastJobsMiss;
     std::optional<std::string> m_serverDefault;
     std::chrono::steady_clock::time_point m_tServerDefault;
 
