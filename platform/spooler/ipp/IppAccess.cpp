@@ -91,13 +91,15 @@ DWORD CIppServer::CheckAccess(const std::string& queue)
             m_bBurstAsked = false;
         }
         // One answer per queue and identity: a second handle on the same
-        // queue (the job list's, the error trap's) asks nothing more.
-        if (m_mirror.KnownAccessible(key) || m_burstAccess.count(key))
+        // queue (the job list's, the error trap's) asks nothing more. Within
+        // a burst the queue must be among the printers last read, too.
+        const auto kept = [&] { return m_burstAccess.count(key) && m_mirror.Printer(key); };
+        if (m_mirror.KnownAccessible(key) || kept())
             return DWORD(ERROR_SUCCESS);
         if (burst && !m_bBurstAsked) {
             m_bBurstAsked = true;
             AskAccessInFlight();
-            if (m_burstAccess.count(key))
+            if (kept())
                 return DWORD(ERROR_SUCCESS);
         }
         return AskAccess(queue);

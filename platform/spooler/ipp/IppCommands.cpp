@@ -114,8 +114,17 @@ DWORD CIppServer::SetPrinterInfo(const std::string& queue, const PrinterData& in
 
 DWORD CIppServer::DeletePrinter(const std::string& queue)
 {
-    return Call(
-        [&] { return Request(NewRequest(IPP_OP_CUPS_DELETE_PRINTER, queue), "/admin/", nullptr); });
+    return Call([&] {
+        DWORD e = Request(NewRequest(IPP_OP_CUPS_DELETE_PRINTER, queue), "/admin/", nullptr);
+        if (e == ERROR_SUCCESS) {
+            // Opened again at once, it is not found: no answer kept from
+            // before says otherwise (events tell the live mirror).
+            m_burstAccess.erase(Lower(queue));
+            if (!m_mirror.Live())
+                m_mirror.ForgetPrinter(Lower(queue));
+        }
+        return e;
+    });
 }
 
 DWORD CIppServer::AddPrinterCopy(const PrinterData& info)

@@ -277,14 +277,14 @@ int CIppServer::UntilDeadline(http_t*, void* deadline)
     return Clock::now() < *static_cast<Clock::time_point*>(deadline) ? 1 : 0;
 }
 
-CIppServer::COnWire::COnWire(CIppServer& s, const std::vector<http_t*>& more) : m_s(s)
+CIppServer::COnWire::COnWire(CIppServer& s, const std::vector<http_t*>& others) : m_s(s)
 {
     std::lock_guard<std::mutex> lock(m_s.m_wireMutex);
     m_s.m_bOnWire = true;
     m_s.m_wireFds.clear();
-    if (m_s.m_http)
+    if (others.empty() && m_s.m_http)
         m_s.m_wireFds.push_back(httpGetFd(m_s.m_http));
-    for (http_t* http : more)
+    for (http_t* http : others)
         m_s.m_wireFds.push_back(httpGetFd(http));
     m_s.m_tWireDeadline = m_s.m_tDeadline;
     // libcups gives up on an answer after one timeout of silence, whatever

@@ -301,8 +301,8 @@ private:
     class COnWire
     {
     public:
-        // more: connections of the same exchange beside the server's own.
-        explicit COnWire(CIppServer& s, const std::vector<http_t*>& more = {});
+        // others: the connections on the wire in place of the server's own.
+        explicit COnWire(CIppServer& s, const std::vector<http_t*>& others = {});
         ~COnWire();
         COnWire(const COnWire&) = delete;
         COnWire& operator=(const COnWire&) = delete;
