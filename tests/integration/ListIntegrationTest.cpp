@@ -146,8 +146,9 @@ TEST(ListIntegration, AServerIsReadByKindAndEachQueueAndJobIsListedOnce)
         auto it = ops.find(op);
         return it == ops.end() ? 0 : it->second;
     };
-    // Reads by kind do not grow with the queues...
-    EXPECT_LE(count("CUPS-Get-Printers"), 2) << seen;
+    // Reads by kind do not grow with the queues (the printers are read to
+    // learn what kind of server it is, to list them, and for the burst)...
+    EXPECT_LE(count("CUPS-Get-Printers"), 3) << seen;
     EXPECT_LE(count("Get-Jobs"), 2) << seen;
     // ...and each queue's access is asked at most once, at its own resource.
     EXPECT_LE(count("Get-Printer-Attributes"), static_cast<int>(queues.size()) + 2) << seen;
