@@ -498,6 +498,11 @@ constexpr OfferedCommand kPrinterCommands[] = {
     {PRINTER_CONTROL_PURGE, QT_TRANSLATE_NOOP("CTolvDoc", "Purge Print Documents")},
 };
 
+constexpr OfferedCommand kJobCommands[] = {
+    {JOB_CONTROL_PAUSE, QT_TRANSLATE_NOOP("CTolvDoc", "Pausing documents")},
+    {JOB_CONTROL_RESTART, QT_TRANSLATE_NOOP("CTolvDoc", "Restarting documents")},
+};
+
 std::string Tr(const char* text)
 {
     return QCoreApplication::translate("CTolvDoc", text).toStdString();
@@ -541,6 +546,18 @@ void CTolvDoc::ReportFollowNotes()
         for (const OfferedCommand& c : kPrinterCommands) {
             std::string why;
             if (!Takes(printers[0], c.dwCommand, &why))
+                add(QCoreApplication::translate("CTolvDoc", "%1 is not offered by %2: %3")
+                        .arg(QString::fromStdString(Tr(c.pszName)),
+                             QString::fromStdString(printers[0]->GetPrinterName()),
+                             QString::fromStdString(why))
+                        .toStdString());
+        }
+    }
+    if (m_nFilterType == FILTER_PRINTER && !printers.empty() && printers[0] != nullptr &&
+        printers[0]->IsValid()) {
+        for (const OfferedCommand& c : kJobCommands) {
+            std::string why;
+            if (!presslet::spooler::TakesCommand(printers[0]->GetHandle(), true, c.dwCommand, &why))
                 add(QCoreApplication::translate("CTolvDoc", "%1 is not offered by %2: %3")
                         .arg(QString::fromStdString(Tr(c.pszName)),
                              QString::fromStdString(printers[0]->GetPrinterName()),

@@ -32,6 +32,7 @@
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
 #include "ui/controls/SplashWnd.h"
+#include "ui/controls/ListCtrlEx.h"
 #include "ui/jobs/JobListView.h"
 #include "ui/tree/WatchTreeView.h"
 
@@ -181,8 +182,21 @@ TEST(IppDirectWindow, ThreeKindsOfServerSideBySide)
                s.find("Pause Printing is not offered by " + device) != std::string::npos;
     })) << frame->StatusText().toStdString();
     EXPECT_NE(frame->StatusText().toStdString().find("Pause-Printer"), std::string::npos);
+    EXPECT_NE(frame->StatusText().toStdString().find("Pausing documents is not offered"),
+              std::string::npos)
+        << frame->StatusText().toStdString();
     EXPECT_FALSE(Enabled(frame, ID_PRINTER_PAUSE));
     EXPECT_FALSE(Enabled(frame, ID_PRINTER_PURGE));
+    // Its printing job cannot be held: Pause of the document is greyed too.
+    ASSERT_GT(presslet::test::SubmitIppJob(eve.Uri(), "application/pdf", false, &error), 0)
+        << error;
+    auto* jobs = dynamic_cast<CJobListView*>(frame->MainView()->JobList());
+    ASSERT_NE(jobs, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return jobs->Model()->rowCount() == 1; }));
+    jobs->List()->selectRow(0);
+    CCmdUI pause(ID_DOCUMENT_PAUSE);
+    jobs->OnCmdMsg(ID_DOCUMENT_PAUSE, &pause);
+    EXPECT_FALSE(pause.m_bEnabled);
     QApplication::processEvents();
     Shot(frame, "direct-device-selected");
 
@@ -204,10 +218,9 @@ TEST(IppDirectWindow, ThreeKindsOfServerSideBySide)
         return frame->StatusText().toStdString().find("Live updates by polling") !=
                std::string::npos;
     })) << frame->StatusText().toStdString();
-    // The held job of the printer application's printer is listed.
-    auto* jobs = dynamic_cast<CJobListView*>(frame->MainView()->JobList());
-    ASSERT_NE(jobs, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return jobs->Model()->rowCount() == 1; }));
+    // The held job of the printer application's printer is listed, with
+    // the device's job while it prints.
+    EXPECT_TRUE(WaitFor([&] { return jobs->Model()->rowCount() >= 1; }));
     QApplication::processEvents();
     Shot(frame, "direct-three-servers");
 

@@ -23,6 +23,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/SpoolerBackend.h"
 #include "resources/Images.h"
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/ListCtrlEx.h"
@@ -483,16 +484,23 @@ void CJobListView::OnUpdatePause(CCmdUI* pCmdUI)
         ForgetPauseCheck();
         return;
     }
-    pCmdUI->Enable(TRUE);
     PausedCount c;
+    // Greyed when no chosen job's printer offers it (the status bar says
+    // why when the printer is chosen).
+    bool bOffered = false;
     for (CJob* p : jobs) {
         CMaybeLock lock(m_pModel->LockOf(*p));
         if (p->m_hrGetJob != 0)
             continue;
         ++c.nValid;
-        if (p->m_pi2.Status & JOB_STATUS_PAUSED)
+        const bool bPaused = (p->m_pi2.Status & JOB_STATUS_PAUSED) != 0;
+        if (bPaused)
             ++c.nPaused;
+        bOffered = bOffered || presslet::spooler::TakesCommand(
+                                   p->m_printer.GetHandle(), true,
+                                   bPaused ? JOB_CONTROL_RESUME : JOB_CONTROL_PAUSE, nullptr);
     }
+    pCmdUI->Enable(bOffered || c.nValid == 0 ? TRUE : FALSE);
     const int nCheck = c.nPaused == 0 ? 0 : (c.nPaused == c.nValid ? 1 : 2);
     pCmdUI->SetCheck(nCheck);
     m_nPauseCheckShown = nCheck;
