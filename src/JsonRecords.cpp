@@ -191,6 +191,8 @@ std::string PrinterUri(const JsonUris& uris, const std::string& printer)
 {
     if (!uris.bIpp)
         return std::string();
+    if (auto it = uris.own.find(printer); it != uris.own.end())
+        return it->second;
     std::string server, queue;
     Split(printer, server, queue);
     if (queue.empty())
@@ -202,6 +204,8 @@ std::string JobUri(const JsonUris& uris, const std::string& printer, DWORD jobId
 {
     if (!uris.bIpp || jobId == 0)
         return std::string();
+    if (auto it = uris.own.find(printer); it != uris.own.end())
+        return it->second + "/" + std::to_string(jobId);
     std::string server, queue;
     Split(printer, server, queue);
     return "ipp://" + Authority(uris, server) + "/jobs/" + std::to_string(jobId);

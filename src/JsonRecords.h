@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ constexpr int kJsonSchemaVersion = 1;
 struct JsonUris {
     bool bIpp = false;
     std::string sLocalServer; // "\\host[:port]" of this computer's spooler, or empty
+    // Printers whose URI the backend gave (reached directly, not at CUPS's
+    // paths): by name; their jobs are that URI and the job's number.
+    std::map<std::string, std::string> own;
 };
 
 QString JsonText(const std::string& s);

@@ -108,13 +108,16 @@ DWORD EnumPrinterNames(const std::string& server, std::vector<std::string>& name
     return 0;
 }
 
-ListedPrinter ReadPrinter(const std::string& name, const JsonUris& uris)
+ListedPrinter ReadPrinter(const std::string& name, JsonUris& uris)
 {
     ListedPrinter out;
     out.name = name;
     CPrinter printer(name, TRUE);
     if (printer.IsValid())
         printer.GetPrinter();
+    if (printer.IsValid())
+        if (std::string own = presslet::spooler::PrinterOwnUri(printer.GetHandle()); !own.empty())
+            uris.own[name] = std::move(own);
     out.status = printer.GetStatusText();
     if (out.status.empty())
         out.status = "Ready";
@@ -152,7 +155,7 @@ ListedPrinter ReadPrinter(const std::string& name, const JsonUris& uris)
     return out;
 }
 
-ListedServer ReadServer(const std::string& server, const JsonUris& uris)
+ListedServer ReadServer(const std::string& server, JsonUris& uris)
 {
     ListedServer out;
     out.name = server;

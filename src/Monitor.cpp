@@ -182,6 +182,9 @@ private:
         facts.dwStatus = p.GetPrinterInfo().Status;
         facts.cJobs = p.GetPrinterInfo().cJobs;
         facts.dwError = p.IsValid() ? 0 : p.m_dwLastError;
+        if (p.IsValid() && !m_uris.own.count(facts.sName))
+            if (std::string own = presslet::spooler::PrinterOwnUri(p.GetHandle()); !own.empty())
+                m_uris.own[facts.sName] = std::move(own);
         return PrinterJson(facts, m_uris);
     }
 

@@ -76,6 +76,12 @@ std::string FollowNote(HANDLE hPrinter)
     return printer ? printer->FollowNote() : std::string();
 }
 
+std::string PrinterOwnUri(HANDLE hPrinter)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    return printer ? printer->OwnUri() : std::string();
+}
+
 namespace {
 thread_local std::string t_sServerMessage;
 } // namespace

@@ -85,6 +85,9 @@ public:
     // console, when not as usual ("Live updates by polling: ..."); empty
     // otherwise.
     virtual std::string FollowNote() const { return std::string(); }
+    // The printer's own URI where it is not the one its name makes by the
+    // usual pattern (a printer reached directly); empty otherwise.
+    virtual std::string OwnUri() const { return std::string(); }
     virtual DWORD DeletePrinter() = 0;
     // From now until UnwatchChanges the backend posts every change of this
     // printer (and of its jobs) that the channel asks for into it.
@@ -150,5 +153,6 @@ DWORD SettableJobFields(HANDLE hPrinter);
 // true and empty for a handle that is not a backend printer's.
 bool TakesCommand(HANDLE hPrinter, bool job, DWORD command, std::string* pWhy);
 std::string FollowNote(HANDLE hPrinter);
+std::string PrinterOwnUri(HANDLE hPrinter);
 
 } // namespace presslet::spooler

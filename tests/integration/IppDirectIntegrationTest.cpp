@@ -502,8 +502,20 @@ TEST(IppDirectList, EachServerListsItsPrintersAndJobs)
             const QDateTime at =
                 QDateTime::fromString(job.toObject()["submittedAt"].toString(), Qt::ISODate);
             dated |= std::abs(at.secsTo(QDateTime::currentDateTimeUtc())) < 600;
+            // A job's URI is its printer's and its number.
+            EXPECT_EQ(job.toObject()["uri"].toString().toStdString(),
+                      p.toObject()["uri"].toString().toStdString() + "/" +
+                          std::to_string(job.toObject()["id"].toInt()));
         }
     EXPECT_TRUE(dated) << j.out;
+    // Each printer's URI is where the server has it, not CUPS's path.
+    std::set<std::string> uris;
+    for (const QJsonValue& p : printers)
+        uris.insert(p.toObject()["uri"].toString().toStdString());
+    EXPECT_EQ(uris,
+              (std::set<std::string>{"ipp://" + Lprint()->Server() + "/ipp/print/Label1",
+                                     "ipp://" + Lprint()->Server() + "/ipp/print/Test_Printer"}))
+        << j.out;
 }
 
 TEST(IppDirectList, OtherKindsOfServerAmongTwoCupsdLeaveTheirAnswersWhole)

@@ -65,6 +65,11 @@ std::string CIppPrinter::FollowNote() const
     return m_server->StatusNote();
 }
 
+std::string CIppPrinter::OwnUri() const
+{
+    return m_server->DirectPrinterUri(m_sQueue);
+}
+
 DWORD CIppPrinter::DeletePrinter()
 {
     return m_server->DeletePrinter(m_sQueue);

@@ -31,6 +31,8 @@ public:
     bool TakesCommand(bool job, DWORD command, std::string* pWhy) const override;
     // The server's note: polling for lack of a subscription.
     std::string FollowNote() const override;
+    // The URI of a printer application's or device's printer.
+    std::string OwnUri() const override;
     DWORD DeletePrinter() override;
     DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
     void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;

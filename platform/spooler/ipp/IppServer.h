@@ -139,6 +139,12 @@ public:
     bool TakesCommand(const std::string& queue, bool job, DWORD command, std::string* why) const;
     // What kind of server this is, as far as it has answered.
     CIppServerKind::Kind ServerKind() const { return m_kind.Get(); }
+    // The URI of queue on a server that is not cupsd; empty on cupsd. Any
+    // thread.
+    std::string DirectPrinterUri(const std::string& queue) const
+    {
+        return m_kind.Direct() ? PrinterUri(queue) : std::string();
+    }
 
 private:
     using JobEntry = CIppMirror::JobEntry;
