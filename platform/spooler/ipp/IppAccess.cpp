@@ -138,12 +138,22 @@ void CIppServer::AskAccessInFlight()
     // the request's deadline with the watchdog; no password is sent, so a
     // queue that asks for one is left to AskAccess.
     StartDeadline();
+    const std::vector<http_t*> open = ConnectMore(std::min(kInFlight, queues.size()));
+    {
+        COnWire wire(*this, open);
+        AskOver(open, queues);
+    }
+    for (http_t* http : open)
+        httpClose(http);
+}
+
+std::vector<http_t*> CIppServer::ConnectMore(std::size_t n)
+{
     std::string host = m_sHost;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    std::vector<Slot> slots;
     std::vector<http_t*> open;
-    for (std::size_t i = 0; i < std::min(kInFlight, queues.size()); ++i) {
+    while (open.size() < n) {
         auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(m_tDeadline - Clock::now());
         const int ms = static_cast<int>(std::min<long long>(m_options.dwConnectMs, left.count()));
@@ -153,48 +163,52 @@ void CIppServer::AskAccessInFlight()
         if (!http)
             break;
         httpSetTimeout(http, 0.1, &CIppServer::UntilDeadline, &m_tDeadline);
-        slots.push_back(Slot{http, std::string()});
         open.push_back(http);
     }
-    {
-        COnWire wire(*this, open);
-        std::size_t next = 0;
-        const auto sendNext = [&](Slot& s) {
-            s.queue.clear();
-            while (s.http && next < queues.size() && Clock::now() < m_tDeadline) {
-                const auto& [q, resource] = queues[next++];
-                CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, q);
-                const char* names[] = {"printer-name"};
-                AddRequested(req.get(), names, 1);
-                ++m_nRequests;
-                if (Send(s.http, req.get(), resource)) {
-                    s.queue = q;
-                    return;
-                }
-                s.http = nullptr; // this connection is done; q is asked at its open
+    return open;
+}
+
+void CIppServer::AskOver(const std::vector<http_t*>& open,
+                         const std::vector<std::pair<std::string, std::string>>& queues)
+{
+    std::vector<Slot> slots;
+    for (http_t* http : open)
+        slots.push_back(Slot{http, std::string()});
+    std::size_t next = 0;
+    // The next queue on a connection whose answer came; none once the
+    // connection is done (its queue is asked at its own open).
+    const auto sendNext = [&](Slot& s) {
+        s.queue.clear();
+        while (s.http && next < queues.size() && Clock::now() < m_tDeadline) {
+            const auto& [q, resource] = queues[next++];
+            CIppMessage req = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, q);
+            const char* names[] = {"printer-name"};
+            AddRequested(req.get(), names, 1);
+            ++m_nRequests;
+            if (Send(s.http, req.get(), resource)) {
+                s.queue = q;
+                return;
             }
-        };
-        for (Slot& s : slots)
+            s.http = nullptr;
+        }
+    };
+    for (Slot& s : slots)
+        sendNext(s);
+    for (bool busy = true; busy;) {
+        busy = false;
+        for (Slot& s : slots) {
+            if (s.queue.empty())
+                continue;
+            busy = true;
+            if (Receive(s.http) == Answer::Allowed) {
+                ++m_nAccessInFlight;
+                m_burstAccess.insert(Lower(s.queue));
+            } else {
+                s.http = nullptr;
+            }
             sendNext(s);
-        for (bool busy = true; busy;) {
-            busy = false;
-            for (Slot& s : slots) {
-                if (s.queue.empty())
-                    continue;
-                busy = true;
-                const Answer a = Receive(s.http);
-                if (a == Answer::Allowed) {
-                    ++m_nAccessInFlight;
-                    m_burstAccess.insert(Lower(s.queue));
-                } else {
-                    s.http = nullptr;
-                }
-                sendNext(s);
-            }
         }
     }
-    for (http_t* http : open)
-        httpClose(http);
 }
 
 } // namespace presslet::spooler::ipp

@@ -257,6 +257,12 @@ private:
     // several requests in flight. Only a queue that lets us in is kept; any
     // other answer is left to AskAccess at its own open.
     void AskAccessInFlight();
+    // Up to n more connections to the server, within the deadline.
+    std::vector<http_t*> ConnectMore(std::size_t n);
+    // Each queue asked at its resource, one request in flight on each
+    // connection; those that let us in are kept for the burst.
+    void AskOver(const std::vector<http_t*>& open,
+                 const std::vector<std::pair<std::string, std::string>>& queues);
 
     // ---- event feed (IppEventFeed.cpp) ----
     // One turn of the feed; sets m_tNextPoll.
