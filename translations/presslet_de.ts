@@ -1034,6 +1034,14 @@ solange Sie es nicht dazu auffordern.</translation>
         <source>%1 is not offered by %2: %3</source>
         <translation>%1 wird von %2 nicht angeboten: %3</translation>
     </message>
+    <message>
+        <source>Pausing documents</source>
+        <translation>Das Anhalten von Dokumenten</translation>
+    </message>
+    <message>
+        <source>Restarting documents</source>
+        <translation>Der Neustart von Dokumenten</translation>
+    </message>
 </context>
 <context>
     <name>CUserToolsDialog</name>
