@@ -74,6 +74,8 @@ void RemoveFolder(std::string& dir, const char* prefix)
         const passwd* pw = getpwnam(asUser.c_str());
         if (!pw || setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0)
             _exit(126);
+        // A change of user clears the parent-death signal: it is set again.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
     }
     std::vector<char*> argv;
     for (const std::string& a : args)
