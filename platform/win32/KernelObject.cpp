@@ -2,7 +2,6 @@
 // The process-wide handle table and the eventfd-backed event.
 #include "platform/win32/KernelObject.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -15,16 +14,6 @@
 namespace presslet::win32 {
 
 namespace {
-
-bool PollReadable(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    int rc;
-    do {
-        rc = ::poll(&p, 1, 0);
-    } while (rc < 0 && errno == EINTR);
-    return rc > 0 && (p.revents & POLLIN) != 0;
-}
 
 void DrainCounter(int fd, std::uint64_t* pValue)
 {
@@ -61,8 +50,20 @@ HandleTable& Table()
 
 CKernelObject::~CKernelObject() = default;
 
+void CWaitBlock::Wake()
+{
+    if (m_bWoken.exchange(true, std::memory_order_acq_rel))
+        return;
+    std::uint64_t one = 1;
+    ssize_t n;
+    do {
+        n = ::write(m_fd, &one, sizeof one);
+    } while (n < 0 && errno == EINTR);
+}
+
 CEventObject::CEventObject(bool bManualReset, bool bInitialState)
-    : m_fd(::eventfd(bInitialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), m_bManual(bManualReset)
+    : m_fd(::eventfd(bInitialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), m_bManual(bManualReset),
+      m_bSet(bInitialState && m_fd >= 0), m_bFdArmed(m_bSet)
 {
 }
 
@@ -72,48 +73,101 @@ CEventObject::~CEventObject()
         ::close(m_fd);
 }
 
+int CEventObject::WaitFd() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bFdWanted = true;
+    if (m_bSet && !m_bFdArmed) {
+        std::uint64_t one = 1;
+        ssize_t n;
+        do {
+            n = ::write(m_fd, &one, sizeof one);
+        } while (n < 0 && errno == EINTR);
+        m_bFdArmed = true;
+    }
+    return m_fd;
+}
+
+void CEventObject::Consume()
+{
+    m_bSet = false;
+    if (m_bFdArmed) {
+        std::uint64_t v = 0;
+        DrainCounter(m_fd, &v);
+        m_bFdArmed = false;
+    }
+}
+
 bool CEventObject::Acquire()
 {
+    return TryAcquire() == 1;
+}
+
+int CEventObject::TryAcquire()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_bSet)
+        return 0;
+    // Only the waiter that finds it set takes an auto-reset event.
+    if (!m_bManual)
+        Consume();
+    return 1;
+}
+
+int CEventObject::Enlist(CWaitBlock* pWait)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
     if (m_fd < 0)
-        return false;
-    if (m_bManual)
-        return IsSet();
-    (void)m_nPublished.load(std::memory_order_acquire);
-    // The read drains the counter: only the waiter whose read succeeds owns
-    // the signal, the others get EAGAIN and wait again.
-    std::uint64_t v = 0;
-    DrainCounter(m_fd, &v);
-    return v != 0;
+        return -1;
+    if (m_bSet) {
+        if (!m_bManual)
+            Consume();
+        return 1;
+    }
+    m_waiters.push_back(pWait);
+    return 0;
+}
+
+void CEventObject::Delist(CWaitBlock* pWait)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it) {
+        if (*it == pWait) {
+            m_waiters.erase(it);
+            break;
+        }
+    }
 }
 
 void CEventObject::Set()
 {
-    if (m_fd < 0)
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_fd < 0 || m_bSet)
         return;
-    m_nPublished.fetch_add(1, std::memory_order_release);
-    // Adding to an already signalled event keeps it signalled once: a single
-    // read takes the whole counter.
-    std::uint64_t one = 1;
-    ssize_t n;
-    do {
-        n = ::write(m_fd, &one, sizeof one);
-    } while (n < 0 && errno == EINTR);
+    m_bSet = true;
+    if (m_bFdWanted) {
+        std::uint64_t one = 1;
+        ssize_t n;
+        do {
+            n = ::write(m_fd, &one, sizeof one);
+        } while (n < 0 && errno == EINTR);
+        m_bFdArmed = true;
+    }
+    for (CWaitBlock* pWait : m_waiters)
+        pWait->Wake();
 }
 
 void CEventObject::Reset()
 {
-    if (m_fd < 0)
-        return;
-    std::uint64_t v = 0;
-    DrainCounter(m_fd, &v);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bSet)
+        Consume();
 }
 
 bool CEventObject::IsSet() const
 {
-    if (m_fd < 0 || !PollReadable(m_fd))
-        return false;
-    (void)m_nPublished.load(std::memory_order_acquire);
-    return true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bSet;
 }
 
 HANDLE InsertObject(std::shared_ptr<CKernelObject> obj)
@@ -138,6 +192,16 @@ std::shared_ptr<CKernelObject> ReferenceObject(HANDLE h)
     if (it == t.objects.end())
         return nullptr;
     return it->second;
+}
+
+void ReferenceObjects(const HANDLE* handles, std::size_t n, std::shared_ptr<CKernelObject>* out)
+{
+    HandleTable& t = Table();
+    std::shared_lock<std::shared_mutex> guard(t.lock);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handles[i]));
+        out[i] = it == t.objects.end() ? nullptr : it->second;
+    }
 }
 
 bool RemoveObject(HANDLE h)

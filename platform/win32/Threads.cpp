@@ -31,6 +31,10 @@ public:
     bool IsValid() const { return m_done.IsValid(); }
     int WaitFd() const override { return m_done.WaitFd(); }
     bool Acquire() override { return m_done.IsSet(); }
+    bool KnowsOwnState() const override { return m_done.KnowsOwnState(); }
+    int TryAcquire() override { return m_done.IsSet() ? 1 : 0; }
+    int Enlist(CWaitBlock* pWait) override { return m_done.Enlist(pWait); }
+    void Delist(CWaitBlock* pWait) override { m_done.Delist(pWait); }
 
     LPTHREAD_START_ROUTINE m_pfn;
     LPVOID m_param;

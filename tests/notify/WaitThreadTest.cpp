@@ -440,6 +440,8 @@ class CGateObject : public presslet::win32::CEventObject
 {
 public:
     CGateObject() : CEventObject(true, false) {}
+    // Waited on through its descriptor, so that every wait asks for it.
+    bool KnowsOwnState() const override { return false; }
     int WaitFd() const override
     {
         if (!m_bArmed.exchange(false))

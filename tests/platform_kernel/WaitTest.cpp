@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // WaitForSingleObject / WaitForMultipleObjects.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
 
 #include <atomic>
 #include <chrono>
@@ -223,6 +229,138 @@ TEST_F(WaitTest, WaitAllOverSeveralIsRefused)
     EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
     EXPECT_EQ(WaitForMultipleObjects(1, hs, TRUE, 0), WAIT_OBJECT_0);
+}
+
+bool Readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+// A wait learns an event's state without its descriptor, and a Set writes
+// the descriptor only once someone polls it: from then on the descriptor
+// must agree with the state through every kind of change.
+TEST_F(WaitTest, DescriptorAgreesWithStateOnceAskedFor)
+{
+    for (bool bManual : {true, false}) {
+        SCOPED_TRACE(bManual ? "manual-reset" : "auto-reset");
+        HANDLE h = NewEvent(bManual);
+        auto ev = ReferenceObjectAs<CEventObject>(h);
+        ASSERT_NE(ev, nullptr);
+        SetEvent(h);
+        SetEvent(h);                 // a set event set again stays set once
+        const int fd = ev->WaitFd(); // asked for while set: readable at once
+        EXPECT_TRUE(Readable(fd));
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(Readable(fd), bManual) << "taking an auto-reset event empties it";
+        EXPECT_EQ(WaitForSingleObject(h, 0), bManual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        ResetEvent(h);
+        EXPECT_FALSE(Readable(fd));
+        EXPECT_FALSE(ev->IsSet());
+        SetEvent(h);
+        EXPECT_TRUE(Readable(fd));
+        ResetEvent(h);
+        ResetEvent(h);
+        EXPECT_FALSE(Readable(fd));
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    }
+}
+
+// A kernel object that only its descriptor can tell about.
+class CFdOnlyObject : public CKernelObject
+{
+public:
+    CFdOnlyObject() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~CFdOnlyObject() override { ::close(m_fd); }
+    int WaitFd() const override { return m_fd; }
+    bool Acquire() override { return true; }
+    void Signal()
+    {
+        std::uint64_t one = 1;
+        EXPECT_EQ(::write(m_fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    }
+
+private:
+    int m_fd;
+};
+
+// A sleeping wait over many events is woken by a Set of any one of them, from
+// another thread, and reports that one; a wait that also holds an object the
+// events' own road cannot ask is woken the old way, and the lowest signalled
+// index still wins either way.
+TEST_F(WaitTest, SleepingWaitWakesForAnyObjectOnEitherRoad)
+{
+    for (bool bWithFdOnly : {false, true}) {
+        SCOPED_TRACE(bWithFdOnly ? "with an object known by its descriptor only" : "events only");
+        std::vector<HANDLE> handles;
+        for (int i = 0; i < 40; ++i)
+            handles.push_back(NewEvent(i % 2 == 0));
+        auto fdOnly = std::make_shared<CFdOnlyObject>();
+        HANDLE hFdOnly = nullptr;
+        if (bWithFdOnly) {
+            hFdOnly = InsertObject(fdOnly);
+            handles.push_back(hFdOnly);
+        }
+        for (DWORD target : {39u, 0u, 17u}) {
+            std::atomic<DWORD> got{WAIT_FAILED};
+            std::thread waiter([&] {
+                got = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(),
+                                             FALSE, 30000);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // usually asleep by now
+            SetEvent(handles[target]);
+            waiter.join();
+            EXPECT_EQ(got.load(), WAIT_OBJECT_0 + target);
+            ResetEvent(handles[target]);
+        }
+        if (bWithFdOnly) {
+            std::atomic<DWORD> got{WAIT_FAILED};
+            std::thread waiter([&] {
+                got = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(),
+                                             FALSE, 30000);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            fdOnly->Signal();
+            waiter.join();
+            EXPECT_EQ(got.load(), WAIT_OBJECT_0 + 40);
+        }
+        SetEvent(handles[30]);
+        SetEvent(handles[12]);
+        EXPECT_EQ(
+            WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 0),
+            WAIT_OBJECT_0 + 12);
+        if (hFdOnly)
+            RemoveObject(hFdOnly);
+        for (HANDLE h : handles)
+            if (h != hFdOnly)
+                ResetEvent(h);
+    }
+}
+
+// One Set wakes every wait sleeping on a manual-reset event; a wait that
+// times out leaves nothing behind that would wake the next one early.
+TEST_F(WaitTest, ManualSetWakesEverySleeperAndTimeoutsLeaveNothing)
+{
+    HANDLE h = NewEvent(true);
+    HANDLE other = NewEvent(false);
+    const HANDLE pair[] = {other, h};
+    EXPECT_EQ(WaitForMultipleObjects(2, pair, FALSE, 30), WAIT_TIMEOUT);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForMultipleObjects(2, pair, FALSE, 60), WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(60));
+
+    std::atomic<int> woken{0};
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < 4; ++i)
+        sleepers.emplace_back([&] {
+            if (WaitForMultipleObjects(2, pair, FALSE, 30000) == WAIT_OBJECT_0 + 1)
+                ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetEvent(h);
+    for (auto& t : sleepers)
+        t.join();
+    EXPECT_EQ(woken.load(), 4);
 }
 
 } // namespace
