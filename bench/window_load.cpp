@@ -10,7 +10,7 @@
 //
 //   window_load [servers=1] [queues=500] [jobs=1000] [rate=170] [seconds=20]
 //
-// With PRESSLET_BENCH_PERF=file, `perf record -g` samples the window's
+// With PRESSLET_BENCH_PERF=file, `perf record --call-graph dwarf` samples the window's
 // process during the changes into that file.
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -156,7 +157,7 @@ double ProcessCpu(pid_t pid)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 8 && std::strcmp(argv[1], "--child") == 0)
+    if (argc >= 7 && std::strcmp(argv[1], "--child") == 0)
         return RunWindow(argc, argv, argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]),
                          argv[6]);
     const int nServers = argc > 1 ? std::atoi(argv[1]) : 1;
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
         for (int q = 0; q < perServer; ++q)
             names.push_back(QueueName(s, q));
         c->SetPresetQueues(names, true);
-        c->SetExtraConfig("MaxEvents 1000\n");
+        c->SetExtraConfig("MaxEvents 1000\nAccessLogLevel all\n");
         if (!c->Start()) {
             std::printf("cupsd %d: %s\n", s, c->Error().c_str());
             return 1;
@@ -230,6 +231,10 @@ int main(int argc, char** argv)
     const auto t0 = Clock::now();
     while (Clock::now() - t0 < std::chrono::seconds(120) && access(times.c_str(), F_OK) != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waitpid(child, nullptr, WNOHANG) == child) {
+        std::printf("the window ended before it had listed every job\n");
+        return 1;
+    }
     double paint = -1, tree = -1, init = -1, listed = -1;
     {
         std::ifstream in(times);
@@ -253,8 +258,8 @@ int main(int argc, char** argv)
         perf = fork();
         if (perf == 0) {
             const std::string p = std::to_string(child);
-            execlp("perf", "perf", "record", "-g", "-F", "999", "-o", file, "-p", p.c_str(),
-                   static_cast<char*>(nullptr));
+            execlp("perf", "perf", "record", "--call-graph", "dwarf,16384", "-F", "499", "-o", file,
+                   "-p", p.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -263,10 +268,12 @@ int main(int argc, char** argv)
     for (const auto& v : ids)
         paused.emplace_back(v.size(), true);
     cpu = ProcessCpu(child);
+    const auto cupsdBefore = CpuNow(servers);
     const auto start = Clock::now();
     MakeChanges(servers, ids, rate, seconds, cursor, paused);
     const double took = Ms(Clock::now() - start) / 1000;
     const double used = ProcessCpu(child) - cpu;
+    const double cupsdUsed = CpuSince(servers, cupsdBefore);
     const size_t made = g_changes.Take().size();
     if (perf > 0) {
         kill(perf, SIGINT);
@@ -277,6 +284,26 @@ int main(int argc, char** argv)
                 "per 100 events/s; threads %ld, RSS %ld MiB\n",
                 made, took, shown, used / took * 100, used / took * 100 / (shown / 100),
                 StatusField(child, "Threads:"), StatusField(child, "VmRSS:") / 1024);
+    std::printf("cupsd meanwhile: %.1f %% of a core per server\n",
+                cupsdUsed / took / nServers * 100);
+    // What the window asked cupsd, by operation (the access log names it).
+    {
+        std::map<std::string, long> ops;
+        for (const auto& c : servers) {
+            std::ifstream in(c->Folder() + "/log/access_log");
+            std::string line;
+            while (std::getline(in, line)) {
+                auto end = line.rfind(' ');
+                auto op = line.rfind(' ', end == std::string::npos ? end : end - 1);
+                if (op != std::string::npos && end != std::string::npos)
+                    ++ops[line.substr(op + 1, end - op - 1)];
+            }
+        }
+        std::printf("cupsd's requests over the whole run:");
+        for (const auto& [op, n] : ops)
+            std::printf(" %s %ld,", op.c_str(), n);
+        std::printf("\n");
+    }
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
