@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/spooler/ipp/IppServer.h"
+#include "platform/spooler/ipp/IppWire.h"
 
 #include <algorithm>
 #include <cctype>
@@ -431,13 +432,15 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         m_nAuthTries = 0;
         ++m_nRequests;
         CIppMessage resp;
+        bool noAnswer = false;
         {
             COnWire wire(*this);
             // libcups frees the request it sends.
             resp.reset(file ? cupsDoFileRequest(m_http, request.release(), resource.c_str(), file)
-                            : cupsDoRequest(m_http, request.release(), resource.c_str()));
+                            : DoRequestWhole(m_http, request.release(), resource.c_str(),
+                                             m_tDeadline, &noAnswer));
         }
-        int st = cupsLastError();
+        int st = noAnswer ? IPP_STATUS_ERROR_INTERNAL : cupsLastError();
         bool transport = !resp && CIppStatusMap::IsTransportStatus(st);
         // libcups marks a reply it could not decode with EINVAL; one cut off
         // by the watchdog at the deadline is silence, not a bad answer.
