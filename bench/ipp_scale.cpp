@@ -103,22 +103,29 @@ int main(int argc, char** argv)
     std::snprintf(what, sizeof what, "%d servers", nServers);
     ColdStart(what, servers, 0, queues, static_cast<size_t>(nServers * jobs), &engine, &b);
 
-    // Idle.
+    // Idle. The console is this process but for the bench's own threads,
+    // none of which run while idle.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     cpu = CpuNow(servers);
     int req = b.Requests();
+    double self = CupsdCpu(getpid());
     std::this_thread::sleep_for(std::chrono::seconds(10));
     std::printf("idle, backend watching: cupsd CPU %.3f %% of a core per server, %.1f requests/s "
-                "per server\n",
+                "per server; the console %.2f %% of a core, %ld threads, RSS %ld MiB\n",
                 CpuSince(servers, cpu) / 10 / nServers * 100,
-                double(b.Requests() - req) / 10 / nServers);
+                double(b.Requests() - req) / 10 / nServers, (CupsdCpu(getpid()) - self) / 10 * 100,
+                StatusField(getpid(), "Threads:"), StatusField(getpid(), "VmRSS:") / 1024);
 
     // The backend alone under the changes.
     cpu = CpuNow(servers);
     req = b.Requests();
+    self = CupsdCpu(getpid());
     MakeChanges(servers, ids, rate, seconds, cursor, paused);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double backendCpu = CpuSince(servers, cpu);
+    std::printf("backend under changes: this process (the console and the bench's %d clients) "
+                "%.1f %% of a core\n",
+                nServers, (CupsdCpu(getpid()) - self) / (seconds + 3) * 100);
     std::printf("backend under changes: cupsd CPU %.3f ms per change beyond the change itself, "
                 "%d backend requests\n",
                 (backendCpu - baseCpu * nChanges) / nChanges * 1000, b.Requests() - req);

@@ -62,17 +62,6 @@ double SinceExec()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - start;
 }
 
-long StatusField(pid_t pid, const char* name)
-{
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const size_t n = std::strlen(name);
-    while (std::getline(f, line))
-        if (line.compare(0, n, name) == 0)
-            return std::atol(line.c_str() + n);
-    return -1;
-}
-
 class CProbe : public QObject, public CView
 {
 public:

@@ -65,6 +65,18 @@ inline double CupsdCpu(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// A number field of /proc/PID/status ("Threads:", "VmRSS:" in kB).
+inline long StatusField(pid_t pid, const char* name)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const size_t n = std::strlen(name);
+    while (std::getline(f, line))
+        if (line.compare(0, n, name) == 0)
+            return std::atol(line.c_str() + n);
+    return -1;
+}
+
 inline std::string QueueName(int server, int q)
 {
     char b[32];
