@@ -1114,7 +1114,7 @@ TEST_F(IppIntegration, MakingDefaultThroughTheDeviceSetting)
     unsetenv("PRESSLET_IPP_POLL_MS");
     unsetenv("PRESSLET_CONFIG_DIR");
     presslet::win32::ResetRegistry();
-    EXPECT_EQ(CIppOptions().dwPollMs, 200u);
+    EXPECT_EQ(CIppOptions().dwPollMs, 80u);
 }
 
 TEST_F(IppIntegration, ASubscriptionCancelledOutsideIsReplaced)

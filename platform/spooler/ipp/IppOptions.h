@@ -10,8 +10,11 @@ namespace presslet::spooler::ipp {
 
 struct CIppOptions {
     // The longest wait between two Get-Notifications of an idle server;
-    // while events flow they follow each other within 25 ms.
-    DWORD dwPollMs = 200;
+    // while events flow they follow each other within 25 ms. 80 ms keeps a
+    // change on a quiet server within about 45 ms of the screen (half the
+    // wait, on average, and the read) at about 0.45 % of a core of cupsd per
+    // server (12.5 requests a second; bench/README.md has the curve).
+    DWORD dwPollMs = 80;
     DWORD dwBusyPollMs = 25;
     // Time limit of one request once connected, and of a connection attempt.
     DWORD dwRequestMs = 8000;
