@@ -329,6 +329,26 @@ void CTolvDoc::AddPrinterOn(const std::string& sServer)
     pfn(OwnerWindow(), 1, 255, szName, &cch, sServer.empty() ? nullptr : sWide.c_str());
 }
 
+void CTolvDoc::OnNewClass()
+{
+    NewClassOn(FilterServer());
+}
+
+void CTolvDoc::OnUpdateNewClass(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bIsNT && AdministersRemoteServers());
+}
+
+void CTolvDoc::NewClassOn(const std::string& sServer)
+{
+    auto pfn = reinterpret_cast<PFN_vPropPages>(
+        m_hPrinterUI != nullptr && m_bIsNT ? GetProcAddress(m_hPrinterUI, "vNewClass") : nullptr);
+    if (pfn == nullptr)
+        return;
+    const std::wstring sWide = Wide(sServer);
+    pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
+}
+
 std::string CTolvDoc::FilterServer()
 {
     if (m_nFilterType != FILTER_PRINTER)

@@ -124,6 +124,8 @@ CTolvDoc::CTolvDoc()
         [this](CCmdUI* ui) { OnUpdatePrinterSetServerDefault(ui); });
     OnCommand(ID_PRINTER_ADD, [this] { OnPrinterAdd(); });
     OnCommand(
+        ID_NEW_CLASS, [this] { OnNewClass(); }, [this](CCmdUI* ui) { OnUpdateNewClass(ui); });
+    OnCommand(
         ID_PRINTER_UNINSTALL, [this] { OnPrinterUninstall(); },
         [this](CCmdUI* ui) { OnUpdatePrinterUninstall(ui); });
     OnCommand(

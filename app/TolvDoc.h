@@ -138,6 +138,10 @@ public:
     // "" for this computer's), as the Network tab opens them.
     void ShowServerProperties(const std::string& sServer);
     void AddPrinterOn(const std::string& sServer);
+    // New Class on a server, and on the server of the printer chosen.
+    void NewClassOn(const std::string& sServer);
+    void OnNewClass();
+    void OnUpdateNewClass(CCmdUI* pCmdUI);
     // The server the current printer filter's printer is on ("\\server"),
     // empty for this computer's or without a printer filter.
     std::string FilterServer();

@@ -220,7 +220,7 @@ int CNetResource::ImageIndex() const
     case RESOURCEDISPLAYTYPE_SERVER:
         return 27;
     case RESOURCEDISPLAYTYPE_SHARE:
-        return 12;
+        return (dwUsage & RESOURCEUSAGE_PRINTER_CLASS) ? kImagePrinterClass : 12;
     case RESOURCEDISPLAYTYPE_NETWORK:
         return 28;
     default:

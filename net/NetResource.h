@@ -57,7 +57,9 @@ public:
     bool IsShown() const;
     // The text of the node's tree item.
     std::string DisplayText() const;
-    // The index of the node's image in the tree's image list, -1 when none.
+    // The index of the node's image in the tree's image list, -1 when none;
+    // kImagePrinterClass for a shared printer class.
+    static constexpr int kImagePrinterClass = 100;
     int ImageIndex() const;
     // The name the printer of a shared-printer node is opened by: the
     // remote name, or the local name when the remote name is empty; for

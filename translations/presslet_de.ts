@@ -979,6 +979,10 @@ solange Sie es nicht dazu auffordern.</translation>
 <context>
     <name>CTolvDoc</name>
     <message>
+        <source>Could not make %1 the server&apos;s default printer: %2</source>
+        <translation>%1 konnte nicht zum Standarddrucker des Servers gemacht werden: %2</translation>
+    </message>
+    <message>
         <source>Could not pause %1: %2</source>
         <translation>%1 konnte nicht angehalten werden: %2</translation>
     </message>
@@ -1149,6 +1153,10 @@ solange Sie es nicht dazu auffordern.</translation>
 </context>
 <context>
     <name>CWatchTreeView</name>
+    <message>
+        <source>New &amp;Class...</source>
+        <translation>Neue &amp;Klasse...</translation>
+    </message>
     <message>
         <source>S&amp;ort</source>
         <translation>S&amp;ortieren</translation>
@@ -2159,6 +2167,10 @@ Neuer Regelordner</translation>
 <context>
     <name>NetworkBrowseView</name>
     <message>
+        <source>New &amp;Class...</source>
+        <translation>Neue &amp;Klasse...</translation>
+    </message>
+    <message>
         <source>&amp;Server Properties...</source>
         <translation>Server&amp;eigenschaften...</translation>
     </message>
@@ -2709,6 +2721,18 @@ Rückgabewerte:
 <context>
     <name>presslet::printui::CPrinterPropSheet</name>
     <message>
+        <source>Members</source>
+        <translation>Mitglieder</translation>
+    </message>
+    <message>
+        <source>The class hands its jobs to the first of these printers that is free:</source>
+        <translation>Die Klasse gibt ihre Aufträge an den ersten freien dieser Drucker weiter:</translation>
+    </message>
+    <message>
+        <source>A class needs at least one member.</source>
+        <translation>Eine Klasse braucht mindestens ein Mitglied.</translation>
+    </message>
+    <message>
         <source>%1 Properties</source>
         <translation>Eigenschaften von %1</translation>
     </message>
@@ -2857,6 +2881,33 @@ Rückgabewerte:
     <message>
         <source>The print server restarts to take new settings.</source>
         <translation>Der Druckserver startet neu, um neue Einstellungen zu übernehmen.</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CNewClassDlg</name>
+    <message>
+        <source>New Class</source>
+        <translation>Neue Klasse</translation>
+    </message>
+    <message>
+        <source>New Class on %1</source>
+        <translation>Neue Klasse auf %1</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Members: the printers the class hands its jobs to</source>
+        <translation>&amp;Mitglieder: die Drucker, an die die Klasse ihre Aufträge weitergibt</translation>
+    </message>
+    <message>
+        <source>A class needs a name.</source>
+        <translation>Eine Klasse braucht einen Namen.</translation>
+    </message>
+    <message>
+        <source>A class needs at least one member.</source>
+        <translation>Eine Klasse braucht mindestens ein Mitglied.</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 
 #include "platform/framework/LocalText.h"
 #include "platform/printui/AddPrinterWizard.h"
+#include "platform/printui/ClassDlg.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
@@ -89,4 +90,15 @@ PRINTUI_EXPORT void vServerPropPages(HWND hwnd, const wchar_t* pszServer, int /*
     CServerPropSheet sheet(Owner(hwnd), Narrow(pszServer));
     if (sheet.Load())
         sheet.exec();
+}
+
+// New Class on a server ("\\server", or empty for this computer's).
+PRINTUI_EXPORT void vNewClass(HWND hwnd, const wchar_t* pszServer, int /*nCmdShow*/,
+                              LPARAM /*lParam*/)
+{
+    if (!CanShow())
+        return;
+    CNewClassDlg dlg(Owner(hwnd), Narrow(pszServer));
+    if (dlg.Load())
+        dlg.exec();
 }

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "platform/framework/LocalText.h"
+#include "platform/printui/ClassDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/WinSpool.h"
@@ -152,6 +153,7 @@ bool CPrinterPropSheet::Load()
         spooler::PrinterData info;
         spooler::PrinterAdminData admin;
         bool bServerShares = false;
+        std::vector<std::string> members, candidates;
     };
     spooler::CSpoolerAdmin* admin = ActiveAdmin();
     Read read;
@@ -168,6 +170,12 @@ bool CPrinterPropSheet::Load()
             r.bServerShares =
                 admin->GetServerSettings(ServerOfName(printer), server) == ERROR_SUCCESS &&
                 server.bSharePrinters;
+            if (r.info.Attributes & PRINTER_ATTRIBUTE_CLASS) {
+                if (DWORD failed = admin->GetClassMembers(printer, r.members))
+                    return failed;
+                if (DWORD failed = ReadClassCandidates(ServerOfName(printer), r.candidates))
+                    return failed;
+            }
             return DWORD(ERROR_SUCCESS);
         });
     });
@@ -180,8 +188,27 @@ bool CPrinterPropSheet::Load()
     m_info = std::move(read.info);
     m_admin = std::move(read.admin);
     m_bServerShares = read.bServerShares;
+    m_members = std::move(read.members);
+    m_candidates = std::move(read.candidates);
+    if ((m_info.Attributes & PRINTER_ATTRIBUTE_CLASS) && m_pMembers == nullptr) {
+        auto* members = new CPrinterPage(tr("Members"), [this] { FillMembers(); });
+        auto* v = new QVBoxLayout(members);
+        auto* label = new QLabel(tr("The class hands its jobs to the first of these printers "
+                                    "that is free:"));
+        label->setWordWrap(true);
+        v->addWidget(label);
+        m_pMembers = new CMemberList;
+        v->addWidget(m_pMembers);
+        AddPage(members);
+        m_pTabs = GetTabs();
+    }
     UpdatePages();
     return true;
+}
+
+void CPrinterPropSheet::FillMembers()
+{
+    m_pMembers->Fill(m_candidates, m_members);
 }
 
 void CPrinterPropSheet::FillGeneral()
@@ -298,6 +325,22 @@ spooler::PrinterAdminChange CPrinterPropSheet::Changes() const
 bool CPrinterPropSheet::Apply()
 {
     const spooler::PrinterAdminChange change = Changes();
+    // The members travel in a request of their own.
+    const std::vector<std::string> members =
+        m_pMembers != nullptr ? m_pMembers->Ticked() : m_members;
+    if (members != m_members) {
+        if (members.empty()) {
+            ShowRefusal(this, ToLocal(tr("A class needs at least one member.")));
+            return false;
+        }
+        if (RunAdminRequest(this, m_sPrinter,
+                            [printer = m_sPrinter, members](spooler::CSpoolerAdmin& admin,
+                                                            std::string& message) {
+                                return admin.SetClassMembers(printer, members, message);
+                            }) != ERROR_SUCCESS)
+            return false;
+        m_members = members;
+    }
     if (change.Empty())
         return true;
     if (RunAdminRequest(

@@ -21,6 +21,8 @@ class QTabWidget;
 
 namespace presslet::printui {
 
+class CMemberList;
+
 class CPrinterPropSheet : public CPropertySheet
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     QRadioButton* m_pAllButListed = nullptr;
     QPlainTextEdit* m_pUsers = nullptr;
     QDialogButtonBox* m_pButtons = nullptr;
+    // The Members page, on a printer class only.
+    CMemberList* m_pMembers = nullptr;
 
 protected:
     // OK and Apply send the changes.
@@ -63,6 +67,7 @@ private:
     void FillSharing();
     void FillPolicies();
     void FillAccess();
+    void FillMembers();
     spooler::AccessMode Access() const;
     std::vector<std::string> Users() const;
 
@@ -70,6 +75,7 @@ private:
     spooler::PrinterData m_info;
     spooler::PrinterAdminData m_admin;
     bool m_bServerShares = false;
+    std::vector<std::string> m_members, m_candidates; // of a class
 };
 
 // People's words for a printer's state bits.

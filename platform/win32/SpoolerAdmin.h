@@ -134,6 +134,15 @@ public:
     // choice of their own).
     virtual DWORD SetServerDefault(const std::string& printer, std::string& sMessage) = 0;
 
+    // A printer class of a server: the printers it hands its jobs to (bare
+    // queue names of that server).
+    virtual DWORD GetClassMembers(const std::string& cls, std::vector<std::string>& out) = 0;
+    // Makes cls hand its jobs to exactly members, making the class when it
+    // does not exist yet; members must not be empty.
+    virtual DWORD SetClassMembers(const std::string& cls, const std::vector<std::string>& members,
+                                  std::string& sMessage) = 0;
+    virtual DWORD DeleteClass(const std::string& cls, std::string& sMessage) = 0;
+
     // The servers a new printer can be added to besides this computer's
     // own ("\\server" names): those the console is watching printers of.
     virtual std::vector<std::string> AdministeredServers() = 0;

@@ -30,6 +30,7 @@
 #include "app/Resource.h"
 #include "net/NetConnect.h"
 #include "platform/printui/AddPrinterWizard.h"
+#include "platform/printui/ClassDlg.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
@@ -38,6 +39,7 @@
 #include "platform/win32/Credentials.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "platform/win32/WinSpool.h"
 #include "tests/app/DocTestSupport.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/notify/Eventually.h"
@@ -299,27 +301,6 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
     const std::string options = Tool(*g_remote, "lpoptions -p laser");
     EXPECT_NE(options.find("media=iso_a4_210x297mm"), std::string::npos) << options;
 
-    // The server's settings; the server restarts to take them.
-    {
-        CServerPropSheet sheet(nullptr, Server());
-        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
-        Shoot(sheet, "remote-server-properties");
-        ASSERT_FALSE(sheet.m_pDebug->isChecked());
-        sheet.m_pDebug->setChecked(true);
-        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
-    }
-    // The remote server's cupsctl would need the account's password on a
-    // terminal: its configuration is read from its file, and from the
-    // server through the console once it is back.
-    EXPECT_NE(Slurp(g_remote->Folder() + "/conf/cupsd.conf").find("\nLogLevel debug\n"),
-              std::string::npos);
-    ServerSettings now;
-    EXPECT_TRUE(presslet::test::Eventually([&] {
-        return ActiveAdmin()->GetServerSettings(Server(), now) == ERROR_SUCCESS &&
-               now.bDebugLogging;
-    }));
-    EXPECT_EQ(Cupsctl(*g_own), ownBefore) << "the console's own server is untouched";
-
     // A new printer there, through the wizard's server step.
     {
         CAddPrinterWizard wizard(nullptr, "New Printer");
@@ -352,6 +333,27 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
     }
     EXPECT_NE(Tool(*g_remote, "lpstat -v").find("added_remote"), std::string::npos);
     EXPECT_EQ(Tool(*g_own, "lpstat -v").find("added_remote"), std::string::npos);
+
+    // The server's settings last: the server restarts to take them.
+    {
+        CServerPropSheet sheet(nullptr, Server());
+        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        Shoot(sheet, "remote-server-properties");
+        ASSERT_FALSE(sheet.m_pDebug->isChecked());
+        sheet.m_pDebug->setChecked(true);
+        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+    }
+    // The remote server's cupsctl would need the account's password on a
+    // terminal: its configuration is read from its file, and from the
+    // server through the console once it is back.
+    EXPECT_NE(Slurp(g_remote->Folder() + "/conf/cupsd.conf").find("\nLogLevel debug\n"),
+              std::string::npos);
+    ServerSettings now;
+    EXPECT_TRUE(presslet::test::Eventually([&] {
+        return ActiveAdmin()->GetServerSettings(Server(), now) == ERROR_SUCCESS &&
+               now.bDebugLogging;
+    }));
+    EXPECT_EQ(Cupsctl(*g_own), ownBefore) << "the console's own server is untouched";
 
     // One question for the whole visit.
     EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
@@ -408,4 +410,77 @@ TEST_F(RemoteAdmin, SetAsServerDefaultMakesThePrinterTheRemoteServersDefault)
         << "the console's own server keeps having none";
     EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
     Close(w);
+}
+
+TEST_F(RemoteAdmin, AClassIsMadeItsMembersChangedAndItIsDeleted)
+{
+    GoodAnswer();
+    {
+        CNewClassDlg dlg(nullptr, Server());
+        ASSERT_TRUE(dlg.Load());
+        dlg.m_pName->setText("team");
+        dlg.m_pMembers->SetTicked("desk", true);
+        dlg.m_pMembers->SetTicked("laser", true);
+        Shoot(dlg, "remote-new-class");
+        ASSERT_TRUE(dlg.Apply()) << dlg.m_pProblem->text().toStdString();
+        EXPECT_EQ(dlg.NewName(), Remote("team"));
+    }
+    std::string members = Tool(*g_remote, "lpstat -c team");
+    EXPECT_NE(members.find("desk"), std::string::npos) << members;
+    EXPECT_NE(members.find("laser"), std::string::npos) << members;
+
+    // The class's properties have a Members page; a member taken off.
+    {
+        CPrinterPropSheet sheet(nullptr, Remote("team"));
+        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_NE(sheet.m_pMembers, nullptr) << "a class has a Members page";
+        EXPECT_EQ(sheet.m_pTabs->tabText(sheet.m_pTabs->count() - 1), "Members");
+        EXPECT_EQ(sheet.m_pMembers->Ticked(), (std::vector<std::string>{"desk", "laser"}));
+        sheet.m_pTabs->setCurrentIndex(sheet.m_pTabs->count() - 1);
+        Shoot(sheet, "remote-class-members");
+        sheet.m_pMembers->SetTicked("laser", false);
+        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+    }
+    members = Tool(*g_remote, "lpstat -c team");
+    EXPECT_NE(members.find("desk"), std::string::npos) << members;
+    EXPECT_EQ(members.find("laser"), std::string::npos) << members;
+    // A plain printer has no such page.
+    {
+        CPrinterPropSheet sheet(nullptr, Remote("desk"));
+        ASSERT_TRUE(sheet.Load());
+        EXPECT_EQ(sheet.m_pMembers, nullptr);
+    }
+    // The console sees it as a class.
+    PrinterData info;
+    ASSERT_EQ(ReadPrinter(Remote("team"), info), 0u);
+    EXPECT_TRUE(info.Attributes & PRINTER_ATTRIBUTE_CLASS);
+
+    // Uninstall Printer deletes a class as it does a printer.
+    std::string name = Remote("team");
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterA(name.data(), &h, nullptr));
+    const BOOL deleted = RunWithCredentials(name, [&]() -> DWORD {
+                             return DeletePrinter(h) ? DWORD(ERROR_SUCCESS) : GetLastError();
+                         }) == ERROR_SUCCESS;
+    ClosePrinter(h);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(Tool(*g_remote, "lpstat -c").find("team"), std::string::npos)
+        << Tool(*g_remote, "lpstat -c");
+    // A class made and deleted through the administration interface alone.
+    std::string message;
+    ASSERT_EQ(
+        RunWithCredentials(
+            Server(),
+            [&] {
+                return ActiveAdmin()->SetClassMembers(Remote("pair"), {"desk", "laser"}, message);
+            }),
+        0u)
+        << message;
+    EXPECT_NE(Tool(*g_remote, "lpstat -c pair").find("laser"), std::string::npos);
+    ASSERT_EQ(RunWithCredentials(
+                  Server(), [&] { return ActiveAdmin()->DeleteClass(Remote("pair"), message); }),
+              0u)
+        << message;
+    EXPECT_EQ(Tool(*g_remote, "lpstat -c").find("pair"), std::string::npos);
+    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
 }

@@ -23,6 +23,7 @@
 
 #include "platform/framework/WaitedWork.h"
 #include "platform/printui/AddPrinterWizard.h"
+#include "platform/printui/ClassDlg.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
@@ -602,4 +603,63 @@ TEST_F(PrintUi, TheServerDefaultMovesBetweenTheServersPrinters)
     ASSERT_EQ(ActiveAdmin()->SetServerDefault("\\\\SRV1\\P1", message), 0u);
     EXPECT_TRUE(Info("\\\\SRV1\\P1").Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT);
     EXPECT_TRUE(Info("Plain").Attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT);
+}
+
+TEST_F(PrintUi, ASimulatedClassIsMadeShownWithItsMembersAndDeleted)
+{
+    std::string message;
+    EXPECT_EQ(ActiveAdmin()->SetClassMembers("\\\\SRV1\\Pool", {}, message),
+              DWORD(ERROR_INVALID_PARAMETER))
+        << "a class needs a member";
+    EXPECT_EQ(ActiveAdmin()->SetClassMembers("\\\\SRV1\\Pool", {"Nope"}, message),
+              DWORD(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(ActiveAdmin()->SetClassMembers("\\\\SRV1\\Pool", {"P1"}, message), 0u) << message;
+    EXPECT_TRUE(Info("\\\\SRV1\\Pool").Attributes & PRINTER_ATTRIBUTE_CLASS);
+    std::vector<std::string> members;
+    ASSERT_EQ(ActiveAdmin()->GetClassMembers("\\\\SRV1\\Pool", members), 0u);
+    EXPECT_EQ(members, std::vector<std::string>{"P1"});
+
+    // The Network tab offers it with the class image.
+    std::vector<NetResourceData> shares;
+    NetResourceData srv;
+    srv.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    srv.RemoteName = std::string("\\\\SRV1");
+    ASSERT_EQ(
+        ActiveBackend()->EnumNetResources(&srv, RESOURCE_GLOBALNET, RESOURCETYPE_PRINT, 0, shares),
+        0u);
+    bool bListed = false;
+    for (const NetResourceData& r : shares)
+        if (r.RemoteName == std::optional<std::string>("\\\\SRV1\\Pool"))
+            bListed = (r.dwUsage & RESOURCEUSAGE_PRINTER_CLASS) != 0;
+    EXPECT_TRUE(bListed);
+
+    // Its properties have a Members page, from which members change.
+    CPrinterPropSheet sheet(nullptr, "\\\\SRV1\\Pool");
+    ASSERT_TRUE(sheet.Load());
+    ASSERT_NE(sheet.m_pMembers, nullptr);
+    EXPECT_EQ(sheet.m_pMembers->Ticked(), std::vector<std::string>{"P1"});
+    sheet.m_pMembers->SetTicked("P1", false);
+    EXPECT_FALSE(sheet.Apply()) << "not without a member";
+    EXPECT_EQ(refusals.size(), 1u);
+    ASSERT_EQ(ActiveAdmin()->GetClassMembers("\\\\SRV1\\Pool", members), 0u);
+    EXPECT_EQ(members, std::vector<std::string>{"P1"}) << "left as it was";
+
+    // New Class on this computer's server.
+    CNewClassDlg dlg(nullptr, "");
+    ASSERT_TRUE(dlg.Load());
+    EXPECT_EQ(dlg.m_pMembers->count(), 2) << "Office and Plain";
+    dlg.m_pName->setText("Both");
+    EXPECT_FALSE(dlg.Apply());
+    EXPECT_FALSE(dlg.m_pProblem->text().isEmpty()) << "no member chosen";
+    dlg.m_pMembers->SetTicked("Office", true);
+    dlg.m_pMembers->SetTicked("Plain", true);
+    ASSERT_TRUE(dlg.Apply()) << dlg.m_pProblem->text().toStdString();
+    ASSERT_EQ(ActiveAdmin()->GetClassMembers("Both", members), 0u);
+    EXPECT_EQ(members, (std::vector<std::string>{"Office", "Plain"}));
+
+    ASSERT_EQ(ActiveAdmin()->DeleteClass("\\\\SRV1\\Pool", message), 0u);
+    PrinterData gone;
+    EXPECT_NE(net->PrinterInfo("\\\\SRV1\\Pool", gone), 0u);
+    EXPECT_EQ(ActiveAdmin()->DeleteClass("Office", message), DWORD(ERROR_INVALID_PRINTER_NAME))
+        << "a printer is not a class";
 }

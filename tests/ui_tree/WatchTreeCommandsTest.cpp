@@ -359,7 +359,7 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
         texts(paused.get()),
         (QStringList{"&Remove Printer From Folder\tDEL", "-", "&Pause Printing", "Set &as Default",
                      "Set as Server Default", "-", "P&urge Print Documents", "-",
-                     "Install Copy of this Printer", "&Uninstall Printer", "-",
+                     "Install Copy of this Printer", "&Uninstall Printer", "New &Class...", "-",
                      "D&ocument Defaults...", "&Properties...\tALT+Enter", "-", "S&ort",
                      "&Show Server Names", "&Customize Colors..."}));
     EXPECT_TRUE(find(paused.get(), 32796)->isChecked());

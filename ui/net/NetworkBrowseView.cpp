@@ -23,6 +23,7 @@ NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget
              [doc](const std::string& server) { doc->ShowServerProperties(server); }},
             {tr("&Add Printer..."),
              [doc](const std::string& server) { doc->AddPrinterOn(server); }},
+            {tr("New &Class..."), [doc](const std::string& server) { doc->NewClassOn(server); }},
         });
     m_pTree->SetEmptyHint(tr("No print server is listed here. To name one, choose "
                              "Add Server... in the File menu, or right-click here."));

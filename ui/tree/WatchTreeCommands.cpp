@@ -180,6 +180,9 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
                 QT_TRANSLATE_NOOP("CWatchTreeView", "Install Copy of this Printer"));
         AddItem(menu.get(), ID_PRINTER_UNINSTALL,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "&Uninstall Printer"));
+        // A class of printers on the server of this one.
+        if (CTolvDoc::AdministersRemoteServers())
+            AddItem(menu.get(), ID_NEW_CLASS, QT_TRANSLATE_NOOP("CWatchTreeView", "New &Class..."));
         menu->addSeparator();
         AddItem(menu.get(), ID_PRINTER_DOCUMENT_DEFAULTS,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "D&ocument Defaults..."));

@@ -357,6 +357,79 @@ public:
         return ERROR_SUCCESS;
     }
 
+    DWORD GetClassMembers(const std::string& cls, std::vector<std::string>& out) override
+    {
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(cls, p, d))
+            return e;
+        if (!(d.Attributes & PRINTER_ATTRIBUTE_CLASS))
+            return ERROR_INVALID_PRINTER_NAME;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        out = m_members[p->sFullName];
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetClassMembers(const std::string& cls, const std::vector<std::string>& members,
+                          std::string& sMessage) override
+    {
+        sMessage.clear();
+        const bool bRemote = cls.compare(0, 2, "\\\\") == 0;
+        const std::string server = bRemote ? cls.substr(0, cls.rfind('\\')) : std::string();
+        const std::string bare = bRemote ? cls.substr(cls.rfind('\\') + 1) : cls;
+        if (DWORD e = CheckPrinterName(server, bare))
+            return e;
+        if (members.empty()) {
+            sMessage = "A class needs at least one member.";
+            return ERROR_INVALID_PARAMETER;
+        }
+        for (const std::string& m : members) {
+            std::shared_ptr<DemoPrinter> member;
+            const std::string full = bRemote ? server + "\\" + m : m;
+            if (m_net->Resolve(full, member) != ERROR_SUCCESS) {
+                sMessage = "There is no printer \"" + m + "\" on this server.";
+                return ERROR_INVALID_PARAMETER;
+            }
+        }
+        std::shared_ptr<DemoPrinter> p;
+        if (m_net->Resolve(cls, p) != ERROR_SUCCESS) {
+            DemoServer* srv = nullptr;
+            if (DWORD e = Server(server, srv))
+                return e;
+            PrinterData d;
+            d.PrinterName = bare;
+            d.DriverName = std::string("Printer class");
+            d.PortName = std::string();
+            d.ShareName = bare; // offered to the network, as the servers do
+            d.Priority = 1;
+            if (DWORD e = m_net->AddPrinter(server, d, &p))
+                return e;
+        }
+        m_net->Change(*p, [](CDemoNetwork::CEdit& e) {
+            e.UpdatePrinter([](PrinterData& x) { x.Attributes |= PRINTER_ATTRIBUTE_CLASS; });
+            return DWORD(0);
+        });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_members[p->sFullName] = members;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD DeleteClass(const std::string& cls, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(cls, p, d))
+            return e;
+        if (!(d.Attributes & PRINTER_ATTRIBUTE_CLASS))
+            return ERROR_INVALID_PRINTER_NAME;
+        if (DWORD e = m_net->DeletePrinter(p))
+            return e;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_members.erase(p->sFullName);
+        return ERROR_SUCCESS;
+    }
+
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;
@@ -412,7 +485,8 @@ private:
     }
 
     std::map<std::string, PrinterExtra> m_extra;
-    std::map<std::string, ServerSettings> m_settings; // by server name
+    std::map<std::string, ServerSettings> m_settings;          // by server name
+    std::map<std::string, std::vector<std::string>> m_members; // of each class
 };
 
 } // namespace

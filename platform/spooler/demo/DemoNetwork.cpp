@@ -853,7 +853,8 @@ DWORD CDemoNetwork::EnumNetResources(const NetResourceData* parent, DWORD type,
             r.dwScope = RESOURCE_GLOBALNET;
             r.dwType = RESOURCETYPE_PRINT;
             r.dwDisplayType = RESOURCEDISPLAYTYPE_SHARE;
-            r.dwUsage = RESOURCEUSAGE_CONNECTABLE;
+            r.dwUsage = RESOURCEUSAGE_CONNECTABLE |
+                        (d.Attributes & PRINTER_ATTRIBUTE_CLASS ? RESOURCEUSAGE_PRINTER_CLASS : 0);
             r.RemoteName = "\\\\" + srv->sName + "\\" + *d.ShareName;
             r.Comment = d.Comment;
             r.Provider = srv->sNetwork;

@@ -576,6 +576,84 @@ public:
         });
     }
 
+    DWORD GetClassMembers(const std::string& name, std::vector<std::string>& out) override
+    {
+        out.clear();
+        std::shared_ptr<CIppServer> server;
+        std::string cls;
+        if (DWORD e = PrinterOf(name, server, cls))
+            return e;
+        CIppMessage resp;
+        static const char* const names[] = {"member-names", "printer-type"};
+        DWORD e = server->Exchange([&](CExchange& x) {
+            CIppMessage req = x.NewClassRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, cls);
+            AddRequested(req.get(), names, 2);
+            return x.Send(std::move(req), "/", &resp);
+        });
+        if (e)
+            return e;
+        auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER);
+        if (groups.empty())
+            return ERROR_INVALID_PRINTER_NAME;
+        out = groups.front().Strings("member-names");
+        return ERROR_SUCCESS;
+    }
+
+    DWORD SetClassMembers(const std::string& name, const std::vector<std::string>& members,
+                          std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<CIppServer> server;
+        std::string cls;
+        if (DWORD e = PrinterOf(name, server, cls))
+            return e;
+        if (!CIppName::IsValidQueue(cls))
+            return ERROR_INVALID_PRINTER_NAME;
+        // A class without members is not one the server keeps.
+        if (members.empty())
+            return ERROR_INVALID_PARAMETER;
+        for (const std::string& m : members)
+            if (!CIppName::IsValidQueue(m))
+                return ERROR_INVALID_PRINTER_NAME;
+        return server->Exchange([&](CExchange& x) -> DWORD {
+            CIppMessage req = x.NewClassRequest(IPP_OP_CUPS_ADD_MODIFY_CLASS, cls);
+            std::vector<std::string> uris;
+            for (const std::string& m : members)
+                uris.push_back(x.QueueUri(m));
+            std::vector<const char*> list;
+            for (const std::string& u : uris)
+                list.push_back(u.c_str());
+            ippAddStrings(req.get(), IPP_TAG_PRINTER, IPP_TAG_URI, "member-uris",
+                          static_cast<int>(list.size()), nullptr, list.data());
+            ippAddBoolean(req.get(), IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+            ippAddInteger(req.get(), IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state",
+                          IPP_PSTATE_IDLE);
+            if (DWORD e = x.Send(std::move(req), "/admin/")) {
+                sMessage = x.Message();
+                return e;
+            }
+            x.AfterQueuesChanged();
+            return DWORD(ERROR_SUCCESS);
+        });
+    }
+
+    DWORD DeleteClass(const std::string& name, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<CIppServer> server;
+        std::string cls;
+        if (DWORD e = PrinterOf(name, server, cls))
+            return e;
+        return server->Exchange([&](CExchange& x) -> DWORD {
+            if (DWORD e = x.Send(x.NewClassRequest(IPP_OP_CUPS_DELETE_CLASS, cls), "/admin/")) {
+                sMessage = x.Message();
+                return e;
+            }
+            x.AfterQueuesChanged();
+            return DWORD(ERROR_SUCCESS);
+        });
+    }
+
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;

@@ -154,7 +154,8 @@ DWORD ServerChildren(CIppBackend& backend, const std::string& remote, DWORD type
         r.dwScope = RESOURCE_GLOBALNET;
         r.dwType = RESOURCETYPE_PRINT;
         r.dwDisplayType = RESOURCEDISPLAYTYPE_SHARE;
-        r.dwUsage = RESOURCEUSAGE_CONNECTABLE;
+        r.dwUsage = RESOURCEUSAGE_CONNECTABLE |
+                    (p.Attributes & PRINTER_ATTRIBUTE_CLASS ? RESOURCEUSAGE_PRINTER_CLASS : 0);
         r.RemoteName = p.PrinterName;
         r.Comment = p.Comment;
         r.Provider = std::string(kIppNetworkName);

@@ -560,6 +560,16 @@ DWORD CIppServer::CExchange::OnConnection(const std::function<bool(http_t*)>& fn
     return e;
 }
 
+CIppMessage CIppServer::CExchange::NewClassRequest(ipp_op_t op, const std::string& cls)
+{
+    CIppMessage req(ippNewRequest(op));
+    const std::string uri = m_s.PrinterUri(std::string()) + "classes/" + CIppName::Encode(cls);
+    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return req;
+}
+
 void CIppServer::CExchange::AfterQueuesChanged()
 {
     // Not live, the mirror is read anew when next asked.

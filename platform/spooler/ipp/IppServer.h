@@ -99,6 +99,10 @@ public:
         const std::string& Message() const { return m_sMessage; }
         // The TCP port requests go to (0 for a local socket).
         int Port() const { return m_s.m_nPort; }
+        // A request about the printer class cls (its URI under /classes/).
+        CIppMessage NewClassRequest(ipp_op_t op, const std::string& cls);
+        // The URI of a queue of this server.
+        std::string QueueUri(const std::string& queue) const { return m_s.PrinterUri(queue); }
         // After a change of the server's queues (a new default, a class, a
         // queue added or deleted): the mirror and the watchers learn it now.
         void AfterQueuesChanged();

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/printui/ClassDlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/framework/LocalText.h"
+#include "platform/printui/PrintUiCommon.h"
+#include "platform/win32/Credentials.h"
+#include "platform/win32/WinSpool.h"
+
+namespace presslet::printui {
+
+DWORD ReadClassCandidates(const std::string& server, std::vector<std::string>& out)
+{
+    out.clear();
+    spooler::CSpoolerBackend* backend = spooler::ActiveBackend();
+    if (backend == nullptr)
+        return ERROR_NOT_SUPPORTED;
+    std::vector<spooler::PrinterData> printers;
+    const DWORD e = server.empty() ? backend->EnumPrinters(PRINTER_ENUM_LOCAL, "", printers)
+                                   : backend->EnumPrinters(PRINTER_ENUM_NAME, server, printers);
+    if (e != ERROR_SUCCESS)
+        return e;
+    for (const spooler::PrinterData& p : printers) {
+        if ((p.Attributes & PRINTER_ATTRIBUTE_CLASS) || !p.PrinterName)
+            continue;
+        const std::string& name = *p.PrinterName;
+        const auto slash = name.rfind('\\');
+        out.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
+    }
+    std::sort(out.begin(), out.end());
+    return ERROR_SUCCESS;
+}
+
+CMemberList::CMemberList(QWidget* parent) : QListWidget(parent) {}
+
+void CMemberList::Fill(const std::vector<std::string>& candidates,
+                       const std::vector<std::string>& members)
+{
+    clear();
+    std::vector<std::string> all = candidates;
+    for (const std::string& m : members)
+        if (std::find(all.begin(), all.end(), m) == all.end())
+            all.push_back(m);
+    for (const std::string& name : all) {
+        auto* item = new QListWidgetItem(FromLocal(name), this);
+        item->setData(Qt::UserRole, FromLocal(name));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool bMember = std::find(members.begin(), members.end(), name) != members.end();
+        item->setCheckState(bMember ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+std::vector<std::string> CMemberList::Ticked() const
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->checkState() == Qt::Checked)
+            out.push_back(ToLocal(item(i)->data(Qt::UserRole).toString()));
+    return out;
+}
+
+void CMemberList::SetTicked(const std::string& name, bool bTicked)
+{
+    for (int i = 0; i < count(); ++i)
+        if (ToLocal(item(i)->data(Qt::UserRole).toString()) == name)
+            item(i)->setCheckState(bTicked ? Qt::Checked : Qt::Unchecked);
+}
+
+CNewClassDlg::CNewClassDlg(QWidget* owner, const std::string& server)
+    : QDialog(owner), m_sServer(ServerOfName(server))
+{
+    setWindowTitle(m_sServer.empty() ? tr("New Class")
+                                     : tr("New Class on %1").arg(FromLocal(m_sServer.substr(2))));
+    auto* top = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_pName = new QLineEdit;
+    form->addRow(tr("&Name:"), m_pName);
+    top->addLayout(form);
+    top->addWidget(new QLabel(tr("&Members: the printers the class hands its jobs to")));
+    m_pMembers = new CMemberList;
+    top->addWidget(m_pMembers);
+    m_pProblem = new QLabel;
+    m_pProblem->setWordWrap(true);
+    m_pProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    top->addWidget(m_pProblem);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CNewClassDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CNewClassDlg::reject);
+    top->addWidget(buttons);
+    resize(400, 420);
+}
+
+bool CNewClassDlg::Load()
+{
+    std::vector<std::string> candidates;
+    const std::string server = m_sServer;
+    const DWORD e = RunWaiting(this, candidates, [server](std::vector<std::string>& out) {
+        return spooler::RunWithCredentials(server,
+                                           [&] { return ReadClassCandidates(server, out); });
+    });
+    if (e == ERROR_CANCELLED)
+        return false;
+    if (e != ERROR_SUCCESS) {
+        ShowRefusal(this, FailureText(e, std::string()));
+        return false;
+    }
+    m_pMembers->Fill(candidates, {});
+    return true;
+}
+
+bool CNewClassDlg::Apply()
+{
+    const std::string name = ToLocal(m_pName->text().trimmed());
+    const std::vector<std::string> members = m_pMembers->Ticked();
+    if (name.empty()) {
+        m_pProblem->setText(tr("A class needs a name."));
+        return false;
+    }
+    if (members.empty()) {
+        m_pProblem->setText(tr("A class needs at least one member."));
+        return false;
+    }
+    const std::string full = m_sServer.empty() ? name : m_sServer + "\\" + name;
+    // An existing printer or class is never changed by New Class.
+    if (PrinterExists(full)) {
+        m_pProblem->setText(FromLocal(FailureText(ERROR_PRINTER_ALREADY_EXISTS, std::string())));
+        return false;
+    }
+    std::string text;
+    if (RunAdminRequest(
+            this, full,
+            [full, members](spooler::CSpoolerAdmin& admin, std::string& message) {
+                return admin.SetClassMembers(full, members, message);
+            },
+            &text) != ERROR_SUCCESS) {
+        m_pProblem->setText(FromLocal(text));
+        return false;
+    }
+    m_sMade = full;
+    return true;
+}
+
+void CNewClassDlg::accept()
+{
+    if (Apply())
+        QDialog::accept();
+}
+
+} // namespace presslet::printui
