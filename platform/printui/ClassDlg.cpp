@@ -83,8 +83,11 @@ CNewClassDlg::CNewClassDlg(QWidget* owner, const std::string& server)
     m_pName = new QLineEdit;
     form->addRow(tr("&Name:"), m_pName);
     top->addLayout(form);
-    top->addWidget(new QLabel(tr("&Members: the printers the class hands its jobs to")));
+    auto* membersLabel = new QLabel(tr("&Members: the printers the class hands its jobs to"));
+    top->addWidget(membersLabel);
     m_pMembers = new CMemberList;
+    // The label's shortcut moves to the list, and shows as one.
+    membersLabel->setBuddy(m_pMembers);
     top->addWidget(m_pMembers);
     m_pProblem = new QLabel;
     m_pProblem->setWordWrap(true);
