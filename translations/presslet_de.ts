@@ -1019,10 +1019,6 @@ solange Sie es nicht dazu auffordern.</translation>
         <translation>Drucker wird initialisiert: %1</translation>
     </message>
     <message>
-        <source>Could not make %1 the server&apos;s default printer: %2</source>
-        <translation>%1 konnte nicht zum Standarddrucker des Servers gemacht werden: %2</translation>
-    </message>
-    <message>
         <source>Pause Printing</source>
         <translation>Drucken anhalten</translation>
     </message>
@@ -2719,6 +2715,33 @@ Rückgabewerte:
     </message>
 </context>
 <context>
+    <name>presslet::printui::CNewClassDlg</name>
+    <message>
+        <source>New Class</source>
+        <translation>Neue Klasse</translation>
+    </message>
+    <message>
+        <source>New Class on %1</source>
+        <translation>Neue Klasse auf %1</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Members: the printers the class hands its jobs to</source>
+        <translation>&amp;Mitglieder: die Drucker, an die die Klasse ihre Aufträge weitergibt</translation>
+    </message>
+    <message>
+        <source>A class needs a name.</source>
+        <translation>Eine Klasse braucht einen Namen.</translation>
+    </message>
+    <message>
+        <source>A class needs at least one member.</source>
+        <translation>Eine Klasse braucht mindestens ein Mitglied.</translation>
+    </message>
+</context>
+<context>
     <name>presslet::printui::CPrinterPropSheet</name>
     <message>
         <source>Members</source>
@@ -2881,33 +2904,6 @@ Rückgabewerte:
     <message>
         <source>The print server restarts to take new settings.</source>
         <translation>Der Druckserver startet neu, um neue Einstellungen zu übernehmen.</translation>
-    </message>
-</context>
-<context>
-    <name>presslet::printui::CNewClassDlg</name>
-    <message>
-        <source>New Class</source>
-        <translation>Neue Klasse</translation>
-    </message>
-    <message>
-        <source>New Class on %1</source>
-        <translation>Neue Klasse auf %1</translation>
-    </message>
-    <message>
-        <source>&amp;Name:</source>
-        <translation>&amp;Name:</translation>
-    </message>
-    <message>
-        <source>&amp;Members: the printers the class hands its jobs to</source>
-        <translation>&amp;Mitglieder: die Drucker, an die die Klasse ihre Aufträge weitergibt</translation>
-    </message>
-    <message>
-        <source>A class needs a name.</source>
-        <translation>Eine Klasse braucht einen Namen.</translation>
-    </message>
-    <message>
-        <source>A class needs at least one member.</source>
-        <translation>Eine Klasse braucht mindestens ein Mitglied.</translation>
     </message>
 </context>
 </TS>
