@@ -19,6 +19,8 @@ constexpr UINT ID_PRINTER_DOCUMENT_DEFAULTS = 32884;
 constexpr UINT ID_SERVER_PROPERTIES = 32896;
 constexpr UINT ID_PRINTER_SET_SERVER_DEFAULT = 32940;
 constexpr UINT ID_NEW_CLASS = 32942;
+// The server's own test page on the current printer.
+constexpr UINT ID_PRINTER_TEST_PAGE = 32943;
 
 // View update codes.
 constexpr LPARAM HINT_FILTER_CHANGED = 1;

@@ -137,6 +137,9 @@ CTolvDoc::CTolvDoc()
     OnCommand(
         ID_SERVER_PROPERTIES, [this] { OnServerProperties(); },
         [this](CCmdUI* ui) { OnUpdateServerProperties(ui); });
+    OnCommand(
+        ID_PRINTER_TEST_PAGE, [this] { OnPrinterTestPage(); },
+        [this](CCmdUI* ui) { OnUpdatePrinterTestPage(ui); });
 }
 
 CTolvDoc::~CTolvDoc()

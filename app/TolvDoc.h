@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Shared/include/Job.h"
@@ -117,6 +118,18 @@ public:
     void WaitForDefaultFolder();
 
     // ---- the printer commands ----
+    // Test page: for one open printer; the job's number shows in the
+    // status bar (JobActions.cpp).
+    void OnPrinterTestPage();
+    void OnUpdatePrinterTestPage(CCmdUI* pCmdUI);
+    // Moves each job (the printer it is on and its number) to target,
+    // one request a job; the refusals, one line each in the server's words,
+    // empty when every job moved.
+    std::string MoveJobs(const std::vector<std::pair<std::string, DWORD>>& jobs,
+                         const std::string& target);
+    // Why no job of the printer from can move to target; empty when one
+    // can.
+    static std::string WhyNoMove(const std::string& from, const std::string& target);
     void OnPrinterPause();
     void OnUpdatePrinterPause(CCmdUI* pCmdUI);
     void OnPrinterPurge();

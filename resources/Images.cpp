@@ -239,7 +239,7 @@ const std::vector<CommandImageDef>& CommandDefs()
         {57603, "document-save", {{"save", FULL}}},
         {57665, "application-exit", {{"exit", FULL}}},
         {32941, "edit-find", {{"find", FULL}}},
-        {32942, "go-next", {{"job", FULL}, {"badge_move", BOTTOM_RIGHT}}},
+        {32946, "go-next", {{"job", FULL}, {"badge_move", BOTTOM_RIGHT}}},
         {32943, "document-print", {{"printer_local", FULL}, {"job", BOTTOM_RIGHT}}},
         {32944, "view-history", {{"job", FULL}, {"badge_done", BOTTOM_RIGHT}}},
     };

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "app/Resource.h"
 #include "resources/Images.h"
 
 namespace mainmenu {
@@ -120,6 +121,12 @@ const std::map<UINT, const char*>& Prompts()
         {ID_JOB_PROPERTIES,
          QT_TRANSLATE_NOOP("MainMenu",
                            "Modify the properties of the document\nDocument Properties")},
+        {ID_JOB_MOVE_TO,
+         QT_TRANSLATE_NOOP("MainMenu", "Move the selected jobs to another printer of their "
+                                       "server\nMove To")},
+        {ID_PRINTER_TEST_PAGE,
+         QT_TRANSLATE_NOOP("MainMenu",
+                           "Print the server's own test page on this printer\nPrint Test Page")},
         {ID_FIND_JOBS,
          QT_TRANSLATE_NOOP("MainMenu", "Show only the jobs whose document, owner or printer "
                                        "contains a text\nFind Jobs")},
@@ -182,6 +189,7 @@ std::vector<CMenuItemDef> MainMenu()
             {M::Command(32796, QT_TRANSLATE_NOOP("MainMenu", "&Pause Printing")),
              M::Command(32831, QT_TRANSLATE_NOOP("MainMenu", "Set &as Default")), M::Separator(),
              M::Command(32794, QT_TRANSLATE_NOOP("MainMenu", "P&urge Print Documents")),
+             M::Command(ID_PRINTER_TEST_PAGE, QT_TRANSLATE_NOOP("MainMenu", "Print &Test Page")),
              M::Separator(),
              M::Command(ID_INSTALL_COPY,
                         QT_TRANSLATE_NOOP("MainMenu", "Install Copy of this Printer")),
@@ -194,6 +202,8 @@ std::vector<CMenuItemDef> MainMenu()
                   M::Command(ID_JOB_RESUME, QT_TRANSLATE_NOOP("MainMenu", "&Resume")),
                   M::Command(ID_JOB_RESTART, QT_TRANSLATE_NOOP("MainMenu", "R&estart")),
                   M::Command(ID_JOB_DELETE, QT_TRANSLATE_NOOP("MainMenu", "&Delete\tDEL")),
+                  M::Separator(),
+                  M::Command(ID_JOB_MOVE_TO, QT_TRANSLATE_NOOP("MainMenu", "&Move To...")),
                   M::Separator(),
                   M::Command(ID_JOB_PROPERTIES,
                              QT_TRANSLATE_NOOP("MainMenu", "&Properties...\tALT+Enter")),
@@ -257,9 +267,9 @@ const std::vector<CButtonGroup>& ButtonGroups()
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Toolbar")), DefaultToolBar()},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "RavedOduvuvi")), {32803, 32805, 32898}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Printer")),
-         {32796, 32794, 32808, 32844}},
+         {32796, 32794, 32808, 32844, 32943}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Document")),
-         {32771, 32775, 32777, 32772, 32778}},
+         {32771, 32775, 32777, 32772, 32778, 32946, 32941}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "User Tools")),
          {43044, 43045, 43046, 43047, 43048, 43049, 43050, 43051, 43052}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Help")), {57664, 57667}},

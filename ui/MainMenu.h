@@ -59,8 +59,7 @@ constexpr UINT ID_USER_TOOL1 = 43044;
 constexpr UINT ID_USER_TOOL9 = 43052;
 // Puts the keyboard into the job list's search field.
 constexpr UINT ID_FIND_JOBS = 32941;
-constexpr UINT ID_JOB_MOVE_TO = 32942;
-constexpr UINT ID_PRINTER_TEST_PAGE = 32943;
+constexpr UINT ID_JOB_MOVE_TO = 32946;
 // Switches the job list's finished jobs on and off.
 constexpr UINT ID_VIEW_COMPLETED_JOBS = 32944;
 constexpr UINT ID_TREE_SORT_FIRST = 32880;

@@ -28,6 +28,8 @@ constexpr ErrorText kTexts[] = {
     {ERROR_INVALID_DATA, PRESSLET_TEXT_NOOP("ErrorText", "The data is not valid.")},
     {ERROR_OUTOFMEMORY,
      PRESSLET_TEXT_NOOP("ErrorText", "Not enough memory is left to finish the operation.")},
+    {ERROR_NOT_SAME_DEVICE,
+     PRESSLET_TEXT_NOOP("ErrorText", "It cannot be moved to another server.")},
     {ERROR_WRITE_FAULT, PRESSLET_TEXT_NOOP("ErrorText", "The device could not be written.")},
     {ERROR_READ_FAULT, PRESSLET_TEXT_NOOP("ErrorText", "The device could not be read.")},
     {ERROR_NOT_SUPPORTED, PRESSLET_TEXT_NOOP("ErrorText", "This request is not supported.")},

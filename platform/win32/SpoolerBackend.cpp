@@ -82,6 +82,65 @@ std::string PrinterOwnUri(HANDLE hPrinter)
     return printer ? printer->OwnUri() : std::string();
 }
 
+std::string CSpoolerBackend::ServerKeyOf(const std::string& printerName)
+{
+    // "\\server\printer" is on that server; any other name on this one.
+    if (printerName.size() > 2 && printerName[0] == '\\' && printerName[1] == '\\') {
+        const size_t sep = printerName.find('\\', 2);
+        if (sep == std::string::npos || sep == 2)
+            return std::string();
+        std::string key = printerName.substr(2, sep - 2);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return "\\\\" + key;
+    }
+    return printerName.empty() ? std::string() : std::string("\\\\");
+}
+
+DWORD PrintTestPage(HANDLE hPrinter, DWORD* pJobId)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    if (!printer)
+        return ERROR_INVALID_HANDLE;
+    DWORD id = 0;
+    const DWORD e = printer->PrintTestPage(&id);
+    if (pJobId)
+        *pJobId = e == ERROR_SUCCESS ? id : 0;
+    return e;
+}
+
+DWORD MoveJob(HANDLE hPrinter, DWORD jobId, const std::string& target)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    if (!printer)
+        return ERROR_INVALID_HANDLE;
+    if (target.empty())
+        return ERROR_INVALID_PRINTER_NAME;
+    // A job never leaves its server: no server takes another's jobs.
+    if (!SameServer(printer->Name(), target))
+        return ERROR_NOT_SAME_DEVICE;
+    return printer->MoveJob(jobId, target);
+}
+
+DWORD EnumFinishedJobs(HANDLE hPrinter, DWORD first, DWORD count, std::vector<FinishedJobData>& out)
+{
+    out.clear();
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    if (!printer)
+        return ERROR_INVALID_HANDLE;
+    return printer->EnumFinishedJobs(first, count, out);
+}
+
+bool SameServer(const std::string& printerA, const std::string& printerB)
+{
+    CSpoolerBackend* b = ActiveBackend();
+    if (b == nullptr)
+        return false;
+    const std::string a = b->ServerKeyOf(printerA);
+    return !a.empty() && a == b->ServerKeyOf(printerB);
+}
+
 namespace {
 thread_local std::string t_sServerMessage;
 } // namespace

@@ -34,6 +34,18 @@ struct JobData {
     SYSTEMTIME Submitted{};
 };
 
+// A job the server has finished with (completed, cancelled or aborted), as
+// it keeps it in its history. data.Status carries JOB_STATUS_DELETED with
+// JOB_STATUS_PRINTED (completed), JOB_STATUS_ERROR (aborted) or neither
+// (cancelled).
+struct FinishedJobData {
+    JobData data;
+    SYSTEMTIME Completed{}; // universal time; all zero when unknown
+    // Whether the server kept the job's files, so that it can print the job
+    // again.
+    bool bFilesKept = false;
+};
+
 struct NetResourceData {
     DWORD dwScope = 0, dwType = 0, dwDisplayType = 0, dwUsage = 0;
     OptString LocalName, RemoteName, Comment, Provider;
@@ -89,6 +101,23 @@ public:
     // usual pattern (a printer reached directly); empty otherwise.
     virtual std::string OwnUri() const { return std::string(); }
     virtual DWORD DeletePrinter() = 0;
+    // Sends the server's own test page to this printer; *pJobId gets the
+    // new job's number.
+    virtual DWORD PrintTestPage(DWORD* /*pJobId*/) { return ERROR_NOT_SUPPORTED; }
+    // Moves a job of this printer to another printer of the same server,
+    // named as it would be opened; the job keeps its number.
+    virtual DWORD MoveJob(DWORD /*jobId*/, const std::string& /*target*/)
+    {
+        return ERROR_NOT_SUPPORTED;
+    }
+    // The finished jobs of this printer, newest first, from the index first
+    // (0: the newest), at most count of them.
+    virtual DWORD EnumFinishedJobs(DWORD /*first*/, DWORD /*count*/,
+                                   std::vector<FinishedJobData>& out)
+    {
+        out.clear();
+        return ERROR_NOT_SUPPORTED;
+    }
     // From now until UnwatchChanges the backend posts every change of this
     // printer (and of its jobs) that the channel asks for into it.
     virtual DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) = 0;
@@ -130,6 +159,10 @@ public:
     // this computer's spooler when it is reached over the network (it is
     // then among the network's servers too); empty otherwise.
     virtual std::string LocalServerName() const { return std::string(); }
+    // A key for the server that holds the printer of this name: two names
+    // with the same key are printers of one server (a job can move between
+    // them). Empty when the name means nothing here.
+    virtual std::string ServerKeyOf(const std::string& printerName);
 };
 
 // The backend of this process, chosen once. Null until chosen; the entry
@@ -145,6 +178,16 @@ void ResetActiveBackend();
 // backend, beside the error number (empty when it gave none).
 std::string LastServerMessage();
 void SetLastServerMessage(std::string text);
+
+// The test page, a move and the finished jobs on an open printer handle
+// (see CBackendPrinter); each returns a Win32 error number. A move to a
+// printer of another server is refused with ERROR_NOT_SAME_DEVICE.
+DWORD PrintTestPage(HANDLE hPrinter, DWORD* pJobId);
+DWORD MoveJob(HANDLE hPrinter, DWORD jobId, const std::string& target);
+DWORD EnumFinishedJobs(HANDLE hPrinter, DWORD first, DWORD count,
+                       std::vector<FinishedJobData>& out);
+// Whether two printer names are printers of one server.
+bool SameServer(const std::string& printerA, const std::string& printerB);
 
 // The JOB_FIELD_ bits that a level-2 job update on an open printer handle
 // can change; every field for a handle that is not a backend printer's.

@@ -7,14 +7,17 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -947,6 +950,122 @@ TEST_F(MainWindowTest, CtrlFFromAnyPaneFindsJobsAndEscapeClearsTheText)
     EXPECT_EQ(jobs->List()->model()->rowCount(), 2);
 }
 
+// The printer item of the tree for a printer's name, in a folder.
+static HWATCHITEM PrinterItem(CWatchTreeView* tree, const std::string& folder,
+                              const std::string& printer)
+{
+    auto it = tree->m_mapFolderItems.find(folder);
+    if (it == tree->m_mapFolderItems.end())
+        return nullptr;
+    for (const auto& c : it->second->m_children)
+        if (tree->GetItemName(c.get()) == printer)
+            return c.get();
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, JobsDraggedOntoAPrinterOfTheirServerMoveThereAndAnotherServerRefusesThem)
+{
+    const std::string file = dir + "/w.ini";
+    Spit(file, "[Office]\r\nB\r\nC\r\n\\\\SRV1\\P1\r\n");
+    ASSERT_TRUE(Start(file));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    tree->SelectItemByName("Office", TRUE);
+    ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 3; }));
+    tree->GetTreeCtrl().expandAll();
+    QApplication::processEvents();
+    // B's two jobs, dragged as the list makes them.
+    QItemSelectionModel* sel = jobs->List()->selectionModel();
+    QModelIndexList rows;
+    for (int r = 0; r < jobs->Model()->rowCount(); ++r)
+        if (jobs->Model()->JobAt(r)->m_printer.GetPrinterName() == "B")
+            rows << jobs->Model()->index(r, 0);
+    ASSERT_EQ(rows.size(), 2);
+    for (const QModelIndex& i : rows)
+        sel->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::unique_ptr<QMimeData> data(jobs->Model()->mimeData(rows));
+    ASSERT_NE(data, nullptr);
+    QWidget* vp = tree->GetTreeCtrl().viewport();
+    auto over = [&](const std::string& printer) {
+        HWATCHITEM h = PrinterItem(tree, "Office", printer);
+        EXPECT_NE(h, nullptr) << printer;
+        const QModelIndex index = tree->GetModel().IndexOf(h);
+        EXPECT_TRUE(WaitFor([&]() { return tree->GetTreeCtrl().visualRect(index).isValid(); }));
+        const QPoint at = tree->GetTreeCtrl().visualRect(index).center();
+        EXPECT_EQ(tree->GetTreeCtrl().indexAt(at), index) << printer;
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        return std::make_pair(move.isAccepted(), at);
+    };
+    // Over another server's printer: refused, shown so, and why.
+    auto [bAcceptedFar, atFar] = over("\\\\SRV1\\P1");
+    EXPECT_FALSE(bAcceptedFar);
+    EXPECT_EQ(tree->GetModel().DropTarget(), PrinterItem(tree, "Office", "\\\\SRV1\\P1"));
+    EXPECT_TRUE(tree->GetModel().DropRefused());
+    EXPECT_TRUE(WaitFor([&]() {
+        return Frame()->GetMessageText().find("a job cannot leave its server") != std::string::npos;
+    })) << Frame()->GetMessageText();
+    Shot(Frame(), "jobs21-drag-refused");
+    // Over C, of the same server: taken, highlighted.
+    auto [bAccepted, at] = over("C");
+    EXPECT_TRUE(bAccepted);
+    EXPECT_FALSE(tree->GetModel().DropRefused());
+    Shot(Frame(), "jobs21-drag-over-printer");
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(tree->GetModel().DropTarget(), nullptr);
+    // Both queues change on the server, and the list follows them live.
+    QApplication::processEvents();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front();
+    QApplication::processEvents();
+    ASSERT_TRUE(prompt.messages.empty()) << prompt.messages.front();
+    ASSERT_TRUE(WaitFor([&]() {
+        std::vector<presslet::spooler::JobData> b, c;
+        net->Jobs("B", b);
+        net->Jobs("C", c);
+        return b.empty() && c.size() == 2;
+    }));
+    ASSERT_TRUE(WaitFor([&]() {
+        int onC = 0;
+        for (int r = 0; r < jobs->Model()->rowCount(); ++r)
+            onC += jobs->Model()->JobAt(r)->m_printer.GetPrinterName() == "C";
+        return onC == 2 && jobs->Model()->rowCount() == 3;
+    }));
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(MainWindowTest, PrintTestPageSendsAJobTitledAsTheTestPageAndNamesItsNumber)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "C")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_TRUE(tree && jobs);
+    // A folder is not one printer.
+    tree->SelectItemByName("Office", TRUE);
+    EXPECT_FALSE(Enabled(Frame(), ID_PRINTER_TEST_PAGE));
+    tree->SelectItemByName("C", FALSE);
+    ASSERT_TRUE(WaitFor([&]() { return Doc()->GetCurrentFilter(nullptr) == "C"; }));
+    EXPECT_TRUE(Enabled(Frame(), ID_PRINTER_TEST_PAGE));
+    ASSERT_TRUE(Frame()->RunCommand(ID_PRINTER_TEST_PAGE));
+    std::vector<presslet::spooler::JobData> c;
+    net->Jobs("C", c);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].Document.value_or(""), "Test Page");
+    EXPECT_EQ(Frame()->GetMessageText(),
+              "Test page sent to C as job " + std::to_string(c[0].JobId) + ".");
+    ASSERT_TRUE(WaitFor([&]() { return jobs->Model()->rowCount() == 1; }));
+    EXPECT_EQ(jobs->Model()->index(0, CJobListModel::COL_DOCUMENT).data().toString(), "Test Page");
+}
+
 TEST_F(MainWindowTest, TheKeyboardStartsInTheTreeAndATabGivesItToItsView)
 {
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
@@ -1344,7 +1463,7 @@ TEST_F(MainWindowTest, DialogsLookRight)
     EXPECT_EQ(f->CustomizeDialog()->windowTitle(), "Customize");
     f->CustomizeDialog()->Pages()->setCurrentIndex(1);
     f->CustomizeDialog()->SelectGroup(3);
-    EXPECT_EQ(f->CustomizeDialog()->GroupButtons()->count(), 5);
+    EXPECT_EQ(f->CustomizeDialog()->GroupButtons()->count(), 7);
     QApplication::processEvents();
     Shot(f->CustomizeDialog(), "customize");
     f->CustomizeDialog()->close();

@@ -444,7 +444,8 @@ TEST_F(JobList, ContextMenuGreyingWithNoneOneAndTwoRows)
         return out;
     };
     const std::vector<std::string> items = {
-        "P&ause", "&Resume", "R&estart", "&Delete\tDEL", "Pr&operties...\tAlt+Enter", "S&ort"};
+        "P&ause", "&Resume", "R&estart", "&Delete\tDEL", "&Move To...", "Pr&operties...\tAlt+Enter",
+        "S&ort"};
     view->List()->selectionModel()->clearSelection();
     auto none = states();
     ASSERT_EQ(none.size(), items.size());

@@ -4,11 +4,13 @@
 #include <strings.h>
 
 #include <QMetaObject>
+#include <QMimeData>
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
+#include "app/JobMoveData.h"
 #include "notify/JobChangeLogMgr.h"
 #include "platform/framework/LocalText.h"
 
@@ -139,7 +141,8 @@ Qt::ItemFlags CJobListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren |
+           Qt::ItemIsDragEnabled;
 }
 
 bool CJobListModel::hasChildren(const QModelIndex& parent) const
@@ -324,6 +327,27 @@ QVariant CJobListModel::headerData(int section, Qt::Orientation orientation, int
     if (role == Qt::TextAlignmentRole)
         return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
     return {};
+}
+
+QStringList CJobListModel::mimeTypes() const
+{
+    return {QString::fromLatin1(jobmove::kMimeType)};
+}
+
+QMimeData* CJobListModel::mimeData(const QModelIndexList& indexes) const
+{
+    jobmove::Jobs jobs;
+    std::unordered_set<const CJob*> seen;
+    for (const QModelIndex& i : indexes) {
+        const CJob* p = JobAt(i.row());
+        if (p != nullptr && seen.insert(p).second)
+            jobs.emplace_back(p->m_printer.GetPrinterName(), p->m_dwJobId);
+    }
+    if (jobs.empty())
+        return nullptr;
+    auto* pData = new QMimeData;
+    pData->setData(QString::fromLatin1(jobmove::kMimeType), jobmove::Encode(jobs));
+    return pData;
 }
 
 int CJobListModel::Compare(const CJob& a0, const CJob& b0, DWORD dwCriterion, bool bReverse)

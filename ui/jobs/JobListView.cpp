@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "app/Resource.h"
 #include "app/TolvDoc.h"
 #include "dialogs/DocumentPropertiesDlg.h"
+#include "dialogs/MoveToDlg.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
@@ -123,6 +125,10 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Selected rows can be dragged onto a printer of the folder tree.
+    m_pList->setDragEnabled(true);
+    m_pList->setDragDropMode(QAbstractItemView::DragOnly);
+    m_pList->setDefaultDropAction(Qt::MoveAction);
     m_pList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     QHeaderView* pHeader = m_pList->header();
     pHeader->setSectionsMovable(true);
@@ -201,6 +207,8 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
         ID_DOCUMENT_DELETE_KEY, [this] { OnDelete(); }, [this](CCmdUI* ui) { OnUpdateDelete(ui); });
     OnCommand(
         ID_DOCUMENT_PROPERTIES, [this] { OnProperties(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    OnCommand(
+        ID_DOCUMENT_MOVE_TO, [this] { OnMoveTo(); }, [this](CCmdUI* ui) { OnUpdateMoveTo(ui); });
     for (UINT id = ID_SORT_UNSORTED; id <= ID_SORT_LAST; ++id)
         OnCommand(
             id, [this, id] { OnSortCommand(id); },
@@ -218,6 +226,14 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
         };
         dlg.exec();
         m_fnCloseDialog = nullptr;
+    };
+
+    m_fnChooseMoveTarget = [this](const std::vector<std::pair<std::string, std::string>>& all) {
+        std::vector<CMoveToDlg::Choice> choices;
+        for (const auto& [printer, why] : all)
+            choices.push_back({printer, why});
+        CMoveToDlg dlg(std::move(choices), this);
+        return dlg.exec() == QDialog::Accepted ? dlg.Chosen() : std::string();
     };
 
     if (m_pDoc != nullptr)
@@ -584,6 +600,68 @@ void CJobListView::OnProperties()
         pause->End();
 }
 
+std::vector<std::pair<std::string, std::string>> CJobListView::MoveChoices() const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (m_pDoc == nullptr)
+        return out;
+    std::set<std::string> from;
+    for (CJob* p : SelectedJobs())
+        from.insert(p->m_printer.GetPrinterName());
+    if (from.empty())
+        return out;
+    std::set<std::string> printers;
+    for (const auto& [folder, names] : m_pDoc->GetGroups())
+        printers.insert(names.begin(), names.end());
+    for (const std::string& target : printers) {
+        // Offered when one of the jobs can go there and none is of another
+        // server.
+        std::string why;
+        bool bAny = false;
+        for (const std::string& f : from) {
+            const std::string w = CTolvDoc::WhyNoMove(f, target);
+            if (w.empty())
+                bAny = true;
+            else if (f != target)
+                why = w;
+        }
+        if (why.empty() && !bAny)
+            why = CTolvDoc::WhyNoMove(target, target);
+        out.emplace_back(target, why);
+    }
+    return out;
+}
+
+void CJobListView::OnUpdateMoveTo(CCmdUI* pCmdUI)
+{
+    // Enabled when every selected job can go somewhere: there is a printer
+    // of their server for them.
+    bool bAny = false;
+    for (const auto& c : MoveChoices())
+        bAny = bAny || c.second.empty();
+    pCmdUI->Enable(bAny ? TRUE : FALSE);
+}
+
+void CJobListView::OnMoveTo()
+{
+    if (m_pDoc == nullptr)
+        return;
+    // Named, not pointed at: the jobs may leave while the chooser is open.
+    std::vector<std::pair<std::string, DWORD>> jobs;
+    for (CJob* p : SelectedJobs())
+        jobs.emplace_back(p->m_printer.GetPrinterName(), p->m_dwJobId);
+    const auto choices = MoveChoices();
+    if (jobs.empty() || choices.empty() || !m_fnChooseMoveTarget)
+        return;
+    const std::string target = m_fnChooseMoveTarget(choices);
+    if (target.empty())
+        return;
+    CWaitCursor wait;
+    const std::string refusals = m_pDoc->MoveJobs(jobs, target);
+    if (!refusals.empty())
+        AfxMessageBox(refusals, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CJobListView::OnSortCommand(UINT nID)
 {
     if (nID < ID_SORT_UNSORTED || nID > ID_SORT_LAST)
@@ -659,6 +737,14 @@ std::unique_ptr<QMenu> CJobListView::BuildContextMenu()
     add(pMenu.get(), ID_DOCUMENT_RESUME, QT_TRANSLATE_NOOP("CJobListView", "&Resume"));
     add(pMenu.get(), ID_DOCUMENT_RESTART, QT_TRANSLATE_NOOP("CJobListView", "R&estart"));
     add(pMenu.get(), ID_DOCUMENT_DELETE, QT_TRANSLATE_NOOP("CJobListView", "&Delete\tDEL"));
+    pMenu->addSeparator();
+    QAction* pMove =
+        add(pMenu.get(), ID_DOCUMENT_MOVE_TO, QT_TRANSLATE_NOOP("CJobListView", "&Move To..."));
+    {
+        CCmdUI ui(ID_DOCUMENT_MOVE_TO, TRUE, 0);
+        OnCmdMsg(ID_DOCUMENT_MOVE_TO, &ui);
+        pMove->setEnabled(ui.m_bEnabled != FALSE);
+    }
     pMenu->addSeparator();
     QAction* pProps = add(pMenu.get(), ID_DOCUMENT_PROPERTIES,
                           QT_TRANSLATE_NOOP("CJobListView", "Pr&operties...\tAlt+Enter"));

@@ -30,6 +30,8 @@ constexpr UINT ID_DOCUMENT_DELETE = 32772;
 constexpr UINT ID_DOCUMENT_RESUME = 32775;
 constexpr UINT ID_DOCUMENT_RESTART = 32777;
 constexpr UINT ID_DOCUMENT_PROPERTIES = 32778;
+// Moves the selected jobs to a printer of the same server.
+constexpr UINT ID_DOCUMENT_MOVE_TO = 32946;
 // The Delete key while the job list is active: the frame turns the key into
 // this number, which no menu item carries, so that the folder commands that
 // share the key's number (32843) never reach the jobs.
@@ -87,6 +89,13 @@ public:
 
     // Shows the job properties dialog for a job; tests replace it.
     std::function<void(CJob&)> m_fnShowJobProperties;
+    // The printers the selected jobs could go to, each with why they
+    // cannot when they cannot, in name order.
+    std::vector<std::pair<std::string, std::string>> MoveChoices() const;
+    // Asks where the jobs go (the "Move To" chooser); empty for none.
+    // Tests replace it.
+    std::function<std::string(const std::vector<std::pair<std::string, std::string>>&)>
+        m_fnChooseMoveTarget;
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -110,6 +119,8 @@ private:
     void OnDeletionFinished();
     void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
     void OnProperties();
+    void OnMoveTo();
+    void OnUpdateMoveTo(CCmdUI* pCmdUI);
 
     void DrainNow();
     // The first and last row on screen now; (0, -1) when none is.

@@ -175,6 +175,8 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
         menu->addSeparator();
         AddItem(menu.get(), ID_PRINTER_PURGE,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "P&urge Print Documents"));
+        AddItem(menu.get(), ID_PRINTER_TEST_PAGE,
+                QT_TRANSLATE_NOOP("CWatchTreeView", "Print &Test Page"));
         menu->addSeparator();
         AddItem(menu.get(), ID_INSTALL_COPY,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "Install Copy of this Printer"));

@@ -167,6 +167,9 @@ void CWatchTreeModel::DeleteItem(HWATCHITEM hItem)
 {
     if (!IsItem(hItem) || hItem == m_pRoot.get())
         return;
+    // The target may be the item or below it; a later item may get its
+    // address.
+    m_pDropTarget = nullptr;
     CWatchItem& parent = *hItem->m_pParent;
     const int nRow = hItem->m_nRow;
     beginRemoveRows(IndexOf(&parent), nRow, nRow);
@@ -524,9 +527,26 @@ QVariant CWatchTreeModel::data(const QModelIndex& index, int role) const
         if (const QColor c = TextColor(h); c.isValid())
             return QBrush(c);
         return {};
+    case Qt::BackgroundRole:
+        if (h != m_pDropTarget)
+            return {};
+        // Where dragged jobs would go, or a red wash where they cannot.
+        return m_bDropRefused ? QBrush(QColor(220, 38, 38, 70)) : QBrush(QColor(37, 99, 235, 90));
     default:
         return {};
     }
+}
+
+void CWatchTreeModel::SetDropTarget(HWATCHITEM hItem, bool bRefused)
+{
+    if (hItem == m_pDropTarget && bRefused == m_bDropRefused)
+        return;
+    HWATCHITEM hOld = m_pDropTarget;
+    m_pDropTarget = hItem;
+    m_bDropRefused = bRefused;
+    for (HWATCHITEM h : {hOld, hItem})
+        if (h != nullptr && IsItem(h))
+            emit dataChanged(IndexOf(h, 0), IndexOf(h, kColumns - 1), {Qt::BackgroundRole});
 }
 
 bool CWatchTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)

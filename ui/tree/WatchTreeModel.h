@@ -93,6 +93,11 @@ public:
     static HWATCHITEM ItemOf(const QModelIndex& index);
     // The label shown in column 0.
     std::string GetItemText(HWATCHITEM hItem) const;
+    // The item that jobs dragged over the tree would go to, drawn
+    // highlighted, or refused (drawn as such); null for none.
+    void SetDropTarget(HWATCHITEM hItem, bool bRefused);
+    HWATCHITEM DropTarget() const { return m_pDropTarget; }
+    bool DropRefused() const { return m_bDropRefused; }
     void SetFolderText(HWATCHITEM hFolder, const std::string& sName);
     // Redraws the row (all its cells are asked again).
     void RedrawItem(HWATCHITEM hItem);
@@ -144,6 +149,10 @@ private:
     void Forget(CWatchItem& item);
 
     std::unique_ptr<CWatchItem> m_pRoot;
+
+    HWATCHITEM m_pDropTarget = nullptr;
+
+    bool m_bDropRefused = false;
     // Every live item, for checking handles that come back through posted
     // messages.
     std::unordered_set<const CWatchItem*> m_live;

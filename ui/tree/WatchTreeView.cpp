@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/tree/WatchTreeView.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMetaObject>
+#include <QMimeData>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
 #include "app/FilterChangedHint.h"
+#include "app/JobMoveData.h"
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "diag/CoolDebug.h"
@@ -56,6 +61,10 @@ CWatchTreeView::CWatchTreeView(QWidget* pParent, CTolvUISettings* pSettings)
         return h && h->m_data.eType != WI_ROOT;
     };
     m_pTree->installEventFilter(this);
+    // Jobs dragged from the job list move to the printer they are dropped on.
+    m_pTree->setAcceptDrops(true);
+    m_pTree->viewport()->setAcceptDrops(true);
+    m_pTree->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pTree);
@@ -174,6 +183,30 @@ CTolvDoc* CWatchTreeView::GetDocument() const
 
 bool CWatchTreeView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (pWatched == m_pTree->viewport())
+        switch (pEvent->type()) {
+        case QEvent::DragEnter:
+            // Entering is always taken, so that each move over the tree is
+            // asked about: the printer under the pointer decides.
+            if (OnJobsDragOver(static_cast<QDragMoveEvent*>(pEvent))) {
+                pEvent->accept();
+                return true;
+            }
+            break;
+        case QEvent::DragMove:
+            if (OnJobsDragOver(static_cast<QDragMoveEvent*>(pEvent)))
+                return true;
+            break;
+        case QEvent::DragLeave:
+            m_pModel->SetDropTarget(nullptr, false);
+            break;
+        case QEvent::Drop:
+            if (OnJobsDrop(static_cast<QDropEvent*>(pEvent)))
+                return true;
+            break;
+        default:
+            break;
+        }
     if (pWatched == m_pTree && pEvent->type() == QEvent::FocusIn)
         if (CFrameWnd* pFrame = AfxGetMainWnd())
             pFrame->SetActiveView(this);
@@ -486,6 +519,82 @@ HWATCHITEM CWatchTreeView::GetSelectedItem() const
 {
     const QModelIndexList rows = m_pTree->selectionModel()->selectedRows();
     return rows.isEmpty() ? nullptr : CWatchTreeModel::ItemOf(rows.first());
+}
+
+std::string CWatchTreeView::WhyNoDrop(const std::vector<std::pair<std::string, DWORD>>& jobs,
+                                      const std::string& target)
+{
+    std::string why;
+    for (const auto& job : jobs) {
+        const std::string w = CTolvDoc::WhyNoMove(job.first, target);
+        if (w.empty())
+            return std::string(); // at least this one moves
+        // A job of another server says more than one already there.
+        if (why.empty() || job.first != target)
+            why = w;
+    }
+    return why;
+}
+
+bool CWatchTreeView::OnJobsDragOver(QDragMoveEvent* pEvent)
+{
+    if (!pEvent->mimeData()->hasFormat(QLatin1String(jobmove::kMimeType)))
+        return false;
+    const jobmove::Jobs jobs =
+        jobmove::Decode(pEvent->mimeData()->data(QLatin1String(jobmove::kMimeType)));
+    HWATCHITEM h = CWatchTreeModel::ItemOf(m_pTree->indexAt(pEvent->position().toPoint()));
+    if (h == nullptr || h->m_data.eType != WI_PRINTER || jobs.empty()) {
+        m_pModel->SetDropTarget(nullptr, false);
+        pEvent->ignore();
+        return true;
+    }
+    const std::string target = GetItemName(h);
+    const std::string why = WhyNoDrop(jobs, target);
+    m_pModel->SetDropTarget(h, !why.empty());
+    const QRect row = m_pTree->visualRect(m_pModel->IndexOf(h));
+    if (why.empty()) {
+        pEvent->setDropAction(Qt::MoveAction);
+        pEvent->accept(row);
+        AfxSetMainWndMessageText(ToLocal(tr("Move to %1").arg(FromLocal(target))));
+    } else {
+        pEvent->ignore(row);
+        AfxSetMainWndMessageText(
+            ToLocal(tr("Cannot move to %1: %2").arg(FromLocal(target), FromLocal(why))));
+    }
+    return true;
+}
+
+bool CWatchTreeView::OnJobsDrop(QDropEvent* pEvent)
+{
+    if (!pEvent->mimeData()->hasFormat(QLatin1String(jobmove::kMimeType)))
+        return false;
+    m_pModel->SetDropTarget(nullptr, false);
+    const jobmove::Jobs jobs =
+        jobmove::Decode(pEvent->mimeData()->data(QLatin1String(jobmove::kMimeType)));
+    HWATCHITEM h = CWatchTreeModel::ItemOf(m_pTree->indexAt(pEvent->position().toPoint()));
+    CTolvDoc* pDoc = GetDocument();
+    if (h == nullptr || h->m_data.eType != WI_PRINTER || pDoc == nullptr ||
+        !WhyNoDrop(jobs, GetItemName(h)).empty()) {
+        pEvent->ignore();
+        return true;
+    }
+    pEvent->setDropAction(Qt::MoveAction);
+    pEvent->accept();
+    const std::string target = GetItemName(h);
+    // After the drag has ended: the move's refusals may open a message box.
+    QMetaObject::invokeMethod(
+        this,
+        [this, jobs, target] {
+            if (CTolvDoc* pDoc = GetDocument()) {
+                const std::string refusals = pDoc->MoveJobs(jobs, target);
+                if (!refusals.empty())
+                    AfxMessageBox(refusals, MB_OK | MB_ICONEXCLAMATION);
+                else
+                    AfxSetMainWndMessageText(ToLocal(tr("Moved to %1").arg(FromLocal(target))));
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 std::string CWatchTreeView::GetItemName(HWATCHITEM hItem) const

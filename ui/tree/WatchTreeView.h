@@ -29,6 +29,8 @@ class CMenuSpawn;
 class QMenu;
 class CPrinter;
 class CTolvDoc;
+class QDragMoveEvent;
+class QDropEvent;
 class CTolvUISettings;
 template <class T> class CChangeQueue;
 
@@ -140,6 +142,14 @@ public:
 protected:
     void OnTimer();
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    // Jobs dragged from the job list: the printer under the pointer is
+    // highlighted as the target, or shown refused with the reason in the
+    // status bar; a drop moves them. False for anything else dragged.
+    bool OnJobsDragOver(QDragMoveEvent* pEvent);
+    bool OnJobsDrop(QDropEvent* pEvent);
+    // Why none of the jobs can go to target; empty when one can.
+    static std::string WhyNoDrop(const std::vector<std::pair<std::string, DWORD>>& jobs,
+                                 const std::string& target);
 
 private:
     void EmptyTree();

@@ -34,6 +34,10 @@ public:
     DWORD EnumNetResources(const NetResourceData* parent, DWORD scope, DWORD type, DWORD usage,
                            std::vector<NetResourceData>& out) override;
     CSpoolerAdmin* Admin() override; // DemoAdmin.cpp
+    std::string ServerKeyOf(const std::string& printerName) override
+    {
+        return m_net->ServerKeyOf(printerName);
+    }
 
 private:
     std::shared_ptr<CDemoNetwork> m_net;

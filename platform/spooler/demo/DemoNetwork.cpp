@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/spooler/demo/DemoNetwork.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -247,11 +250,22 @@ DemoJob& CDemoNetwork::CEdit::AddJob(JobData data, DWORD spoolPages, DWORD bytes
     return ref;
 }
 
-void CDemoNetwork::CEdit::RemoveJob(DWORD jobId)
+void CDemoNetwork::CEdit::RemoveJob(DWORD jobId, Leave how)
 {
     DemoJob* job = Job(jobId);
     if (!job)
         return;
+    if (how != Leave::Moved) {
+        FinishedJobData f;
+        f.data = job->data;
+        f.data.Status = (job->data.Status & JOB_STATUS_PRINTED) | JOB_STATUS_DELETED;
+        f.data.Position = 0;
+        GetSystemTime(&f.Completed);
+        f.bFilesKept = how == Leave::Kept;
+        m_p.finished.push_front(std::move(f));
+        if (m_p.finished.size() > DemoPrinter::kFinishedKept)
+            m_p.finished.pop_back();
+    }
     const bool wasPrinting = (job->data.Status & JOB_STATUS_PRINTING) != 0;
     UpdateJob(*job, [](JobData& d) { d.Status |= JOB_STATUS_DELETING; });
     job->data.Status |= JOB_STATUS_DELETED;
@@ -272,6 +286,27 @@ void CDemoNetwork::CEdit::RemoveJob(DWORD jobId)
         if (wasPrinting && !printing)
             d.Status &= ~PRINTER_STATUS_PRINTING;
     });
+}
+
+DWORD CDemoNetwork::CEdit::Reprint(DWORD jobId)
+{
+    const auto it =
+        std::find_if(m_p.finished.begin(), m_p.finished.end(),
+                     [jobId](const FinishedJobData& f) { return f.data.JobId == jobId; });
+    if (it == m_p.finished.end())
+        return ERROR_INVALID_PARAMETER;
+    if (!it->bFilesKept) {
+        SetLastServerMessage("The server did not keep the files of job " + std::to_string(jobId) +
+                             ".");
+        return ERROR_FILE_NOT_FOUND;
+    }
+    JobData data = it->data;
+    m_p.finished.erase(it);
+    data.Status = JOB_STATUS_RESTART;
+    data.PagesPrinted = 0;
+    data.Time = 0;
+    AddJob(std::move(data), 0, 0);
+    return ERROR_SUCCESS;
 }
 
 void CDemoNetwork::CEdit::MoveJob(DWORD jobId, DWORD position)
@@ -938,6 +973,9 @@ DWORD CDemoNetwork::JobControl(DemoPrinter& printer, DWORD jobId, DWORD command)
 {
     return Change(printer, [jobId, command](CEdit& e) -> DWORD {
         DemoJob* job = e.Job(jobId);
+        // A finished job can only be printed again.
+        if (!job && command == JOB_CONTROL_RESTART)
+            return e.Reprint(jobId);
         if (!job)
             return ERROR_INVALID_PARAMETER;
         switch (command) {
@@ -948,8 +986,10 @@ DWORD CDemoNetwork::JobControl(DemoPrinter& printer, DWORD jobId, DWORD command)
             e.UpdateJob(*job, [](JobData& d) { d.Status &= ~JOB_STATUS_PAUSED; });
             return 0;
         case JOB_CONTROL_CANCEL:
-        case JOB_CONTROL_DELETE:
             e.RemoveJob(jobId);
+            return 0;
+        case JOB_CONTROL_DELETE:
+            e.RemoveJob(jobId, CEdit::Leave::Purged);
             return 0;
         case JOB_CONTROL_RESTART:
             e.UpdateJob(*job, [](JobData& d) {
@@ -964,6 +1004,97 @@ DWORD CDemoNetwork::JobControl(DemoPrinter& printer, DWORD jobId, DWORD command)
             return ERROR_INVALID_PARAMETER;
         }
     });
+}
+
+DWORD CDemoNetwork::MoveJob(DemoPrinter& printer, DWORD jobId, const std::string& target)
+{
+    std::shared_ptr<DemoPrinter> to;
+    if (DWORD e = Resolve(target, to))
+        return e;
+    if (to->pServer != printer.pServer)
+        return ERROR_NOT_SAME_DEVICE;
+    if (to.get() == &printer)
+        return ERROR_SUCCESS;
+    JobData moved;
+    DWORD dwSpool = 0, dwPerPage = 0;
+    DWORD e = Change(printer, [&](CEdit& ed) -> DWORD {
+        DemoJob* j = ed.Job(jobId);
+        if (!j)
+            return ERROR_INVALID_PARAMETER;
+        moved = j->data;
+        dwSpool = j->dwSpoolPages;
+        dwPerPage = j->dwBytesPerPage;
+        ed.RemoveJob(jobId, CEdit::Leave::Moved);
+        return ERROR_SUCCESS;
+    });
+    if (e)
+        return e;
+    // What it was doing on the old printer it does not do on the new one.
+    moved.Status &= ~(JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_PRINTING |
+                      JOB_STATUS_PRINTED | kJobTrouble);
+    moved.PagesPrinted = 0;
+    moved.Time = 0;
+    auto add = [&](DemoPrinter& p) {
+        return Change(p, [&](CEdit& ed) {
+            ed.AddJob(moved, dwSpool, dwPerPage);
+            return DWORD{0};
+        });
+    };
+    e = add(*to);
+    // A target deleted meanwhile: the job goes back where it was.
+    if (e)
+        add(printer);
+    return e;
+}
+
+DWORD CDemoNetwork::PrintTestPage(DemoPrinter& printer, DWORD* pJobId)
+{
+    JobData job;
+    job.Document = "Test Page";
+    if (const passwd* pw = getpwuid(geteuid()))
+        job.UserName = pw->pw_name;
+    job.NotifyName = job.UserName;
+    job.MachineName = "\\\\" + m_sComputer;
+    job.Datatype = "RAW";
+    job.PrintProcessor = "WinPrint";
+    job.Priority = DEF_PRIORITY;
+    job.Status = JOB_STATUS_SPOOLING;
+    GetSystemTime(&job.Submitted);
+    return Change(printer, [&](CEdit& ed) {
+        DemoJob& j = ed.AddJob(std::move(job), 1, 0);
+        if (pJobId)
+            *pJobId = j.data.JobId;
+        return DWORD{0};
+    });
+}
+
+DWORD CDemoNetwork::FinishedJobs(DemoPrinter& printer, DWORD first, DWORD count,
+                                 std::vector<FinishedJobData>& out)
+{
+    out.clear();
+    std::lock_guard<std::mutex> lock(printer.m);
+    if (printer.bDeleted)
+        return ERROR_PRINTER_DELETED;
+    for (std::size_t i = first; i < printer.finished.size() && out.size() < count; ++i)
+        out.push_back(printer.finished[i]);
+    return ERROR_SUCCESS;
+}
+
+DWORD CDemoNetwork::Finished(const std::string& printer, std::vector<FinishedJobData>& out)
+{
+    auto p = Find(printer);
+    if (!p)
+        return ERROR_INVALID_PRINTER_NAME;
+    return FinishedJobs(*p, 0, DemoPrinter::kFinishedKept, out);
+}
+
+std::string CDemoNetwork::ServerKeyOf(const std::string& printerName)
+{
+    std::string server, bare;
+    if (ParseName(printerName, server, bare))
+        return std::string();
+    DemoServer* srv = FindServer(server);
+    return srv == nullptr ? std::string() : "\\\\" + srv->sName;
 }
 
 DWORD CDemoNetwork::SetJobFields(DemoPrinter& printer, DWORD jobId, DWORD level,

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,10 @@ struct DemoPrinter {
     std::unordered_map<DWORD, DemoJob*> byId;
     std::vector<std::weak_ptr<CNotifyChannel>> watchers;
     std::size_t nAllIndex = 0; // slot in the network's list, under the network's lock
+    // The jobs that left the queue finished, newest first, at most
+    // kFinishedKept of them.
+    std::deque<FinishedJobData> finished;
+    static constexpr std::size_t kFinishedKept = 64;
 };
 
 struct DemoServer {
@@ -111,6 +116,15 @@ public:
     DWORD PrinterControl(DemoPrinter& printer, DWORD command, const PrinterData* info);
     DWORD JobControl(DemoPrinter& printer, DWORD jobId, DWORD command);
     DWORD SetJobFields(DemoPrinter& printer, DWORD jobId, DWORD level, const JobData& info);
+    // A job of printer to the printer named target, which must be on the
+    // same server; the job keeps its number.
+    DWORD MoveJob(DemoPrinter& printer, DWORD jobId, const std::string& target);
+    // A job of one page titled as the server's test page, from this user.
+    DWORD PrintTestPage(DemoPrinter& printer, DWORD* pJobId);
+    DWORD FinishedJobs(DemoPrinter& printer, DWORD first, DWORD count,
+                       std::vector<FinishedJobData>& out);
+    // The key of the server that the printer name means ("" for none).
+    std::string ServerKeyOf(const std::string& printerName);
 
     void Watch(DemoPrinter& printer, const std::shared_ptr<CNotifyChannel>& channel);
     void Unwatch(DemoPrinter& printer, const std::shared_ptr<CNotifyChannel>& channel);
@@ -135,8 +149,16 @@ public:
         void UpdateJob(DemoJob& job, const std::function<void(JobData&)>& change);
         // Appends to the queue; posts ADD_JOB with every field.
         DemoJob& AddJob(JobData data, DWORD spoolPages, DWORD bytesPerPage);
-        // Deleting, deleted, then gone; later positions move up.
-        void RemoveJob(DWORD jobId);
+        // How a job leaves its queue: finished with its files kept (printed
+        // or cancelled), finished with its files thrown away, or moved to
+        // another queue (not finished at all).
+        enum class Leave { Kept, Purged, Moved };
+        // Deleting, deleted, then gone; later positions move up. A finished
+        // job goes into the printer's history.
+        void RemoveJob(DWORD jobId, Leave how = Leave::Kept);
+        // Puts a finished job whose files were kept back into the queue,
+        // to print from the start with its own number.
+        DWORD Reprint(DWORD jobId);
         // 1-based position; the caller checks the range.
         void MoveJob(DWORD jobId, DWORD position);
         void PostDiscarded() { m_bDiscarded = true; }
@@ -197,6 +219,8 @@ public:
     std::string PrinterByIndex(std::uint64_t r) const;
     DWORD PrinterInfo(const std::string& printer, PrinterData& out);
     DWORD Jobs(const std::string& printer, std::vector<JobData>& out);
+    // The printer's finished jobs, newest first.
+    DWORD Finished(const std::string& printer, std::vector<FinishedJobData>& out);
 
     // Rereads the default printer from the registry (also on the settings
     // broadcast).

@@ -86,6 +86,29 @@ DWORD CDemoPrinterHandle::SetJob(DWORD jobId, DWORD level, const JobData* info, 
     return m_net->JobControl(*m_p, jobId, command);
 }
 
+DWORD CDemoPrinterHandle::PrintTestPage(DWORD* pJobId)
+{
+    if (DWORD e = Check())
+        return e;
+    return m_net->PrintTestPage(*m_p, pJobId);
+}
+
+DWORD CDemoPrinterHandle::MoveJob(DWORD jobId, const std::string& target)
+{
+    if (DWORD e = Check())
+        return e;
+    return m_net->MoveJob(*m_p, jobId, target);
+}
+
+DWORD CDemoPrinterHandle::EnumFinishedJobs(DWORD first, DWORD count,
+                                           std::vector<FinishedJobData>& out)
+{
+    out.clear();
+    if (DWORD e = Check())
+        return e;
+    return m_net->FinishedJobs(*m_p, first, count, out);
+}
+
 DWORD CDemoPrinterHandle::DeletePrinter()
 {
     if (DWORD e = Check())

@@ -27,6 +27,9 @@ public:
     DWORD SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command) override;
     DWORD SettableJobFields() const override { return JOB_FIELDS_ALL; }
     DWORD DeletePrinter() override;
+    DWORD PrintTestPage(DWORD* pJobId) override;
+    DWORD MoveJob(DWORD jobId, const std::string& target) override;
+    DWORD EnumFinishedJobs(DWORD first, DWORD count, std::vector<FinishedJobData>& out) override;
     DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
     void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
 

@@ -161,6 +161,18 @@ DWORD CIppBackend::OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA*
     return ERROR_SUCCESS;
 }
 
+std::string CIppBackend::ServerKeyOf(const std::string& printerName)
+{
+    CIppName parsed;
+    if (CIppName::Parse(printerName, parsed) != ERROR_SUCCESS)
+        return std::string();
+    // One server object per server: its address is the key.
+    auto server = parsed.m_bRemoteForm ? ServerFor(parsed.m_sHost, parsed.m_nPort) : m_default;
+    char key[32];
+    std::snprintf(key, sizeof key, "%p", static_cast<const void*>(server.get()));
+    return key;
+}
+
 DWORD CIppBackend::EnumPrinters(DWORD flags, const std::string& name, std::vector<PrinterData>& out)
 {
     out.clear();

@@ -42,6 +42,7 @@ public:
     bool DiscoversServers(std::string* pWhy) const override; // IppBrowse.cpp
     CSpoolerAdmin* Admin() override;                         // IppAdmin.cpp
     std::string LocalServerName() const override;
+    std::string ServerKeyOf(const std::string& printerName) override;
 
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);

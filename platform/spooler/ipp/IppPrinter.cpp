@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/spooler/ipp/IppPrinter.h"
 
+#include "platform/spooler/ipp/IppName.h"
+
 #include <algorithm>
 
 #include "platform/spooler/ipp/IppServer.h"
@@ -68,6 +70,24 @@ std::string CIppPrinter::FollowNote() const
 std::string CIppPrinter::OwnUri() const
 {
     return m_server->DirectPrinterUri(m_sQueue);
+}
+
+DWORD CIppPrinter::PrintTestPage(DWORD* pJobId)
+{
+    return m_server->PrintTestPage(m_sQueue, pJobId);
+}
+
+DWORD CIppPrinter::MoveJob(DWORD jobId, const std::string& target)
+{
+    CIppName parsed;
+    if (DWORD e = CIppName::Parse(target, parsed))
+        return e;
+    return m_server->MoveJob(m_sQueue, jobId, parsed.m_sQueue);
+}
+
+DWORD CIppPrinter::EnumFinishedJobs(DWORD first, DWORD count, std::vector<FinishedJobData>& out)
+{
+    return m_server->ReadFinishedJobs(m_sQueue, first, count, out);
 }
 
 DWORD CIppPrinter::DeletePrinter()

@@ -34,6 +34,9 @@ public:
     // The URI of a printer application's or device's printer.
     std::string OwnUri() const override;
     DWORD DeletePrinter() override;
+    DWORD PrintTestPage(DWORD* pJobId) override;
+    DWORD MoveJob(DWORD jobId, const std::string& target) override;
+    DWORD EnumFinishedJobs(DWORD first, DWORD count, std::vector<FinishedJobData>& out) override;
     DWORD WatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
     void UnwatchChanges(const std::shared_ptr<CNotifyChannel>& channel) override;
 

@@ -70,6 +70,15 @@ public:
     DWORD GetJob(const std::string& queue, DWORD jobId, JobData& out);
     DWORD SetJob(const std::string& queue, DWORD jobId, DWORD level, const JobData* info,
                  DWORD command);
+    // CUPS-Move-Job of a job of queue to targetQueue of this server
+    // (IppJobActions.cpp, as the next two).
+    DWORD MoveJob(const std::string& queue, DWORD jobId, const std::string& targetQueue);
+    // The server's own test page: Print-Job of the banner "testprint".
+    DWORD PrintTestPage(const std::string& queue, DWORD* pJobId);
+    // Get-Jobs which-jobs=completed, a page at a time; the jobs of queue,
+    // newest first, from the index first, at most count.
+    DWORD ReadFinishedJobs(const std::string& queue, DWORD first, DWORD count,
+                           std::vector<FinishedJobData>& out);
     // Records credentials for this server and checks them (checkQueue: a
     // queue to check against; empty: the last queue that refused us).
     DWORD AddCredentials(const std::string& user, const std::string& password,
