@@ -358,9 +358,9 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
     EXPECT_EQ(
         texts(paused.get()),
         (QStringList{"&Remove Printer From Folder\tDEL", "-", "&Pause Printing", "Set &as Default",
-                     "Set as Server Default", "-", "P&urge Print Documents", "-",
-                     "Install Copy of this Printer", "&Uninstall Printer", "New &Class...", "-",
-                     "D&ocument Defaults...", "&Properties...\tALT+Enter", "-", "S&ort",
+                     "Set as Server Default", "-", "P&urge Print Documents", "Print &Test Page",
+                     "-", "Install Copy of this Printer", "&Uninstall Printer", "New &Class...",
+                     "-", "D&ocument Defaults...", "&Properties...\tALT+Enter", "-", "S&ort",
                      "&Show Server Names", "&Customize Colors..."}));
     EXPECT_TRUE(find(paused.get(), 32796)->isChecked());
     EXPECT_FALSE(find(paused.get(), 32831)->isChecked());
