@@ -134,6 +134,29 @@ CMainFrame::CMainFrame(CTolvDoc& doc, QWidget* parent) : SECFrameWnd(parent), m_
             ui->SetCheck(statusBar()->isVisible() ? 1 : 0);
         });
     OnCommand(ID_APP_EXIT, [this]() { close(); });
+    // The finished jobs: the switch, and Refresh, whose one use is to read
+    // them again (it is greyed while they are not shown).
+    OnCommand(
+        ID_VIEW_COMPLETED_JOBS,
+        [this]() {
+            if (auto* pJobs = dynamic_cast<CJobListView*>(m_pMainView->JobList()))
+                pJobs->SetShowFinished(!pJobs->ShowsFinished());
+        },
+        [this](CCmdUI* ui) {
+            auto* pJobs = dynamic_cast<CJobListView*>(m_pMainView->JobList());
+            ui->Enable(pJobs != nullptr ? TRUE : FALSE);
+            ui->SetCheck(pJobs != nullptr && pJobs->ShowsFinished() ? 1 : 0);
+        });
+    OnCommand(
+        ID_VIEW_REFRESH,
+        [this]() {
+            if (auto* pJobs = dynamic_cast<CJobListView*>(m_pMainView->JobList()))
+                pJobs->ReadFinished();
+        },
+        [this](CCmdUI* ui) {
+            auto* pJobs = dynamic_cast<CJobListView*>(m_pMainView->JobList());
+            ui->Enable(pJobs != nullptr && pJobs->ShowsFinished() ? TRUE : FALSE);
+        });
     OnCommand(ID_FIND_JOBS, [this]() {
         if (auto* pJobs = dynamic_cast<CJobListView*>(m_pMainView->JobList()))
             pJobs->FocusFind();

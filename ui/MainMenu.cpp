@@ -127,6 +127,9 @@ const std::map<UINT, const char*>& Prompts()
         {ID_PRINTER_TEST_PAGE,
          QT_TRANSLATE_NOOP("MainMenu",
                            "Print the server's own test page on this printer\nPrint Test Page")},
+        {ID_VIEW_COMPLETED_JOBS,
+         QT_TRANSLATE_NOOP("MainMenu", "List the finished jobs of the printers shown too\nShow "
+                                       "Completed Jobs")},
         {ID_FIND_JOBS,
          QT_TRANSLATE_NOOP("MainMenu", "Show only the jobs whose document, owner or printer "
                                        "contains a text\nFind Jobs")},
@@ -168,6 +171,8 @@ std::vector<CMenuItemDef> MainMenu()
                   M::Command(ID_VIEW_STATUS_BAR, QT_TRANSLATE_NOOP("MainMenu", "&Status Bar")),
                   M::Command(ID_VIEW_PRINTER_LIST, QT_TRANSLATE_NOOP("MainMenu", "Printer List")),
                   M::Separator(),
+                  M::Command(ID_VIEW_COMPLETED_JOBS,
+                             QT_TRANSLATE_NOOP("MainMenu", "Show &Completed Jobs")),
                   M::Command(ID_VIEW_REFRESH, QT_TRANSLATE_NOOP("MainMenu", "Re&fresh\tF5"))}),
         M::Popup(
             QT_TRANSLATE_NOOP("MainMenu", "&RavedOduvuvi"),
@@ -243,6 +248,7 @@ const std::vector<CAccelDef>& Accelerators()
         {QKeySequence(Qt::CTRL | Qt::Key_P), ID_FILE_PRINT},
         {QKeySequence(Qt::CTRL | Qt::Key_L), ID_SHOW_LOAD_TIME},
         {QKeySequence(Qt::CTRL | Qt::Key_F), ID_FIND_JOBS},
+        {QKeySequence(Qt::Key_F5), ID_VIEW_REFRESH},
         {QKeySequence(Qt::Key_Delete), ID_DELETE},
         {QKeySequence(Qt::Key_Insert), ID_ADD_PRINTER_TO_FOLDER},
         {QKeySequence(Qt::Key_F2), ID_RENAME_FOLDER},
@@ -269,7 +275,7 @@ const std::vector<CButtonGroup>& ButtonGroups()
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Printer")),
          {32796, 32794, 32808, 32844, 32943}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Document")),
-         {32771, 32775, 32777, 32772, 32778, 32946, 32941}},
+         {32771, 32775, 32777, 32772, 32778, 32946, 32941, 32944}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "User Tools")),
          {43044, 43045, 43046, 43047, 43048, 43049, 43050, 43051, 43052}},
         {QString::fromLatin1(QT_TRANSLATE_NOOP("MainMenu", "Help")), {57664, 57667}},

@@ -259,24 +259,41 @@ BOOL CJob::Restart()
 
 std::string CJob::GetStatusText(StatusTextFn fn) const
 {
+    if (m_bFinished) {
+        const char* word = (m_pi2.Status & JOB_STATUS_ERROR)     ? "Aborted"
+                           : (m_pi2.Status & JOB_STATUS_PRINTED) ? "Completed"
+                                                                 : "Cancelled";
+        return fn != nullptr ? fn(word) : std::string(word);
+    }
     std::string line;
     AppendStatusTexts(line, m_pi2.Status, kJobStatusTexts, fn);
     return line;
 }
 
+std::string CJob::GetCompletedText() const
+{
+    if (m_completed.wYear == 0)
+        return std::string();
+    return TimeText(m_completed);
+}
+
 std::string CJob::GetSubmittedText() const
 {
+    return TimeText(m_pi2.Submitted);
+}
+
+std::string CJob::TimeText(const SYSTEMTIME& utc)
+{
     SYSTEMTIME local{};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &m_pi2.Submitted, &local))
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         local = SYSTEMTIME{};
     const SYSTEMTIME* chosen = nullptr;
     if (IsUsable(local))
         chosen = &local;
-    else if (IsUsable(m_pi2.Submitted))
-        chosen = &m_pi2.Submitted;
+    else if (IsUsable(utc))
+        chosen = &utc;
     if (chosen == nullptr) {
-        DebugLog("ERROR: wDay(%u), wMonth(%u), wYear(%u)", m_pi2.Submitted.wDay,
-                 m_pi2.Submitted.wMonth, m_pi2.Submitted.wYear);
+        DebugLog("ERROR: wDay(%u), wMonth(%u), wYear(%u)", utc.wDay, utc.wMonth, utc.wYear);
         return {};
     }
 

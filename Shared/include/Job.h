@@ -34,8 +34,11 @@ public:
     BOOL Cancel();
     BOOL Restart();
 
-    // The status line; fn translates its words (none: English).
+    // The status line; fn translates its words (none: English). A finished
+    // job's is "Completed", "Cancelled" or "Aborted".
     std::string GetStatusText(StatusTextFn fn = nullptr) const;
+    // The time it finished, as the submitted time; empty when unknown.
+    std::string GetCompletedText() const;
     // Local time as "hh:mm:ss - mm/dd/yy"; empty when the time is unusable.
     std::string GetSubmittedText() const;
 
@@ -43,9 +46,16 @@ public:
     JOB_INFO_2 m_pi2{};
     HRESULT m_hrGetJob = 1;
     CPrinter m_printer;
+    // A job the server has finished with, read from its history: not in a
+    // change log, and printed again only when the server kept its files.
+    bool m_bFinished = false;
+    bool m_bFilesKept = false;
+    SYSTEMTIME m_completed{};
 
 private:
     void FreeStrings();
+    // Local time as "hh:mm:ss - mm/dd/yy" of a universal time.
+    static std::string TimeText(const SYSTEMTIME& utc);
 };
 
 // Writes the size text ("%.1f Bytes", "Kb" or "Mb") into buffer, which must

@@ -1066,6 +1066,30 @@ TEST_F(MainWindowTest, PrintTestPageSendsAJobTitledAsTheTestPageAndNamesItsNumbe
     EXPECT_EQ(jobs->Model()->index(0, CJobListModel::COL_DOCUMENT).data().toString(), "Test Page");
 }
 
+TEST_F(MainWindowTest, ShowCompletedJobsIsAViewSwitchAndGivesRefreshItsUse)
+{
+    ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
+    Activate();
+    ASSERT_TRUE(WaitForInit());
+    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    ASSERT_NE(jobs, nullptr);
+    auto all = Frame()->Binder().ActionsOf(ID_VIEW_COMPLETED_JOBS);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front()->text(), "Show &Completed Jobs");
+    EXPECT_FALSE(Enabled(Frame(), ID_VIEW_REFRESH));
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_COMPLETED_JOBS));
+    EXPECT_TRUE(jobs->ShowsFinished());
+    EXPECT_TRUE(Enabled(Frame(), ID_VIEW_REFRESH));
+    // F5 is Refresh: it reads the finished jobs again.
+    ASSERT_TRUE(WaitFor([&]() { return !jobs->IsReadingFinished(); }));
+    QTest::keyClick(jobs->List(), Qt::Key_F5);
+    EXPECT_TRUE(jobs->IsReadingFinished());
+    ASSERT_TRUE(WaitFor([&]() { return !jobs->IsReadingFinished(); }));
+    ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_COMPLETED_JOBS));
+    EXPECT_FALSE(jobs->ShowsFinished());
+    EXPECT_FALSE(Enabled(Frame(), ID_VIEW_REFRESH));
+}
+
 TEST_F(MainWindowTest, TheKeyboardStartsInTheTreeAndATabGivesItToItsView)
 {
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office")));
@@ -1463,7 +1487,7 @@ TEST_F(MainWindowTest, DialogsLookRight)
     EXPECT_EQ(f->CustomizeDialog()->windowTitle(), "Customize");
     f->CustomizeDialog()->Pages()->setCurrentIndex(1);
     f->CustomizeDialog()->SelectGroup(3);
-    EXPECT_EQ(f->CustomizeDialog()->GroupButtons()->count(), 7);
+    EXPECT_EQ(f->CustomizeDialog()->GroupButtons()->count(), 8);
     QApplication::processEvents();
     Shot(f->CustomizeDialog(), "customize");
     f->CustomizeDialog()->close();

@@ -24,6 +24,11 @@ const char* const CJobListModel::kHeadings[kColumns] = {
 
 namespace {
 
+// The words of a finished job's status, for the translation.
+[[maybe_unused]] const char* const kFinishedWords[] = {QT_TRANSLATE_NOOP("StatusText", "Completed"),
+                                                       QT_TRANSLATE_NOOP("StatusText", "Cancelled"),
+                                                       QT_TRANSLATE_NOOP("StatusText", "Aborted")};
+
 int CompareText(const char* a, const char* b)
 {
     return ::strcasecmp(a != nullptr ? a : "", b != nullptr ? b : "");
@@ -252,6 +257,9 @@ std::string CJobListModel::CellText(const CJob& job, int column)
     case COL_PRINTER:
         return text(ji.pPrinterName);
     case COL_STATUS:
+        // A finished job says when it finished.
+        if (job.m_bFinished && !job.GetCompletedText().empty())
+            return job.GetStatusText(&TranslateStatusText) + " " + job.GetCompletedText();
         return job.GetStatusText(&TranslateStatusText);
     case COL_PAGES:
         return number(ji.TotalPages);
@@ -340,7 +348,7 @@ QMimeData* CJobListModel::mimeData(const QModelIndexList& indexes) const
     std::unordered_set<const CJob*> seen;
     for (const QModelIndex& i : indexes) {
         const CJob* p = JobAt(i.row());
-        if (p != nullptr && seen.insert(p).second)
+        if (p != nullptr && !p->m_bFinished && seen.insert(p).second)
             jobs.emplace_back(p->m_printer.GetPrinterName(), p->m_dwJobId);
     }
     if (jobs.empty())
@@ -429,6 +437,38 @@ void CJobListModel::Append(const std::vector<CJob*>& jobs)
             m_shown.push_back(p);
     if (!appear.empty())
         endInsertRows();
+}
+
+void CJobListModel::RemoveJobs(const std::unordered_set<CJob*>& jobs)
+{
+    if (jobs.empty())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    CKeptIndexes kept = Keep(persistentIndexList());
+    auto drop = [&](CJobRows& rows) {
+        std::vector<CJob*> stay;
+        stay.reserve(rows.size());
+        for (CJob* p : rows.all())
+            if (!jobs.count(p))
+                stay.push_back(p);
+        if (stay.size() != rows.size())
+            rows.assign(stay);
+    };
+    for (CJob* p : jobs)
+        if (m_rows.contains(p))
+            emit JobLeaving(p);
+    drop(m_rows);
+    if (IsFinding())
+        drop(m_shown);
+    for (CJob* p : jobs) {
+        m_unsorted.erase(p);
+        m_unreadable.erase(p);
+    }
+    for (auto& k : kept.jobs)
+        if (k.first != nullptr && jobs.count(k.first))
+            k.first = nullptr;
+    Restore(kept);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CJobListModel::Reload()

@@ -95,8 +95,12 @@ public:
     // first addition or removal are signalled row by row; from there on the
     // drain is one change of layout (persistent indexes follow their jobs).
     void Drain(CChangeQueue<CJob>& queue);
-    // A row appended without a record (tests, the reload's own path).
+    // A row appended without a record (tests, the reload's own path, the
+    // finished jobs).
     void Append(const std::vector<CJob*>& jobs);
+    // Takes the rows of these jobs away (the finished jobs' rows, before
+    // their jobs are destroyed); one change of layout.
+    void RemoveJobs(const std::unordered_set<CJob*>& jobs);
 
     // The criterion (0 to 9) and the direction used by Sort.
     void SetSortOrder(DWORD dwCriterion, bool bReverse);

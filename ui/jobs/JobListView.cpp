@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "app/Resource.h"
 #include "app/TolvDoc.h"
@@ -56,6 +58,7 @@ constexpr const char* kWidthsValue = "JobViewColWidths";
 constexpr const char* kCriteriaValue = "JobSortCriteria";
 constexpr const char* kReverseValue = "JobReverseSort";
 constexpr const char* kOrderValue = "JobViewColumnOrder";
+constexpr const char* kShowFinishedValue = "ShowCompletedJobs";
 
 void PutLE32(BYTE* p, DWORD v)
 {
@@ -198,8 +201,7 @@ CJobListView::CJobListView(CTolvDoc* pDoc, QWidget* pParent) : QWidget(pParent),
     OnCommand(
         ID_DOCUMENT_RESUME, [this] { OnResume(); }, [](CCmdUI* ui) { ui->Enable(TRUE); });
     OnCommand(
-        ID_DOCUMENT_RESTART, [this] { OnRestart(); },
-        [this](CCmdUI* ui) { OnUpdateNeedsSelection(ui); });
+        ID_DOCUMENT_RESTART, [this] { OnRestart(); }, [this](CCmdUI* ui) { OnUpdateRestart(ui); });
     OnCommand(
         ID_DOCUMENT_DELETE, [this] { OnDelete(); },
         [this](CCmdUI* ui) { ui->Enable(m_pDeletion == nullptr ? TRUE : FALSE); });
@@ -244,6 +246,8 @@ CJobListView::~CJobListView()
 {
     delete m_pDeletion;
     m_pDeletion = nullptr;
+    for (CReader& r : m_readers)
+        r.thread.join();
     // Columns 7 to 10 keep what was read: a width given to them while the
     // program ran is not kept.
     QHeaderView* pHeader = m_pList->header();
@@ -305,6 +309,8 @@ void CJobListView::LoadSettings()
         m_dwSortCriteria = v;
     if (ReadDword(hKey, kReverseValue, v))
         s_bReverseSort = v != 0;
+    if (ReadDword(hKey, kShowFinishedValue, v))
+        m_bShowFinished = v != 0;
     m_savedOrder.clear();
     if (ReadBinary(hKey, kOrderValue, bytes, 4 * kColumns) && bytes.size() % 4 == 0)
         for (size_t i = 0; i < bytes.size(); i += 4)
@@ -324,6 +330,7 @@ void CJobListView::SaveSettings()
         PutLE32(&widths[4 * i], static_cast<DWORD>(m_colWidths[i]));
     RegSetValueExA(hKey, kWidthsValue, 0, REG_BINARY, widths, sizeof widths);
     WriteDword(hKey, kReverseValue, s_bReverseSort ? 1 : 0);
+    WriteDword(hKey, kShowFinishedValue, m_bShowFinished ? 1 : 0);
     if (!m_savedOrder.empty()) {
         std::vector<BYTE> order(4 * m_savedOrder.size());
         for (size_t i = 0; i < m_savedOrder.size(); ++i)
@@ -361,6 +368,13 @@ void CJobListView::OnUpdate(CView* /*pSender*/, LPARAM lHint, void* pHint)
         // The document emptied the queue before: nothing older is drained.
         m_pDrainTimer->stop();
         m_pModel->Reload();
+        // The reload dropped their rows; the new filter's are read anew.
+        m_finished.clear();
+        ++m_nReadGeneration;
+        m_bReading = false;
+        if (m_bShowFinished)
+            QMetaObject::invokeMethod(
+                this, [this] { ReadFinished(); }, Qt::QueuedConnection);
     } else if (lHint == HINT_JOB_QUEUE && pHint != nullptr) {
         m_pPendingQueue = static_cast<CChangeQueue<CJob>*>(pHint);
         if (m_pDrainTimer->isActive())
@@ -533,8 +547,180 @@ void CJobListView::OnResume()
 
 void CJobListView::OnRestart()
 {
-    for (CJob* p : SelectedJobs())
-        p->Restart();
+    std::unordered_set<CJob*> again;
+    for (CJob* p : SelectedJobs()) {
+        if (p->m_bFinished && !p->m_bFilesKept)
+            continue;
+        if (p->Restart() && p->m_bFinished)
+            again.insert(p); // it is a live job again, and comes as one
+    }
+    if (again.empty())
+        return;
+    m_pModel->RemoveJobs(again);
+    m_finished.erase(
+        std::remove_if(m_finished.begin(), m_finished.end(),
+                       [&](const std::unique_ptr<CJob>& p) { return again.count(p.get()) != 0; }),
+        m_finished.end());
+}
+
+void CJobListView::OnUpdateRestart(CCmdUI* pCmdUI)
+{
+    // Reprint is Restart of a finished job; one whose files the server did
+    // not keep cannot print again, and the status bar says why.
+    std::string why;
+    bool bAny = false;
+    for (CJob* p : SelectedJobs()) {
+        bAny = true;
+        if (p->m_bFinished && !p->m_bFilesKept && why.empty())
+            why = ToLocal(tr("Job %1 cannot be printed again: the server did not keep its files.")
+                              .arg(static_cast<uint>(p->m_dwJobId)));
+    }
+    pCmdUI->Enable(bAny && why.empty() ? TRUE : FALSE);
+    if (why != m_sRestartWhy) {
+        m_sRestartWhy = why;
+        if (!why.empty())
+            AfxSetMainWndMessageText(why);
+    }
+}
+
+struct CJobListView::CFinishedRead {
+    unsigned nGeneration = 0;
+    std::vector<std::string> printers;
+    std::vector<std::vector<presslet::spooler::FinishedJobData>> jobs;
+};
+
+void CJobListView::SetShowFinished(bool bShow)
+{
+    if (bShow == m_bShowFinished)
+        return;
+    m_bShowFinished = bShow;
+    SaveSettings();
+    if (bShow)
+        ReadFinished();
+    else
+        DropFinished();
+}
+
+void CJobListView::DropFinished()
+{
+    ++m_nReadGeneration;
+    m_bReading = false;
+    std::unordered_set<CJob*> rows;
+    for (const auto& p : m_finished)
+        rows.insert(p.get());
+    m_pModel->RemoveJobs(rows);
+    m_finished.clear();
+}
+
+void CJobListView::ReadFinished()
+{
+    if (!m_bShowFinished || m_pDoc == nullptr)
+        return;
+    BOOL bGroup = FALSE;
+    const std::string filter = m_pDoc->GetCurrentFilter(&bGroup);
+    auto read = std::make_shared<CFinishedRead>();
+    if (bGroup) {
+        const auto it = m_pDoc->GetGroups().find(filter);
+        if (it != m_pDoc->GetGroups().end())
+            read->printers.assign(it->second.begin(), it->second.end());
+    } else if (!filter.empty()) {
+        read->printers.push_back(filter);
+    }
+    read->nGeneration = ++m_nReadGeneration;
+    for (auto it = m_readers.begin(); it != m_readers.end();) {
+        if (it->pDone->load()) {
+            it->thread.join();
+            it = m_readers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_bReading = true;
+    // On a thread of its own, with handles of its own: the live list goes
+    // on draining while the servers answer, however slowly.
+    auto pDone = std::make_shared<std::atomic<bool>>(false);
+    std::thread reader([this, read, pDone] {
+        read->jobs.resize(read->printers.size());
+        for (size_t i = 0; i < read->printers.size(); ++i) {
+            std::string name = read->printers[i];
+            HANDLE h = nullptr;
+            if (!OpenPrinterA(name.data(), &h, nullptr))
+                continue;
+            for (DWORD first = 0; first < kFinishedMax; first += kFinishedPage) {
+                std::vector<presslet::spooler::FinishedJobData> page;
+                if (presslet::spooler::EnumFinishedJobs(h, first, kFinishedPage, page) !=
+                    ERROR_SUCCESS)
+                    break;
+                const size_t n = page.size();
+                read->jobs[i].insert(read->jobs[i].end(), std::make_move_iterator(page.begin()),
+                                     std::make_move_iterator(page.end()));
+                if (n < kFinishedPage)
+                    break;
+            }
+            ClosePrinter(h);
+        }
+        // The view joins this thread before it goes, so it is there to
+        // take the answer's call (which runs on the UI thread).
+        QMetaObject::invokeMethod(
+            this, [this, read] { AdoptFinished(read); }, Qt::QueuedConnection);
+        pDone->store(true);
+    });
+    m_readers.push_back({std::move(reader), pDone});
+}
+
+void CJobListView::AdoptFinished(const std::shared_ptr<CFinishedRead>& read)
+{
+    if (read->nGeneration != m_nReadGeneration || !m_bShowFinished || m_pDoc == nullptr)
+        return;
+    m_bReading = false;
+    {
+        std::unordered_set<CJob*> old;
+        for (const auto& p : m_finished)
+            old.insert(p.get());
+        m_pModel->RemoveJobs(old);
+        m_finished.clear();
+    }
+    std::vector<CJob*> rows;
+    for (size_t i = 0; i < read->printers.size(); ++i) {
+        CPrinter* pPrinter = m_pDoc->FindPrinter(read->printers[i]);
+        if (pPrinter == nullptr)
+            continue;
+        for (const auto& f : read->jobs[i]) {
+            const presslet::spooler::JobData& d = f.data;
+            JOB_INFO_2 ji{};
+            auto text = [](const presslet::spooler::OptString& s) {
+                return s ? const_cast<char*>(s->c_str()) : nullptr;
+            };
+            const std::string shown = read->printers[i];
+            ji.JobId = d.JobId;
+            ji.pPrinterName = const_cast<char*>(shown.c_str());
+            ji.pMachineName = text(d.MachineName);
+            ji.pUserName = text(d.UserName);
+            ji.pDocument = text(d.Document);
+            ji.pNotifyName = text(d.NotifyName);
+            ji.pDatatype = text(d.Datatype);
+            ji.pPrintProcessor = text(d.PrintProcessor);
+            ji.pParameters = text(d.Parameters);
+            ji.pDriverName = text(d.DriverName);
+            ji.pStatus = text(d.StatusText);
+            ji.Status = d.Status;
+            ji.Priority = d.Priority;
+            ji.TotalPages = d.TotalPages;
+            ji.Size = d.Size;
+            ji.Submitted = d.Submitted;
+            ji.PagesPrinted = d.PagesPrinted;
+            auto job = std::make_unique<CJob>(*pPrinter, CJob::kNoJob);
+            job->InitFrom(ji);
+            job->m_bFinished = true;
+            job->m_bFilesKept = f.bFilesKept;
+            job->m_completed = f.Completed;
+            rows.push_back(job.get());
+            m_finished.push_back(std::move(job));
+        }
+    }
+    m_pModel->Append(rows);
+    if (m_pModel->Criterion() != 0)
+        m_pModel->Sort();
 }
 
 void CJobListView::OnDelete()
@@ -639,6 +825,9 @@ void CJobListView::OnUpdateMoveTo(CCmdUI* pCmdUI)
     bool bAny = false;
     for (const auto& c : MoveChoices())
         bAny = bAny || c.second.empty();
+    // A finished job is nowhere to move from.
+    for (CJob* p : SelectedJobs())
+        bAny = bAny && !p->m_bFinished;
     pCmdUI->Enable(bAny ? TRUE : FALSE);
 }
 

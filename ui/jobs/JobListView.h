@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,19 @@ public:
     void FocusFind();
     // The deletion of many jobs that runs now, or null.
     CJobDeletion* Deletion() const { return m_pDeletion; }
+
+    // "Show Completed Jobs": the finished jobs of the filter's printers are
+    // listed too, read off the UI thread when it is switched on and on
+    // Refresh; kept in UI Settings.
+    bool ShowsFinished() const { return m_bShowFinished; }
+    void SetShowFinished(bool bShow);
+    void ReadFinished();
+    bool IsReadingFinished() const { return m_bReading; }
+    size_t FinishedCount() const { return m_finished.size(); }
+    // At most this many finished jobs of a printer are listed, read in
+    // pages of kFinishedPage.
+    static constexpr DWORD kFinishedPage = 1000;
+    static constexpr DWORD kFinishedMax = 5000;
     // The width a column shows in place of its stored default: fitted to
     // its heading and typical values in the list's font.
     int FittedWidth(int column) const { return m_fittedWidths[column]; }
@@ -121,6 +137,10 @@ private:
     void OnProperties();
     void OnMoveTo();
     void OnUpdateMoveTo(CCmdUI* pCmdUI);
+    void OnUpdateRestart(CCmdUI* pCmdUI);
+    struct CFinishedRead;
+    void AdoptFinished(const std::shared_ptr<CFinishedRead>& read);
+    void DropFinished();
 
     void DrainNow();
     // The first and last row on screen now; (0, -1) when none is.
@@ -138,6 +158,20 @@ private:
     QLineEdit* m_pFind = nullptr;
     CJobListModel* m_pModel = nullptr;
     CJobDeletion* m_pDeletion = nullptr;
+    bool m_bShowFinished = false;
+    bool m_bReading = false;
+    unsigned m_nReadGeneration = 0;
+    // Readers still running or not yet joined, each with its end flag: a
+    // new read never waits for an older one (a filter left behind on a
+    // slow server); the view joins them all before it goes.
+    struct CReader {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> pDone;
+    };
+    std::vector<CReader> m_readers;
+    std::vector<std::unique_ptr<CJob>> m_finished;
+    // The reason shown last for a greyed Restart.
+    std::string m_sRestartWhy;
     DWORD m_dwSortCriteria = 4;
     // As stored: a column at its default holds the default, not the
     // fitted width it shows.
