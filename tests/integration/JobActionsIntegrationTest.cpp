@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -14,11 +15,22 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QLineEdit>
+
+#include "app/TolvDoc.h"
+#include "platform/framework/HeadlessFrame.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
+#include "tests/app/DocTestSupport.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/support/WidgetApp.h"
+#include "ui/controls/ListCtrlEx.h"
+#include "ui/jobs/JobDeletion.h"
+#include "ui/jobs/JobListView.h"
 
 using namespace presslet::spooler;
 using presslet::spooler::ipp::CIppBackend;
@@ -44,7 +56,16 @@ public:
         m_b = std::make_unique<CTestCupsd>();
         // The second server keeps no files of finished jobs: they cannot be
         // printed again.
-        m_b->SetExtraConfig("PreserveJobFiles No\n");
+        // And one of its queues refuses every cancel, as a site's policy may.
+        m_b->SetExtraConfig(
+            "PreserveJobFiles No\n"
+            "<Policy nocancel>\n"
+            "  JobPrivateAccess all\n  JobPrivateValues none\n"
+            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+            "  <Limit Cancel-Job>\n    AuthType Basic\n    Require user nobody-is-this\n"
+            "    Order deny,allow\n  </Limit>\n"
+            "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+            "</Policy>\n");
         if (!m_a->Start() || !m_b->Start()) {
             g_sWhy = m_a->Error() + " " + m_b->Error();
             return;
@@ -54,7 +75,8 @@ public:
         setenv("HOME", home.c_str(), 1);
         setenv("CUPS_SERVERROOT", m_a->Folder().c_str(), 1);
         if (!m_a->AddFileQueue("a1", "-m raw") || !m_a->AddFileQueue("a2", "-m raw") ||
-            !m_b->AddFileQueue("b1", "-m raw")) {
+            !m_b->AddFileQueue("b1", "-m raw") ||
+            !m_b->AddFileQueue("locked", "-m raw -o printer-op-policy=nocancel")) {
             g_sWhy = "lpadmin failed: " + m_a->Error() + m_b->Error();
             return;
         }
@@ -252,6 +274,82 @@ TEST_F(JobActions, FinishedJobsAreTheServersInPagesAndOneWithItsFilesIsPrintedAg
     EXPECT_TRUE(bSeen);
     EXPECT_FALSE(SetJobA(hb, gone, 0, nullptr, JOB_CONTROL_RESTART));
     EXPECT_EQ(Queued(*g_b, "b1").count(gone), 0u);
+}
+
+// A user's jobs found on two servers and deleted at once: every one goes
+// but the one a queue's policy keeps, which is reported with its reason.
+TEST_F(JobActions, ABulkDeleteOverTwoServersReportsTheJobItCouldNotDelete)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    viewtest::WidgetApp("jobactions_integration_test");
+    const std::string dir = g_a->Folder() + "/window";
+    mkdir(dir.c_str(), 0700);
+    setenv("PRESSLET_CONFIG_DIR", dir.c_str(), 1);
+    presslet::win32::ResetRegistry();
+    doctest::CScriptedPrompt prompt;
+    IUserPrompt* oldPrompt = AfxSetUserPrompt(&prompt);
+    doctest::CTestServices services;
+    IAppServices* oldServices = SetAppServices(&services);
+
+    std::set<DWORD> aliceA, aliceB;
+    DWORD locked = 0;
+    for (const char* q : {"a1", "a1", "a2"})
+        ASSERT_GT(g_a->Submit(q, true, "-U mallory"), 0);
+    aliceA.insert(static_cast<DWORD>(g_a->Submit("a1", true, "-U alice")));
+    for (const char* q : {"b1", "b1"})
+        ASSERT_GT(g_b->Submit(q, true, "-U mallory"), 0);
+    locked = static_cast<DWORD>(g_b->Submit("locked", true, "-U mallory"));
+    aliceB.insert(static_cast<DWORD>(g_b->Submit("b1", true, "-U alice")));
+    ASSERT_GT(locked, 0u);
+
+    {
+        CHeadlessFrame frame;
+        auto doc = std::make_unique<CTolvDoc>();
+        doctest::CRecView rec;
+        doc->AddView(&rec);
+        frame.SetActiveView(&rec);
+        frame.SetActiveDocument(doc.get());
+        const std::string path = dir + "/w.ini";
+        doctest::Spit(path, "[G]\r\n" + Name(*g_a, "a1") + "\r\n" + Name(*g_a, "a2") + "\r\n" +
+                                Name(*g_b, "b1") + "\r\n" + Name(*g_b, "locked") + "\r\n");
+        ASSERT_TRUE(doc->OpenDocumentFile(path));
+        ASSERT_TRUE(doctest::WaitFor([&] {
+            return std::count(rec.hints.begin(), rec.hints.end(), HINT_INIT_FINISHED) >= 1;
+        }));
+        auto view = std::make_unique<CJobListView>(doc.get());
+        view->resize(900, 400);
+        ASSERT_EQ(doc->SetCurrentPrinterFilter("G", TRUE, TRUE), S_OK);
+        ASSERT_TRUE(doctest::WaitFor([&] { return view->Model()->rowCount() == 8; }))
+            << view->Model()->rowCount() << " rows; a: " << Queued(*g_a, "a1").size() << "+"
+            << Queued(*g_a, "a2").size() << " b: " << Queued(*g_b, "b1").size() << "+"
+            << Queued(*g_b, "locked").size();
+        view->FindField()->setText(QStringLiteral("MALLORY"));
+        ASSERT_EQ(view->Model()->rowCount(), 6);
+        view->List()->selectAll();
+        view->OnCmdMsg(ID_DOCUMENT_DELETE_KEY, nullptr);
+        ASSERT_TRUE(doctest::WaitFor([&] { return view->Deletion() == nullptr; }));
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        const std::string& report = prompt.messages.front();
+        EXPECT_EQ(report.rfind("One document could not be deleted:", 0), 0u) << report;
+        EXPECT_NE(report.find("(job " + std::to_string(locked) + " on " + Name(*g_b, "locked")),
+                  std::string::npos)
+            << report;
+        view.reset();
+        doc->RemoveView(&rec);
+        doc.reset();
+    }
+    AfxSetUserPrompt(oldPrompt);
+    SetAppServices(oldServices);
+    // What the servers hold now: alice's jobs and the refused one.
+    std::set<DWORD> a = Queued(*g_a, "a1"), a2 = Queued(*g_a, "a2");
+    a.insert(a2.begin(), a2.end());
+    EXPECT_EQ(a, aliceA);
+    EXPECT_EQ(Queued(*g_b, "b1"), aliceB);
+    EXPECT_EQ(Queued(*g_b, "locked"), std::set<DWORD>{locked});
+    for (DWORD id : aliceA)
+        g_a->Run("cancel " + std::to_string(id));
+    for (DWORD id : aliceB)
+        g_b->Run("cancel " + std::to_string(id));
 }
 
 } // namespace
