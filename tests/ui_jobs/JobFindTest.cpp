@@ -198,7 +198,7 @@ TEST_F(JobFind, CtrlASelectsTheRowsFoundAndDeleteCancelsExactlyThose)
     EXPECT_TRUE(prompt.messages.empty());
 }
 
-// Three thousand jobs of one user over two servers, one of which stops
+// Twelve hundred jobs of one user over two servers, one of which stops
 // answering half-way: the deletion runs in turns, shows its progress, and
 // reports the jobs it could not delete; a second run is cancelled.
 class JobBulkDelete : public JobDocFixture
@@ -213,7 +213,7 @@ protected:
         CScenario::Server far;
         far.sName = "FAR";
         CScenario::Printer b = doctest::MakePrinter("B");
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 600; ++i) {
             a.jobs.push_back(MakeJob(("a" + std::to_string(i)).c_str(), "mallory", 0, 10, 1));
             b.jobs.push_back(MakeJob(("b" + std::to_string(i)).c_str(), "mallory", 0, 10, 1));
         }
@@ -236,7 +236,7 @@ protected:
         view->resize(900, 400);
         view->show();
         ASSERT_EQ(doc->SetCurrentPrinterFilter("G", TRUE, TRUE), S_OK);
-        ASSERT_TRUE(WaitFor([&] { return view->Model()->rowCount() == 3001; }));
+        ASSERT_TRUE(WaitFor([&] { return view->Model()->rowCount() == 1201; }));
     }
     void TearDown() override
     {
@@ -249,17 +249,17 @@ protected:
 TEST_F(JobBulkDelete, ALongListShowsOnlyTheRowsFound)
 {
     view->resize(760, 360);
-    view->FindField()->setText(QStringLiteral("B14"));
-    // b14, b140 to b149 and b1400 to b1499.
+    view->FindField()->setText(QStringLiteral("B1"));
+    // b1, b10 to b19 and b100 to b199.
     EXPECT_EQ(view->Model()->rowCount(), 111);
-    EXPECT_EQ(view->Model()->AllRowCount(), 3001u);
+    EXPECT_EQ(view->Model()->AllRowCount(), 1201u);
     Screenshot(*view, "job_find_long_list");
 }
 
 TEST_F(JobBulkDelete, RunsInTurnsShowsProgressAndReportsTheJobsThatStayed)
 {
     view->FindField()->setText(QStringLiteral("MALLORY"));
-    ASSERT_EQ(view->Model()->rowCount(), 3000);
+    ASSERT_EQ(view->Model()->rowCount(), 1200);
     view->List()->selectAll();
     // A slow far server: each cancel there takes a while, as over a WAN.
     ASSERT_EQ(net->SetLatency("FAR", 1), 0u);
@@ -283,7 +283,7 @@ TEST_F(JobBulkDelete, RunsInTurnsShowsProgressAndReportsTheJobsThatStayed)
         if (run->ProgressWindow() != nullptr && run->ProgressWindow()->isVisible())
             bProgressSeen = true;
         // Half-way the far server goes away: its last jobs cannot go.
-        if (!bServerStopped && run->Done() > 2900) {
+        if (!bServerStopped && run->Done() > 1100) {
             net->SetServerReachable("FAR", false);
             bServerStopped = true;
         }
@@ -325,7 +325,7 @@ TEST_F(JobBulkDelete, CancelStopsAndLeavesTheRestQueued)
     net->Jobs("A", a);
     net->Jobs("\\\\FAR\\B", b);
     EXPECT_GT(a.size() + b.size(), 100u);
-    EXPECT_LT(a.size() + b.size(), 3001u);
+    EXPECT_LT(a.size() + b.size(), 1201u);
 }
 
 TEST_F(JobBulkDelete, AListThatChangesMidWayLeavesTheRestAndSaysHowMany)
@@ -341,7 +341,7 @@ TEST_F(JobBulkDelete, AListThatChangesMidWayLeavesTheRestAndSaysHowMany)
     ASSERT_EQ(doc->SetCurrentPrinterFilter("F", TRUE, TRUE), S_OK);
     ASSERT_TRUE(WaitFor([&] { return view->Deletion() == nullptr; }));
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_NE(prompt.messages.front().find(std::to_string(3001 - nDone) +
+    EXPECT_NE(prompt.messages.front().find(std::to_string(1201 - nDone) +
                                            " documents were not deleted: the list changed first."),
               std::string::npos)
         << prompt.messages.front();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -583,9 +584,12 @@ void CJobListView::OnUpdateRestart(CCmdUI* pCmdUI)
     }
 }
 
+// What one read hands over. The jobs are handed over under m: the queued
+// call alone orders nothing that a thread checker can see.
 struct CJobListView::CFinishedRead {
     unsigned nGeneration = 0;
     std::vector<std::string> printers;
+    std::mutex m;
     std::vector<std::vector<presslet::spooler::FinishedJobData>> jobs;
 };
 
@@ -640,7 +644,7 @@ void CJobListView::ReadFinished()
     // on draining while the servers answer, however slowly.
     auto pDone = std::make_shared<std::atomic<bool>>(false);
     std::thread reader([this, read, pDone] {
-        read->jobs.resize(read->printers.size());
+        std::vector<std::vector<presslet::spooler::FinishedJobData>> jobs(read->printers.size());
         for (size_t i = 0; i < read->printers.size(); ++i) {
             std::string name = read->printers[i];
             HANDLE h = nullptr;
@@ -652,12 +656,16 @@ void CJobListView::ReadFinished()
                     ERROR_SUCCESS)
                     break;
                 const size_t n = page.size();
-                read->jobs[i].insert(read->jobs[i].end(), std::make_move_iterator(page.begin()),
-                                     std::make_move_iterator(page.end()));
+                jobs[i].insert(jobs[i].end(), std::make_move_iterator(page.begin()),
+                               std::make_move_iterator(page.end()));
                 if (n < kFinishedPage)
                     break;
             }
             ClosePrinter(h);
+        }
+        {
+            std::lock_guard<std::mutex> lock(read->m);
+            read->jobs = std::move(jobs);
         }
         // The view joins this thread before it goes, so it is there to
         // take the answer's call (which runs on the UI thread).
@@ -673,6 +681,12 @@ void CJobListView::AdoptFinished(const std::shared_ptr<CFinishedRead>& read)
     if (read->nGeneration != m_nReadGeneration || !m_bShowFinished || m_pDoc == nullptr)
         return;
     m_bReading = false;
+    std::vector<std::vector<presslet::spooler::FinishedJobData>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(read->m);
+        jobs = std::move(read->jobs);
+    }
+    jobs.resize(read->printers.size());
     {
         std::unordered_set<CJob*> old;
         for (const auto& p : m_finished)
@@ -685,7 +699,7 @@ void CJobListView::AdoptFinished(const std::shared_ptr<CFinishedRead>& read)
         CPrinter* pPrinter = m_pDoc->FindPrinter(read->printers[i]);
         if (pPrinter == nullptr)
             continue;
-        for (const auto& f : read->jobs[i]) {
+        for (const auto& f : jobs[i]) {
             const presslet::spooler::JobData& d = f.data;
             JOB_INFO_2 ji{};
             auto text = [](const presslet::spooler::OptString& s) {
