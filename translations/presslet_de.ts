@@ -715,6 +715,14 @@ solange Sie es nicht dazu auffordern.</translation>
         <source>S&amp;ort</source>
         <translation>S&amp;ortieren</translation>
     </message>
+    <message>
+        <source>Job %1 cannot be printed again: the server did not keep its files.</source>
+        <translation>Auftrag %1 kann nicht erneut gedruckt werden: Der Server hat seine Dateien nicht aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>&amp;Move To...</source>
+        <translation>&amp;Verschieben nach...</translation>
+    </message>
 </context>
 <context>
     <name>CMainFrame</name>
@@ -741,6 +749,29 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Could not execute tool</source>
         <translation>Das Programm konnte nicht ausgeführt werden</translation>
+    </message>
+</context>
+<context>
+    <name>CMoveToDlg</name>
+    <message>
+        <source>Move To</source>
+        <translation>Verschieben nach</translation>
+    </message>
+    <message>
+        <source>&amp;Move the selected documents to:</source>
+        <translation>Die ausgewählten Dokumente &amp;verschieben nach:</translation>
+    </message>
+    <message>
+        <source>Printers</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Why not</source>
+        <translation>Warum nicht</translation>
     </message>
 </context>
 <context>
@@ -1042,6 +1073,26 @@ solange Sie es nicht dazu auffordern.</translation>
         <source>Restarting documents</source>
         <translation>Der Neustart von Dokumenten</translation>
     </message>
+    <message>
+        <source>Test page sent to %1 as job %2.</source>
+        <translation>Testseite an %1 gesendet als Auftrag %2.</translation>
+    </message>
+    <message>
+        <source>Could not print a test page on %1: %2</source>
+        <translation>Auf %1 konnte keine Testseite gedruckt werden: %2</translation>
+    </message>
+    <message>
+        <source>The job is on this printer already.</source>
+        <translation>Der Auftrag ist bereits auf diesem Drucker.</translation>
+    </message>
+    <message>
+        <source>On another server: a job cannot leave its server.</source>
+        <translation>Auf einem anderen Server: Ein Auftrag kann seinen Server nicht verlassen.</translation>
+    </message>
+    <message>
+        <source>Job %1 on %2 was not moved to %3: %4</source>
+        <translation>Auftrag %1 auf %2 wurde nicht nach %3 verschoben: %4</translation>
+    </message>
 </context>
 <context>
     <name>CUserToolsDialog</name>
@@ -1264,6 +1315,22 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>New R&amp;ule Folder...</source>
         <translation>Neuer &amp;Regelordner...</translation>
+    </message>
+    <message>
+        <source>Print &amp;Test Page</source>
+        <translation>&amp;Testseite drucken</translation>
+    </message>
+    <message>
+        <source>Move to %1</source>
+        <translation>Nach %1 verschieben</translation>
+    </message>
+    <message>
+        <source>Cannot move to %1: %2</source>
+        <translation>Verschieben nach %1 nicht möglich: %2</translation>
+    </message>
+    <message>
+        <source>Moved to %1</source>
+        <translation>Nach %1 verschoben</translation>
     </message>
 </context>
 <context>
@@ -1531,6 +1598,10 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>The server answered, but has no printer list this program can read.</source>
         <translation>Der Server hat geantwortet, hat aber keine Druckerliste, die dieses Programm lesen kann.</translation>
+    </message>
+    <message>
+        <source>It cannot be moved to another server.</source>
+        <translation>Es kann nicht auf einen anderen Server verschoben werden.</translation>
     </message>
 </context>
 <context>
@@ -2124,6 +2195,36 @@ Neuer Regelordner</translation>
         <source>New R&amp;ule Folder...</source>
         <translation>Neuer &amp;Regelordner...</translation>
     </message>
+    <message>
+        <source>Move the selected jobs to another printer of their server
+Move To</source>
+        <translation>Die ausgewählten Aufträge auf einen anderen Drucker ihres Servers verschieben
+Verschieben nach</translation>
+    </message>
+    <message>
+        <source>Print the server&apos;s own test page on this printer
+Print Test Page</source>
+        <translation>Die Testseite des Servers auf diesem Drucker drucken
+Testseite drucken</translation>
+    </message>
+    <message>
+        <source>List the finished jobs of the printers shown too
+Show Completed Jobs</source>
+        <translation>Auch die beendeten Aufträge der gezeigten Drucker auflisten
+Beendete Aufträge anzeigen</translation>
+    </message>
+    <message>
+        <source>Show &amp;Completed Jobs</source>
+        <translation>&amp;Beendete Aufträge anzeigen</translation>
+    </message>
+    <message>
+        <source>Print &amp;Test Page</source>
+        <translation>&amp;Testseite drucken</translation>
+    </message>
+    <message>
+        <source>&amp;Move To...</source>
+        <translation>&amp;Verschieben nach...</translation>
+    </message>
 </context>
 <context>
     <name>NetResource</name>
@@ -2376,6 +2477,18 @@ Neuer Regelordner</translation>
     <message>
         <source>Ready</source>
         <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>Abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Aborted</source>
+        <translation>Fehlgeschlagen</translation>
     </message>
 </context>
 <context>
