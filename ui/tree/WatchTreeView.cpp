@@ -65,6 +65,7 @@ CWatchTreeView::CWatchTreeView(QWidget* pParent, CTolvUISettings* pSettings)
     m_pTree->setAcceptDrops(true);
     m_pTree->viewport()->setAcceptDrops(true);
     m_pTree->viewport()->installEventFilter(this);
+    m_pViewport = m_pTree->viewport();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pTree);
@@ -183,7 +184,7 @@ CTolvDoc* CWatchTreeView::GetDocument() const
 
 bool CWatchTreeView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == m_pTree->viewport())
+    if (pWatched == m_pViewport)
         switch (pEvent->type()) {
         case QEvent::DragEnter:
             // Entering is always taken, so that each move over the tree is

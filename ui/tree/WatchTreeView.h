@@ -171,6 +171,9 @@ private:
     CTolvUISettings* m_pSettings = nullptr;
     CWatchTreeModel* m_pModel = nullptr;
     SECTreeCtrlEx* m_pTree = nullptr;
+    // Compared only, never called: while the tree is destroyed its viewport
+    // still sends events through the filter.
+    const QObject* m_pViewport = nullptr;
     QTimer m_sortTimer;
     // Set while the view itself expands items: only the user's expanding
     // and collapsing change the workspace.
