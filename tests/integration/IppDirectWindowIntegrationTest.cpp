@@ -25,14 +25,15 @@
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "tests/app/DocTestSupport.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/integration/TestIppServers.h"
 #include "tests/support/WidgetApp.h"
 #include "ui/MainFrm.h"
 #include "ui/MainView.h"
 #include "ui/PrinterListView.h"
-#include "ui/controls/SplashWnd.h"
 #include "ui/controls/ListCtrlEx.h"
+#include "ui/controls/SplashWnd.h"
 #include "ui/jobs/JobListView.h"
 #include "ui/tree/WatchTreeView.h"
 
@@ -50,17 +51,7 @@ QApplication& App()
     return viewtest::WidgetApp("ipp_direct_window_integration_test");
 }
 
-template <class P> bool WaitFor(P pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using doctest::WaitFor;
 
 bool Enabled(CFrameWnd* f, UINT id)
 {
