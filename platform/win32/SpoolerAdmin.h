@@ -102,6 +102,30 @@ struct NewPrinterData {
     bool bShared = false;
 };
 
+// What makes a queue what it is: enough to make the same queue again on
+// another server or under another name. Dates, states and jobs are not part
+// of it.
+struct PrinterDefinition {
+    std::string sName; // bare queue name on its server
+    bool bClass = false;
+    std::vector<std::string> members; // a class's printers, bare names
+    std::string sComment, sLocation;
+    std::string sDevice; // never with credentials
+    // The server's device URI carried credentials, left out of sDevice:
+    // whoever makes the queue again must supply them.
+    bool bDeviceCredentialsDropped = false;
+    std::string sMakeModel;
+    std::string sPpd; // the queue's driver description as text; empty: none
+    // Job defaults the server keeps beyond the driver description
+    // ("sides-default", "media-default", ...), as IPP keyword and value.
+    std::vector<std::pair<std::string, std::string>> defaults;
+    bool bShared = false;
+    std::string sErrorPolicy, sOpPolicy;
+    std::string sBannerStart, sBannerEnd;
+    AccessMode access = AccessMode::Everyone;
+    std::vector<std::string> users;
+};
+
 class CSpoolerAdmin
 {
 public:
