@@ -168,7 +168,7 @@ public:
     virtual DWORD DeleteClass(const std::string& cls, std::string& sMessage) = 0;
 
     // The servers a new printer can be added to besides this computer's
-    // own ("\\server" names): those the console is watching printers of.
+    // own ("\\server" names): every server the Network tab lists.
     virtual std::vector<std::string> AdministeredServers() = 0;
 };
 

@@ -4,6 +4,7 @@
 // named in the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +165,36 @@ TEST_F(IppBrowse, OneNetworkWithTheDomainAndTheNamedServers)
     DWORD e = 0;
     EXPECT_TRUE(Children(&unknown, &e).empty());
     EXPECT_EQ(e, ERROR_BAD_NETPATH);
+}
+
+TEST_F(IppBrowse, ANewPrinterCanGoToEveryServerTheNetworkLists)
+{
+    ASSERT_EQ(AddNamedServer("print1.example.org"), 0u);
+    ASSERT_EQ(AddNamedServer("127.0.0.1:39717"), 0u); // also found by DNS-SD
+    ASSERT_EQ(AddNamedServer("127.0.0.1:9"), 0u);     // this computer's own
+    m_backend.ServerFor("10.1.2.3", 8631);            // talked to
+    CSpoolerAdmin* admin = m_backend.Admin();
+    ASSERT_NE(admin, nullptr);
+    // Nothing browsed yet: offering servers never waits for a browse.
+    EXPECT_EQ(admin->AdministeredServers(),
+              (std::vector<std::string>{"\\\\print1.example.org", "\\\\127.0.0.1:39717",
+                                        "\\\\10.1.2.3:8631"}));
+
+    auto top = Children(nullptr);
+    ASSERT_EQ(top.size(), 1u);
+    auto under = Children(&top[0]);
+    ASSERT_FALSE(under.empty());
+    ASSERT_EQ(under[0].dwDisplayType, RESOURCEDISPLAYTYPE_DOMAIN);
+    // What the browse found is offered too, each server once.
+    const std::vector<std::string> offered = admin->AdministeredServers();
+    std::size_t found = 0;
+    for (const auto& server : Children(&under[0])) {
+        ++found;
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), server.RemoteName.value_or("")), 1)
+            << server.RemoteName.value_or("");
+    }
+    EXPECT_GT(found, 1u);
+    EXPECT_EQ(offered.size(), 3u + found - 1);
 }
 
 TEST_F(IppBrowse, NoDaemonMeansNothingFound)

@@ -657,7 +657,7 @@ public:
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;
-        for (const std::string& address : m_backend.KnownServers())
+        for (const std::string& address : m_backend.NetworkServers())
             out.push_back("\\\\" + address);
         return out;
     }

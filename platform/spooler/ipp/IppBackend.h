@@ -54,6 +54,10 @@ public:
                       std::string& queue);
     // "host:port" of each remote server this backend has talked to.
     std::vector<std::string> KnownServers();
+    // Every remote server the Network tab lists: named in the settings,
+    // found by the last DNS-SD browse (no new browse is made) and talked to;
+    // each once. IppBrowse.cpp
+    std::vector<std::string> NetworkServers();
     const CIppOptions& Options() const { return m_options; }
     // Makes queue the per-user default destination (lpoptions "Default").
     DWORD SetDefaultDestination(const std::string& queue);

@@ -58,6 +58,14 @@ std::vector<DnssdServer> Discovered()
     return c.servers;
 }
 
+// What the last browse found, without browsing again.
+std::vector<DnssdServer> LastDiscovered()
+{
+    DnssdCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.bValid ? c.servers : std::vector<DnssdServer>();
+}
+
 std::string Lower(std::string s)
 {
     for (char& ch : s)
@@ -232,6 +240,26 @@ std::vector<std::string> CIppBackend::KnownServers()
         if (!address.empty() && address[0] != '/')
             out.push_back(address);
     }
+    return out;
+}
+
+std::vector<std::string> CIppBackend::NetworkServers()
+{
+    std::vector<std::string> out;
+    std::set<std::string> listed;
+    // This computer's server is offered as itself, not by a name.
+    if (const std::shared_ptr<CIppServer> own = DefaultServer())
+        listed.insert(Key(own->Address()));
+    auto add = [&](const std::string& name) {
+        if (!name.empty() && listed.insert(Key(name)).second)
+            out.push_back(name);
+    };
+    for (const auto& name : win32::NamedServers())
+        add(name);
+    for (const DnssdServer& s : LastDiscovered())
+        add(DnssdServerName(s));
+    for (const auto& name : KnownServers())
+        add(name);
     return out;
 }
 
