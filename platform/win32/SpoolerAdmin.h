@@ -167,6 +167,22 @@ public:
                                   std::string& sMessage) = 0;
     virtual DWORD DeleteClass(const std::string& cls, std::string& sMessage) = 0;
 
+    // Everything PrinterDefinition holds about printer (a printer or a
+    // class). The device comes without credentials; the definition says
+    // when there were some.
+    virtual DWORD GetPrinterDefinition(const std::string& printer, PrinterDefinition& out) = 0;
+    // Makes queue def.sName on server ("\\server", empty for this
+    // computer's) as def describes it; an existing queue of that name is
+    // changed to match. The device is taken as it stands.
+    virtual DWORD AddPrinterFromDefinition(const std::string& server, const PrinterDefinition& def,
+                                           std::string& sMessage) = 0;
+    // Every job of from that has not started printing goes to to, another
+    // queue of the same server (bare, or named as from is).
+    virtual DWORD MoveJobs(const std::string& from, const std::string& to,
+                           std::string& sMessage) = 0;
+    // Deletes a printer or a class; its jobs go with it.
+    virtual DWORD DeletePrinter(const std::string& printer, std::string& sMessage) = 0;
+
     // The servers a new printer can be added to besides this computer's
     // own ("\\server" names): every server the Network tab lists.
     virtual std::vector<std::string> AdministeredServers() = 0;

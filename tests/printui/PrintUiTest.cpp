@@ -663,3 +663,59 @@ TEST_F(PrintUi, ASimulatedClassIsMadeShownWithItsMembersAndDeleted)
     EXPECT_EQ(ActiveAdmin()->DeleteClass("Office", message), DWORD(ERROR_INVALID_PRINTER_NAME))
         << "a printer is not a class";
 }
+
+TEST_F(PrintUi, ASimulatedQueueIsMadeAgainFromItsDefinitionAndItsJobsFollow)
+{
+    std::string message;
+    PrinterAdminChange change;
+    change.ErrorPolicy = "abort-job";
+    change.BannerStart = "standard";
+    change.Access = std::make_pair(AccessMode::OnlyListed, std::vector<std::string>{"alice"});
+    ASSERT_EQ(ActiveAdmin()->SetPrinterAdmin("\\\\SRV1\\P1", change, message), 0u) << message;
+    ASSERT_EQ(ActiveAdmin()->SetPrinterDefaults("\\\\SRV1\\P1", {{"number-up", "2"}}, message), 0u)
+        << message;
+    PrinterData d = Info("\\\\SRV1\\P1");
+    d.PortName = std::string("ipp://scan:Secret1@10.2.0.5/ipp/print");
+    std::shared_ptr<presslet::spooler::demo::DemoPrinter> p1;
+    ASSERT_EQ(net->Resolve("\\\\SRV1\\P1", p1), 0u);
+    ASSERT_EQ(net->SetPrinterFields(*p1, d), 0u);
+
+    PrinterDefinition def;
+    ASSERT_EQ(ActiveAdmin()->GetPrinterDefinition("\\\\SRV1\\P1", def), 0u);
+    EXPECT_EQ(def.sName, "P1");
+    EXPECT_EQ(def.sDevice, "ipp://10.2.0.5/ipp/print");
+    EXPECT_TRUE(def.bDeviceCredentialsDropped);
+    EXPECT_EQ(def.defaults,
+              (std::vector<std::pair<std::string, std::string>>{{"number-up-default", "2"}}));
+    def.sName = "P2";
+    ASSERT_EQ(ActiveAdmin()->AddPrinterFromDefinition("\\\\SRV1", def, message), 0u) << message;
+    PrinterDefinition again;
+    ASSERT_EQ(ActiveAdmin()->GetPrinterDefinition("\\\\SRV1\\P2", again), 0u);
+    EXPECT_EQ(again.sComment, def.sComment);
+    EXPECT_EQ(again.sLocation, def.sLocation);
+    EXPECT_EQ(again.sDevice, def.sDevice);
+    EXPECT_EQ(again.sMakeModel, def.sMakeModel);
+    EXPECT_EQ(again.bShared, def.bShared);
+    EXPECT_EQ(again.sErrorPolicy, "abort-job");
+    EXPECT_EQ(again.sBannerStart, "standard");
+    EXPECT_EQ(again.access, AccessMode::OnlyListed);
+    EXPECT_EQ(again.users, std::vector<std::string>{"alice"});
+    EXPECT_EQ(again.defaults, def.defaults);
+
+    JobData job;
+    job.Document = "Held";
+    job.Status = JOB_STATUS_PAUSED;
+    DWORD id = 0;
+    ASSERT_EQ(net->AddJob("\\\\SRV1\\P1", job, 0, &id), 0u);
+    ASSERT_EQ(ActiveAdmin()->MoveJobs("\\\\SRV1\\P1", "P2", message), 0u) << message;
+    std::vector<JobData> jobs;
+    ASSERT_EQ(net->Jobs("\\\\SRV1\\P2", jobs), 0u);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].Document, std::optional<std::string>("Held"));
+    ASSERT_EQ(net->Jobs("\\\\SRV1\\P1", jobs), 0u);
+    EXPECT_TRUE(jobs.empty());
+
+    ASSERT_EQ(ActiveAdmin()->DeletePrinter("\\\\SRV1\\P1", message), 0u) << message;
+    PrinterData gone;
+    EXPECT_NE(net->PrinterInfo("\\\\SRV1\\P1", gone), 0u);
+}

@@ -430,6 +430,139 @@ public:
         return ERROR_SUCCESS;
     }
 
+    DWORD GetPrinterDefinition(const std::string& printer, PrinterDefinition& out) override
+    {
+        out = PrinterDefinition();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        out.sName = p->sBareName;
+        out.bClass = (d.Attributes & PRINTER_ATTRIBUTE_CLASS) != 0;
+        out.sComment = d.Comment.value_or("");
+        out.sLocation = d.Location.value_or("");
+        out.sDevice = d.PortName.value_or("");
+        // A device with a user part ("ipp://user:secret@host/...") leaves it
+        // behind.
+        const auto scheme = out.sDevice.find("://");
+        const auto at = out.sDevice.find('@');
+        if (scheme != std::string::npos && at != std::string::npos &&
+            out.sDevice.find('/', scheme + 3) > at) {
+            out.sDevice.erase(scheme + 3, at - scheme - 2);
+            out.bDeviceCredentialsDropped = true;
+        }
+        out.sMakeModel = d.DriverName.value_or("");
+        out.bShared = (d.Attributes & PRINTER_ATTRIBUTE_SHARED) != 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const PrinterExtra& x = m_extra[p->sFullName];
+        out.sErrorPolicy = x.sErrorPolicy;
+        out.sOpPolicy = x.sOpPolicy;
+        out.sBannerStart = x.sBannerStart;
+        out.sBannerEnd = x.sBannerEnd;
+        out.access = x.access;
+        out.users = x.users;
+        for (const auto& [keyword, value] : x.defaults)
+            out.defaults.emplace_back(keyword + "-default", value);
+        if (out.bClass)
+            out.members = m_members[p->sFullName];
+        return ERROR_SUCCESS;
+    }
+
+    DWORD AddPrinterFromDefinition(const std::string& server, const PrinterDefinition& def,
+                                   std::string& sMessage) override
+    {
+        sMessage.clear();
+        if (DWORD e = CheckPrinterName(server, def.sName))
+            return e;
+        DemoServer* srv = nullptr;
+        if (DWORD e = Server(server, srv))
+            return e;
+        const std::string prefix = srv->bLocal ? std::string() : "\\\\" + srv->sName;
+        const std::string full = prefix.empty() ? def.sName : prefix + "\\" + def.sName;
+        if (def.bClass) {
+            if (DWORD e = SetClassMembers(full, def.members, sMessage))
+                return e;
+        }
+        std::shared_ptr<DemoPrinter> p;
+        if (m_net->Resolve(full, p) != ERROR_SUCCESS) {
+            PrinterData d;
+            d.PrinterName = def.sName;
+            d.PortName = def.sDevice;
+            d.DriverName = def.sMakeModel;
+            d.Priority = 1;
+            if (DWORD e = m_net->AddPrinter(prefix, d, &p))
+                return e;
+        }
+        PrinterData d;
+        if (DWORD e = m_net->PrinterInfo(p->sFullName, d))
+            return e;
+        d.Comment = def.sComment;
+        d.Location = def.sLocation;
+        d.ShareName = def.bShared ? def.sName : std::string();
+        d.Attributes = def.bShared ? d.Attributes | PRINTER_ATTRIBUTE_SHARED
+                                   : d.Attributes & ~PRINTER_ATTRIBUTE_SHARED;
+        if (!def.bClass) {
+            d.PortName = def.sDevice;
+            d.DriverName = def.sMakeModel;
+        }
+        if (DWORD e = m_net->SetPrinterFields(*p, d))
+            return e;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PrinterExtra& x = m_extra[p->sFullName];
+        if (!def.sErrorPolicy.empty())
+            x.sErrorPolicy = def.sErrorPolicy;
+        if (!def.sOpPolicy.empty())
+            x.sOpPolicy = def.sOpPolicy;
+        x.sBannerStart = def.sBannerStart.empty() ? "none" : def.sBannerStart;
+        x.sBannerEnd = def.sBannerEnd.empty() ? "none" : def.sBannerEnd;
+        x.access = def.users.empty() ? AccessMode::Everyone : def.access;
+        x.users = x.access == AccessMode::Everyone ? std::vector<std::string>() : def.users;
+        x.defaults.clear();
+        static const std::string kSuffix = "-default";
+        for (const auto& [keyword, value] : def.defaults)
+            if (keyword.size() > kSuffix.size() &&
+                keyword.compare(keyword.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+                x.defaults[keyword.substr(0, keyword.size() - kSuffix.size())] = value;
+        return ERROR_SUCCESS;
+    }
+
+    DWORD MoveJobs(const std::string& from, const std::string& to, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(from, p, d))
+            return e;
+        const std::string target = to.compare(0, 2, "\\\\") == 0 || p->pServer->bLocal
+                                       ? to
+                                       : "\\\\" + p->pServer->sName + "\\" + to;
+        std::vector<JobData> jobs;
+        if (DWORD e = m_net->Jobs(p->sFullName, jobs))
+            return e;
+        for (const JobData& j : jobs) {
+            if (j.Status & JOB_STATUS_PRINTING)
+                continue;
+            if (DWORD e = m_net->MoveJob(*p, j.JobId, target))
+                return e;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    DWORD DeletePrinter(const std::string& printer, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<DemoPrinter> p;
+        PrinterData d;
+        if (DWORD e = Read(printer, p, d))
+            return e;
+        if (DWORD e = m_net->DeletePrinter(p))
+            return e;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_extra.erase(p->sFullName);
+        m_members.erase(p->sFullName);
+        return ERROR_SUCCESS;
+    }
+
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <strings.h>
 #include <unistd.h>
@@ -654,6 +656,293 @@ public:
         });
     }
 
+    DWORD GetPrinterDefinition(const std::string& name, PrinterDefinition& out) override
+    {
+        out = PrinterDefinition();
+        std::shared_ptr<CIppServer> server;
+        std::string queue;
+        if (DWORD e = PrinterOf(name, server, queue))
+            return e;
+        static const char* const names[] = {"printer-name",
+                                            "printer-type",
+                                            "member-names",
+                                            "printer-info",
+                                            "printer-location",
+                                            "device-uri",
+                                            "printer-make-and-model",
+                                            "printer-is-shared",
+                                            "printer-error-policy",
+                                            "printer-op-policy",
+                                            "job-sheets-default",
+                                            "requesting-user-name-allowed",
+                                            "requesting-user-name-denied",
+                                            "printer-defaults"};
+        CIppMessage resp;
+        std::string ppd;
+        DWORD e = server->Exchange(
+            [&](CExchange& x) -> DWORD {
+                if (DWORD r = x.Send(PrinterRequest(x, IPP_OP_GET_PRINTER_ATTRIBUTES, queue, names,
+                                                    sizeof names / sizeof *names),
+                                     "/", &resp))
+                    return r;
+                // A raw queue and a class have no description: not found.
+                const std::string path = FetchPpd(x, queue);
+                if (!path.empty()) {
+                    std::ifstream in(path, std::ios::binary);
+                    ppd.assign(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+                    unlink(path.c_str());
+                }
+                return ERROR_SUCCESS;
+            },
+            kSlowRequestMs);
+        if (e)
+            return e;
+        auto groups = CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER);
+        if (groups.empty())
+            return ERROR_INVALID_PRINTER_NAME;
+        const CIppRecords& g = groups.front();
+        constexpr int kCupsClass = 0x0001;
+        out.sName = g.String("printer-name");
+        if (out.sName.empty())
+            out.sName = queue;
+        out.bClass = (g.Integer("printer-type") & kCupsClass) != 0;
+        if (out.bClass)
+            out.members = g.Strings("member-names");
+        out.sComment = g.String("printer-info");
+        out.sLocation = g.String("printer-location");
+        out.sDevice = WithoutUserInfo(g.String("device-uri"), out.bDeviceCredentialsDropped);
+        out.sMakeModel = g.String("printer-make-and-model");
+        if (!out.bClass)
+            out.sPpd = std::move(ppd);
+        out.bShared = g.Boolean("printer-is-shared");
+        out.sErrorPolicy = g.String("printer-error-policy");
+        out.sOpPolicy = g.String("printer-op-policy");
+        std::vector<std::string> sheets = g.Strings("job-sheets-default");
+        out.sBannerStart = sheets.size() > 0 ? sheets[0] : "none";
+        out.sBannerEnd = sheets.size() > 1 ? sheets[1] : "none";
+        std::vector<std::string> allowed = g.Strings("requesting-user-name-allowed");
+        std::vector<std::string> denied = g.Strings("requesting-user-name-denied");
+        if (!allowed.empty() && allowed != std::vector<std::string>{"all"}) {
+            out.access = AccessMode::OnlyListed;
+            out.users = allowed;
+        } else if (!denied.empty() && denied != std::vector<std::string>{"none"}) {
+            out.access = AccessMode::AllButListed;
+            out.users = denied;
+        }
+        out.defaults = JobDefaults(resp.get());
+        return ERROR_SUCCESS;
+    }
+
+    DWORD AddPrinterFromDefinition(const std::string& name, const PrinterDefinition& def,
+                                   std::string& sMessage) override
+    {
+        sMessage.clear();
+        if (!CIppName::IsValidQueue(def.sName))
+            return ERROR_INVALID_PRINTER_NAME;
+        if (def.bClass) {
+            // A class without members is not one the server keeps.
+            if (def.members.empty())
+                return ERROR_INVALID_PARAMETER;
+            for (const std::string& m : def.members)
+                if (!CIppName::IsValidQueue(m))
+                    return ERROR_INVALID_PRINTER_NAME;
+        }
+        std::shared_ptr<CIppServer> server;
+        if (DWORD e = ServerOf(name, server))
+            return e;
+        std::string ppdPath;
+        if (!def.bClass && !def.sPpd.empty()) {
+            char path[] = "/tmp/presslet-admin-ppd-XXXXXX";
+            const int fd = mkstemp(path);
+            if (fd < 0)
+                return ERROR_CANTWRITE;
+            const ssize_t n = write(fd, def.sPpd.data(), def.sPpd.size());
+            close(fd);
+            ppdPath = path;
+            if (n != static_cast<ssize_t>(def.sPpd.size())) {
+                unlink(path);
+                return ERROR_CANTWRITE;
+            }
+        }
+        const DWORD e = server->Exchange(
+            [&](CExchange& x) -> DWORD {
+                auto request = [&](ipp_op_t printerOp, ipp_op_t classOp) {
+                    return def.bClass ? x.NewClassRequest(classOp, def.sName)
+                                      : x.NewRequest(printerOp, def.sName);
+                };
+                static const char* const probe[] = {"printer-name"};
+                CIppMessage probeReq =
+                    request(IPP_OP_GET_PRINTER_ATTRIBUTES, IPP_OP_GET_PRINTER_ATTRIBUTES);
+                AddRequested(probeReq.get(), probe, 1);
+                DWORD r = x.Send(std::move(probeReq), "/");
+                if (r != ERROR_SUCCESS && r != ERROR_INVALID_PRINTER_NAME) {
+                    sMessage = x.Message();
+                    return r;
+                }
+                const bool exists = r == ERROR_SUCCESS;
+
+                CIppMessage req =
+                    request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, IPP_OP_CUPS_ADD_MODIFY_CLASS);
+                ipp_t* q = req.get();
+                if (def.bClass) {
+                    std::vector<std::string> uris;
+                    for (const std::string& m : def.members)
+                        uris.push_back(x.QueueUri(m));
+                    std::vector<const char*> list;
+                    for (const std::string& u : uris)
+                        list.push_back(u.c_str());
+                    ippAddStrings(q, IPP_TAG_PRINTER, IPP_TAG_URI, "member-uris",
+                                  static_cast<int>(list.size()), nullptr, list.data());
+                } else {
+                    if (!def.sDevice.empty())
+                        ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
+                                     def.sDevice.c_str());
+                    // An existing queue with a description becomes raw as
+                    // the definition is.
+                    if (ppdPath.empty() && exists)
+                        ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr, "raw");
+                }
+                ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                             def.sComment.c_str());
+                ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                             def.sLocation.c_str());
+                ippAddBoolean(q, IPP_TAG_PRINTER, "printer-is-shared", def.bShared ? 1 : 0);
+                if (!def.sErrorPolicy.empty())
+                    ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-error-policy", nullptr,
+                                 def.sErrorPolicy.c_str());
+                if (!def.sOpPolicy.empty())
+                    ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr,
+                                 def.sOpPolicy.c_str());
+                const char* sheets[] = {def.sBannerStart.empty() ? "none"
+                                                                 : def.sBannerStart.c_str(),
+                                        def.sBannerEnd.empty() ? "none" : def.sBannerEnd.c_str()};
+                ippAddStrings(q, IPP_TAG_PRINTER, IPP_TAG_NAME, "job-sheets-default", 2, nullptr,
+                              sheets);
+                std::vector<const char*> users;
+                for (const std::string& u : def.users)
+                    users.push_back(u.c_str());
+                if (def.access == AccessMode::Everyone || users.empty())
+                    ippAddString(q, IPP_TAG_PRINTER, IPP_TAG_NAME, "requesting-user-name-allowed",
+                                 nullptr, "all");
+                else
+                    ippAddStrings(q, IPP_TAG_PRINTER, IPP_TAG_NAME,
+                                  def.access == AccessMode::OnlyListed
+                                      ? "requesting-user-name-allowed"
+                                      : "requesting-user-name-denied",
+                                  static_cast<int>(users.size()), nullptr, users.data());
+                // A new queue takes jobs at once; an existing one keeps its
+                // state.
+                if (!exists) {
+                    ippAddBoolean(q, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+                    ippAddInteger(q, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state",
+                                  IPP_PSTATE_IDLE);
+                }
+                if ((r = x.Send(std::move(req), "/admin/", nullptr,
+                                ppdPath.empty() ? nullptr : ppdPath.c_str()))) {
+                    sMessage = x.Message();
+                    return r;
+                }
+                x.AfterQueuesChanged();
+                // The server works out most defaults from the description
+                // by itself; only those it reports otherwise are written,
+                // so that they do not stop following the description.
+                static const char* const defaults[] = {"printer-defaults"};
+                CIppMessage readReq =
+                    request(IPP_OP_GET_PRINTER_ATTRIBUTES, IPP_OP_GET_PRINTER_ATTRIBUTES);
+                AddRequested(readReq.get(), defaults, 1);
+                CIppMessage resp;
+                if ((r = x.Send(std::move(readReq), "/", &resp))) {
+                    sMessage = x.Message();
+                    return r;
+                }
+                std::map<std::string, std::string> now;
+                for (auto& [keyword, value] : JobDefaults(resp.get()))
+                    now[keyword] = value;
+                CIppMessage change =
+                    request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, IPP_OP_CUPS_ADD_MODIFY_CLASS);
+                bool any = false;
+                std::set<std::string> wanted;
+                for (const auto& [keyword, value] : def.defaults) {
+                    if (!Settable(keyword))
+                        continue;
+                    wanted.insert(keyword);
+                    auto it = now.find(keyword);
+                    if (it != now.end() && it->second == value)
+                        continue;
+                    cupsEncodeOption(change.get(), IPP_TAG_PRINTER, keyword.c_str(), value.c_str());
+                    any = true;
+                }
+                // What the queue keeps that the definition does not have
+                // goes; a default the server works out comes back by itself.
+                for (const auto& [keyword, value] : now) {
+                    if (wanted.count(keyword) || !Settable(keyword))
+                        continue;
+                    ippAddOutOfBand(change.get(), IPP_TAG_PRINTER, IPP_TAG_DELETEATTR,
+                                    keyword.c_str());
+                    any = true;
+                }
+                if (any && (r = x.Send(std::move(change), "/admin/"))) {
+                    sMessage = x.Message();
+                    return r;
+                }
+                x.AfterQueuesChanged();
+                return DWORD(ERROR_SUCCESS);
+            },
+            kSlowRequestMs);
+        if (!ppdPath.empty())
+            unlink(ppdPath.c_str());
+        return e;
+    }
+
+    DWORD MoveJobs(const std::string& from, const std::string& to, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<CIppServer> server, target;
+        std::string queue, targetQueue;
+        if (DWORD e = PrinterOf(from, server, queue))
+            return e;
+        if (to.compare(0, 2, "\\\\") == 0) {
+            if (DWORD e = PrinterOf(to, target, targetQueue))
+                return e;
+            if (target != server)
+                return ERROR_NOT_SAME_DEVICE;
+        } else {
+            targetQueue = to;
+        }
+        if (!CIppName::IsValidQueue(targetQueue))
+            return ERROR_INVALID_PRINTER_NAME;
+        if (Lower(queue) == Lower(targetQueue))
+            return ERROR_SUCCESS;
+        return server->Exchange([&](CExchange& x) -> DWORD {
+            // Without a job id the server moves every job of the queue that
+            // has not started.
+            CIppMessage req = x.NewRequest(IPP_OP_CUPS_MOVE_JOB, queue);
+            ippAddString(req.get(), IPP_TAG_JOB, IPP_TAG_URI, "job-printer-uri", nullptr,
+                         x.QueueUri(targetQueue).c_str());
+            if (DWORD e = x.Send(std::move(req), "/jobs/")) {
+                sMessage = x.Message();
+                return e;
+            }
+            x.AfterPrinterChanged(queue);
+            x.AfterPrinterChanged(targetQueue);
+            return DWORD(ERROR_SUCCESS);
+        });
+    }
+
+    DWORD DeletePrinter(const std::string& name, std::string& sMessage) override
+    {
+        sMessage.clear();
+        std::shared_ptr<CIppServer> server;
+        std::string queue;
+        if (DWORD e = PrinterOf(name, server, queue))
+            return e;
+        const DWORD e = server->DeletePrinter(queue);
+        if (e)
+            sMessage = LastServerMessage();
+        return e;
+    }
+
     std::vector<std::string> AdministeredServers() override
     {
         std::vector<std::string> out;
@@ -682,6 +971,75 @@ private:
         if (DWORD e = m_backend.ServerNamed(name, server, queue))
             return e;
         return queue.empty() ? ERROR_SUCCESS : ERROR_INVALID_NAME;
+    }
+
+    // The device URI without its user part: the server leaves the user in
+    // and takes the password out, and neither is the definition's.
+    static std::string WithoutUserInfo(const std::string& uri, bool& dropped)
+    {
+        dropped = false;
+        const auto scheme = uri.find("://");
+        if (scheme == std::string::npos)
+            return uri;
+        const std::size_t start = scheme + 3;
+        const std::size_t end = uri.find_first_of("/?#", start);
+        const std::size_t at = uri.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at == std::string::npos || at < start)
+            return uri;
+        dropped = true;
+        return uri.substr(0, start) + uri.substr(at + 1);
+    }
+
+    // Defaults the server reports and takes back as they are: one value
+    // each, of a kind it stores (not a collection, not text).
+    static std::vector<std::pair<std::string, std::string>> JobDefaults(ipp_t* resp)
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp)) {
+            const char* n = ippGetName(a);
+            if (!n || ippGetGroupTag(a) != IPP_TAG_PRINTER || ippGetCount(a) != 1)
+                continue;
+            const std::string keyword = n;
+            if (!Settable(keyword))
+                continue;
+            char buf[256];
+            switch (ippGetValueTag(a)) {
+            case IPP_TAG_NAME:
+            case IPP_TAG_NAMELANG:
+            case IPP_TAG_KEYWORD:
+            case IPP_TAG_URI:
+            case IPP_TAG_BOOLEAN:
+            case IPP_TAG_INTEGER:
+            case IPP_TAG_ENUM:
+            case IPP_TAG_RANGE:
+                out.emplace_back(keyword, AttrValue(a, 0));
+                break;
+            case IPP_TAG_RESOLUTION: {
+                ipp_res_t units = IPP_RES_PER_INCH;
+                int yres = 0;
+                const int xres = ippGetResolution(a, 0, &yres, &units);
+                std::snprintf(buf, sizeof buf, "%dx%d%s", xres, yres,
+                              units == IPP_RES_PER_INCH ? "dpi" : "dpcm");
+                out.emplace_back(keyword, buf);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // A "-default" the server keeps as a job default: the banners and the
+    // notification defaults are its own business.
+    static bool Settable(const std::string& keyword)
+    {
+        static const std::string kSuffix = "-default";
+        if (keyword.size() <= kSuffix.size() ||
+            keyword.compare(keyword.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+            return false;
+        return keyword != "job-sheets-default" && keyword.compare(0, 7, "notify-") != 0;
     }
 
     static DWORD ReadSettings(CExchange& x, ServerSettings& out)

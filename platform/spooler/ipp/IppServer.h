@@ -115,6 +115,9 @@ public:
         // After a change of the server's queues (a new default, a class, a
         // queue added or deleted): the mirror and the watchers learn it now.
         void AfterQueuesChanged();
+        // After a change of one queue or of its jobs (jobs moved to or from
+        // it): the same, for that queue and its jobs.
+        void AfterPrinterChanged(const std::string& queue) { m_s.AfterPrinterCommand(queue); }
 
     private:
         friend class CIppServer;
