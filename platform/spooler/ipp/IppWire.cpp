@@ -10,7 +10,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+
+#include <strings.h>
 
 namespace presslet::spooler::ipp {
 
@@ -72,6 +75,41 @@ void AwaitWholeAnswer(http_t* http, Clock::time_point deadline)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low, sizeof low);
         if (rc <= 0)
             return;
+    }
+}
+
+// Sends the request as libcups would, but without "Expect: 100-continue".
+// libcups' own send waits after the body for the interim answer and reads
+// whatever came with it, often the final answer's headers without its body,
+// which then stays behind in its buffer where nobody can wait for it whole.
+// False where libcups must do it (a connection to make again, credentials
+// it makes anew for each request); nothing was sent then.
+bool SendWithoutInterimAnswer(http_t* http, ipp_t* request, const char* resource)
+{
+    if (httpGetState(http) != HTTP_STATE_WAITING)
+        return false;
+    if (const char* c = httpGetField(http, HTTP_FIELD_CONNECTION); c && strcasecmp(c, "close") == 0)
+        return false;
+    const char* auth = httpGetAuthString(http);
+    if (auth && *auth && std::strncmp(auth, "Basic ", 6) != 0)
+        return false;
+    const std::string authorization = auth ? auth : "";
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    char date[256];
+    httpSetField(http, HTTP_FIELD_DATE, httpGetDateString2(time(nullptr), date, sizeof date));
+    httpSetLength(http, ippLength(request));
+    if (!authorization.empty())
+        httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization.c_str());
+    if (httpPost(http, resource) != 0)
+        return false;
+    ippSetState(request, IPP_STATE_IDLE);
+    for (;;) {
+        const ipp_state_t state = ippWrite(http, request);
+        if (state == IPP_STATE_DATA)
+            return true;
+        if (state == IPP_STATE_ERROR)
+            return false;
     }
 }
 
@@ -148,25 +186,26 @@ ipp_t* DoRequestWhole(http_t* http, ipp_t* request, const char* resource,
     // is stale.
     if (const char* auth = httpGetAuthString(http); auth && std::strncmp(auth, "Local ", 6) == 0)
         httpSetAuthString(http, nullptr, nullptr);
-    http_status_t status = cupsSendRequest(http, request, resource, ippLength(request));
-    ippDelete(request);
-    if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-        AwaitWholeAnswer(http, deadline);
-        ipp_t* response = cupsGetResponse(http, resource);
-        status = httpGetStatus(http);
-        if (response ||
-            (status != HTTP_STATUS_UNAUTHORIZED && status != HTTP_STATUS_UPGRADE_REQUIRED)) {
-            // An HTTP error status libcups has told already; no status at all
-            // it tells only in its own round.
-            *pNoAnswer = !response && status < HTTP_STATUS_CONTINUE;
-            ippDelete(again);
-            return response;
-        }
-        // Credentials were asked for, or encryption: libcups goes on from
-        // here as it would have in a round of its own.
-    } else {
-        httpFlush(http);
+    if (!SendWithoutInterimAnswer(http, request, resource)) {
+        // Not sent, or cut short: libcups starts it again from the beginning
+        // (on a new connection where this one is half way through).
+        ippDelete(request);
+        return cupsDoRequest(http, again, resource);
     }
+    ippDelete(request);
+    AwaitWholeAnswer(http, deadline);
+    ipp_t* response = cupsGetResponse(http, resource);
+    const http_status_t status = httpGetStatus(http);
+    if (response ||
+        (status != HTTP_STATUS_UNAUTHORIZED && status != HTTP_STATUS_UPGRADE_REQUIRED)) {
+        // An HTTP error status libcups has told already; no status at all
+        // it tells only in its own round.
+        *pNoAnswer = !response && status < HTTP_STATUS_CONTINUE;
+        ippDelete(again);
+        return response;
+    }
+    // Credentials were asked for, or encryption: libcups goes on from here
+    // as it would have in a round of its own.
     return cupsDoRequest(http, again, resource);
 }
 

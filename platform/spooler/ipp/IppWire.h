@@ -6,8 +6,12 @@
 // headers came was read in hundreds of small pieces. Here the answer is
 // awaited whole (up to the size of libcups' buffer, within the request's
 // time limit) before libcups reads it, so that its first read takes the
-// headers and the body together. Anything this cannot tell about (an
-// encrypted connection, a chunked or larger answer) is read as before.
+// headers and the body together. The request goes out without "Expect:
+// 100-continue": libcups reads whatever comes with the interim answer, and
+// the final answer's headers came with it often enough to leave the body to
+// the small reads. Anything this cannot tell about (an encrypted connection,
+// a chunked or larger answer, credentials libcups makes anew per request) is
+// read as before.
 #pragma once
 
 #include <cups/cups.h>
