@@ -349,6 +349,26 @@ void CTolvDoc::NewClassOn(const std::string& sServer)
     pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
 }
 
+void CTolvDoc::ExportPrintersFrom(const std::string& sServer)
+{
+    RunServerEntry("vExportPrinters", sServer);
+}
+
+void CTolvDoc::ImportPrintersTo(const std::string& sServer)
+{
+    RunServerEntry("vImportPrinters", sServer);
+}
+
+void CTolvDoc::RunServerEntry(const char* pszEntry, const std::string& sServer)
+{
+    auto pfn = reinterpret_cast<PFN_vPropPages>(
+        m_hPrinterUI != nullptr && m_bIsNT ? GetProcAddress(m_hPrinterUI, pszEntry) : nullptr);
+    if (pfn == nullptr)
+        return;
+    const std::wstring sWide = Wide(sServer);
+    pfn(OwnerWindow(), sWide.c_str(), SW_SHOWNORMAL, 0);
+}
+
 std::string CTolvDoc::FilterServer()
 {
     if (m_nFilterType != FILTER_PRINTER)

@@ -155,6 +155,9 @@ public:
     void NewClassOn(const std::string& sServer);
     void OnNewClass();
     void OnUpdateNewClass(CCmdUI* pCmdUI);
+    // Export Printers and Import Printers of a server item.
+    void ExportPrintersFrom(const std::string& sServer);
+    void ImportPrintersTo(const std::string& sServer);
     // The server the current printer filter's printer is on ("\\server"),
     // empty for this computer's or without a printer filter.
     std::string FilterServer();
@@ -198,6 +201,8 @@ protected:
     BOOL AcceptFileContents(const std::string& data) override;
 
 private:
+    // Runs an entry of the printer library that takes a server's name.
+    void RunServerEntry(const char* pszEntry, const std::string& sServer);
     struct InitRun;
     static DWORD InitCPrinters(LPVOID pParam);
     static DWORD DefaultFolderThread(LPVOID pParam);

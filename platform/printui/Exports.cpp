@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The library's four entry points, looked up by name by the console. Each
+// The library's entry points, looked up by name by the console. Each
 // shows its dialog modally over the caller's window; without a widget
 // application there is nothing to show them in, and they do nothing.
 #include <QApplication>
@@ -11,6 +11,8 @@
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/ClassDlg.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
+#include "platform/printui/ExportPrintersDlg.h"
+#include "platform/printui/ImportPrintersDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
 #include "platform/printui/ServerPropSheet.h"
@@ -100,5 +102,30 @@ PRINTUI_EXPORT void vNewClass(HWND hwnd, const wchar_t* pszServer, int /*nCmdSho
         return;
     CNewClassDlg dlg(Owner(hwnd), Narrow(pszServer));
     if (dlg.Load())
+        dlg.exec();
+}
+
+// Export Printers of a server ("\\server", or empty for this computer's).
+PRINTUI_EXPORT void vExportPrinters(HWND hwnd, const wchar_t* pszServer, int /*nCmdShow*/,
+                                    LPARAM /*lParam*/)
+{
+    if (!CanShow())
+        return;
+    CExportPrintersDlg dlg(Owner(hwnd), Narrow(pszServer));
+    if (dlg.Load())
+        dlg.exec();
+}
+
+// Import Printers into a server: the file is asked for first.
+PRINTUI_EXPORT void vImportPrinters(HWND hwnd, const wchar_t* pszServer, int /*nCmdShow*/,
+                                    LPARAM /*lParam*/)
+{
+    if (!CanShow())
+        return;
+    const std::string path = ChoosePrinterFile(Owner(hwnd), false, std::string());
+    if (path.empty())
+        return;
+    CImportPrintersDlg dlg(Owner(hwnd), Narrow(pszServer));
+    if (dlg.Load(path))
         dlg.exec();
 }

@@ -24,6 +24,10 @@ NetworkBrowseView::NetworkBrowseView(CDocument* pDoc, QWidget* parent) : QWidget
             {tr("&Add Printer..."),
              [doc](const std::string& server) { doc->AddPrinterOn(server); }},
             {tr("New &Class..."), [doc](const std::string& server) { doc->NewClassOn(server); }},
+            {tr("&Export Printers..."),
+             [doc](const std::string& server) { doc->ExportPrintersFrom(server); }},
+            {tr("&Import Printers..."),
+             [doc](const std::string& server) { doc->ImportPrintersTo(server); }},
         });
     m_pTree->SetEmptyHint(tr("No print server is listed here. To name one, choose "
                              "Add Server... in the File menu, or right-click here."));
