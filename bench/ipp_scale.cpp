@@ -9,6 +9,8 @@
 //   ipp_scale_bench [servers=4] [queues=500] [jobs=750] [rate=200] [seconds=20]
 //                   [solo_jobs=3000]
 //
+// servers 0: the one-server cold start alone; seconds 0: the cold starts alone.
+//
 // Phases: filling; the changes alone (what they cost cupsd by themselves);
 // cold start of one server with solo_jobs jobs, then of all servers; idle;
 // the backend alone under the changes; the backend and the poller side by
@@ -67,6 +69,9 @@ int main(int argc, char** argv)
                   nullptr);
     }
 
+    if (nServers == 0)
+        return 0; // the one-server cold start alone
+
     std::vector<std::unique_ptr<CTestCupsd>> servers;
     for (int s = 0; s < nServers; ++s)
         start(s, servers);
@@ -89,6 +94,13 @@ int main(int argc, char** argv)
     for (const auto& v : ids)
         paused.emplace_back(v.size(), true);
     const double nChanges = rate * seconds;
+
+    if (seconds <= 0) {
+        // The cold starts alone.
+        ColdStart("all servers", servers, 0, queues, static_cast<size_t>(nServers * jobs), nullptr,
+                  nullptr);
+        return 0;
+    }
 
     // The changes alone.
     auto cpu = CpuNow(servers);

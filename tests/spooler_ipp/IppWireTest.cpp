@@ -1,46 +1,77 @@
 // SPDX-License-Identifier: Apache-2.0
-// How much of what waits on a connection makes one whole answer.
+// A refusal reads the same whichever side reads the answer: the error the
+// caller gets and the server's words beside it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "platform/spooler/ipp/IppWire.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/spooler/ipp/IppServer.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/SpoolerBackend.h"
+#include "tests/support/ScriptedIppServer.h"
 
-using presslet::spooler::ipp::kUnknownLength;
-using presslet::spooler::ipp::WholeAnswerLength;
+using namespace presslet::spooler;
+using presslet::spooler::ipp::CIppBackend;
+using presslet::test::CScriptedIppServer;
+using presslet::test::ScriptedReply;
 
 namespace {
 
-TEST(IppWire, WholeAnswerLengthFromTheFirstBytes)
+TEST(IppWire, ARefusalGivesTheErrorAndTheServersWords)
 {
-    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
-                           "Content-Length: 120\r\n\r\n";
-    const std::string cont = "HTTP/1.1 100 Continue\r\n\r\n";
     struct Case {
         const char* what;
-        std::string bytes;
-        size_t expected;
+        const char* statusLine; // empty: an IPP answer
+        ipp_status_t ipp;
+        const char* message; // the answer's status-message (nullptr: none)
+        DWORD error;
+        const char* words;
     } cases[] = {
-        {"headers alone", ok, ok.size() + 120},
-        {"headers and part of the body", ok + std::string(50, 'x'), ok.size() + 120},
-        {"an interim answer first", cont + ok, cont.size() + ok.size() + 120},
-        {"the interim answer alone", cont, 0},
-        {"headers not all there", ok.substr(0, ok.size() - 3), 0},
-        {"a first line cut short", "HTTP/1", 0},
-        {"the name in other letters, spaces round the number",
-         "HTTP/1.1 401 Unauthorized\r\ncontent-LENGTH:  7 \r\n\r\n", 57},
-        {"no body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 38},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", kUnknownLength},
-        {"no length", "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n\r\n", kUnknownLength},
-        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 12a\r\n\r\n",
-         kUnknownLength},
-        {"a negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", kUnknownLength},
-        {"no status", "HTTP/1.1\r\n\r\n", kUnknownLength},
-        {"not HTTP (the rest of a body, encrypted bytes)", "\x16\x03\x01 some bytes",
-         kUnknownLength},
+        {"HTTP forbidden", "HTTP/1.1 403 Forbidden", IPP_STATUS_OK, nullptr, ERROR_ACCESS_DENIED,
+         "Forbidden"},
+        {"HTTP credentials asked for, none known",
+         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"", IPP_STATUS_OK,
+         nullptr, ERROR_ACCESS_DENIED, "Unauthorized"},
+        {"HTTP not found", "HTTP/1.1 404 Not Found", IPP_STATUS_OK, nullptr,
+         ERROR_INVALID_PRINTER_NAME, "Not Found"},
+        {"HTTP bad request", "HTTP/1.1 400 Bad Request", IPP_STATUS_OK, nullptr,
+         ERROR_INVALID_PARAMETER, "Bad Request"},
+        {"HTTP not implemented", "HTTP/1.1 501 Not Implemented", IPP_STATUS_OK, nullptr,
+         ERROR_NOT_SUPPORTED, "Not Implemented"},
+        {"IPP refusal with words", "", IPP_STATUS_ERROR_NOT_POSSIBLE, "Printer is busy.",
+         ERROR_INVALID_PRINTER_STATE, "Printer is busy."},
+        {"IPP refusal without words", "", IPP_STATUS_ERROR_NOT_AUTHORIZED, nullptr,
+         ERROR_ACCESS_DENIED, "client-error-not-authorized"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(WholeAnswerLength(c.bytes.data(), c.bytes.size()), c.expected) << c.what;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedIppServer* self = nullptr;
+        CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+            if (ippGetOperation(request) != IPP_OP_GET_PRINTER_ATTRIBUTES)
+                return self->DefaultReply(request, resource);
+            ScriptedReply reply;
+            if (*c.statusLine) {
+                reply.statusLine = c.statusLine;
+                reply.rawBody = "<html><body>No.</body></html>";
+                return reply;
+            }
+            reply.ipp = CScriptedIppServer::Response(request, c.ipp);
+            if (c.message)
+                ippAddString(reply.ipp.get(), IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message",
+                             nullptr, c.message);
+            return reply;
+        });
+        self = &server;
+        server.AddQueue("q1", 1);
+        CIppBackend backend(server.Address());
+        std::shared_ptr<CBackendPrinter> printer;
+        EXPECT_EQ(backend.OpenPrinter("q1", nullptr, printer), c.error);
+        EXPECT_EQ(LastServerMessage(), c.words);
+        // The connection goes on: the server is not taken for one gone away.
+        EXPECT_FALSE(backend.DefaultServer()->IsDown());
+    }
 }
 
 } // namespace

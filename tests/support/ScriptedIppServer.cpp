@@ -274,8 +274,10 @@ void CScriptedIppServer::ServeConnection(int fd)
         std::string payload =
             reply.rawBody.empty() && reply.ipp ? Encode(reply.ipp.get()) : reply.rawBody;
         size_t announced = reply.contentLength ? reply.contentLength : payload.size();
-        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                           std::to_string(announced) + "\r\n";
+        std::string head = reply.statusLine.empty()
+                               ? "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                               : reply.statusLine + "\r\nContent-Type: text/html\r\n";
+        head += "Content-Length: " + std::to_string(announced) + "\r\n";
         if (reply.closeAfter)
             head += "Connection: close\r\n";
         head += "\r\n";

@@ -30,7 +30,10 @@ struct ScriptedReply {
     IppMessagePtr ipp;        // sent whole with HTTP 200 (unless rawBody is set)
     std::string rawBody;      // or these bytes as the body of an HTTP 200
     size_t contentLength = 0; // with rawBody: the length announced (0: its own)
-    bool silent = false;      // no answer at all; the connection stays open
+    // In place of "HTTP/1.1 200 OK": another status line and any headers
+    // of its own (a refusal, with rawBody as its page).
+    std::string statusLine;
+    bool silent = false; // no answer at all; the connection stays open
     bool closeAfter = false;
     // The first pauseAfter bytes of the body go with the headers, the rest
     // pauseMs later (0: all at once).

@@ -432,19 +432,19 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
         m_nAuthTries = 0;
         ++m_nRequests;
         CIppMessage resp;
-        bool noAnswer = false;
+        WireAnswer a;
         {
             COnWire wire(*this);
             // libcups frees the request it sends.
             resp.reset(file ? cupsDoFileRequest(m_http, request.release(), resource.c_str(), file)
-                            : DoRequestWhole(m_http, request.release(), resource.c_str(),
-                                             m_tDeadline, &noAnswer));
+                            : DoRequestWhole(m_http, request.release(), resource.c_str(), a));
         }
-        int st = noAnswer ? IPP_STATUS_ERROR_INTERNAL : cupsLastError();
+        int st = a.bNoAnswer ? IPP_STATUS_ERROR_INTERNAL : a.bOwnRead ? a.nStatus : cupsLastError();
         bool transport = !resp && CIppStatusMap::IsTransportStatus(st);
         // libcups marks a reply it could not decode with EINVAL; one cut off
         // by the watchdog at the deadline is silence, not a bad answer.
-        if (transport && m_http && httpError(m_http) == EINVAL && Clock::now() < m_tDeadline) {
+        const bool unreadable = a.bUnreadable || (m_http && httpError(m_http) == EINVAL);
+        if (transport && unreadable && Clock::now() < m_tDeadline) {
             // Answered, but nothing of it is usable: the connection is in
             // an unknown state, the server itself is not down.
             Disconnect();
@@ -467,7 +467,7 @@ DWORD CIppServer::Request(CIppMessage request, const std::string& resource, CIpp
             if (response)
                 *response = std::move(resp);
         } else {
-            const char* words = cupsLastErrorString();
+            const char* words = a.bOwnRead ? a.sMessage.c_str() : cupsLastErrorString();
             m_sLastMessage = words ? words : "";
             if (refused)
                 *refused = std::move(resp);

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/spooler/ipp/IppWire.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/types.h>
 
 #include <strings.h>
 
@@ -19,71 +16,101 @@ namespace presslet::spooler::ipp {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// libcups' own buffer: an answer longer than this is not taken whole anyway.
-constexpr std::size_t kWhole = 32768;
-
-int MsUntil(Clock::time_point deadline)
+// What libcups would have made its last error of an HTTP refusal.
+int StatusOfRefusal(http_status_t status)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), INT_MAX));
-}
-
-bool StartsWithNoCase(const char* s, std::size_t n, const char* prefix)
-{
-    const std::size_t k = std::strlen(prefix);
-    if (n < k)
-        return false;
-    for (std::size_t i = 0; i < k; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-// Sleeps until the whole answer waits on the socket, or the deadline.
-void AwaitWholeAnswer(http_t* http, Clock::time_point deadline)
-{
-    // What libcups has in its buffer already (an answer that came with the
-    // interim one, say) it reads from there: the socket may stay empty.
-    const int fd = httpGetFd(http);
-    if (fd < 0 || httpIsEncrypted(http) || httpGetReady(http) > 0)
-        return;
-    static thread_local char peek[kWhole];
-    // A few rounds at most: the headers first, then the body they announce.
-    for (int round = 0; round < 4; ++round) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, MsUntil(deadline)) <= 0 || !(p.revents & POLLIN))
-            return;
-        const ssize_t n = ::recv(fd, peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT);
-        if (n <= 0)
-            return;
-        std::size_t need = WholeAnswerLength(peek, static_cast<std::size_t>(n));
-        if (need == 0 && static_cast<std::size_t>(n) < sizeof peek)
-            need = static_cast<std::size_t>(n) + 1; // the rest of the headers
-        if (need == 0 || need == kUnknownLength || need > sizeof peek ||
-            static_cast<std::size_t>(n) >= need)
-            return;
-        // The socket reads as ready only once `need` bytes wait on it (or it
-        // is closed).
-        int low = static_cast<int>(need);
-        if (::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low, sizeof low) != 0)
-            return;
-        p.revents = 0;
-        const int rc = ::poll(&p, 1, MsUntil(deadline));
-        low = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &low, sizeof low);
-        if (rc <= 0)
-            return;
+    switch (status) {
+    case HTTP_STATUS_NOT_FOUND:
+        return IPP_STATUS_ERROR_NOT_FOUND;
+    case HTTP_STATUS_UNAUTHORIZED:
+        return IPP_STATUS_ERROR_NOT_AUTHENTICATED;
+    case HTTP_STATUS_FORBIDDEN:
+        return IPP_STATUS_ERROR_FORBIDDEN;
+    case HTTP_STATUS_BAD_REQUEST:
+        return IPP_STATUS_ERROR_BAD_REQUEST;
+    case HTTP_STATUS_REQUEST_TOO_LARGE:
+        return IPP_STATUS_ERROR_REQUEST_VALUE;
+    case HTTP_STATUS_NOT_IMPLEMENTED:
+        return IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED;
+    case HTTP_STATUS_NOT_SUPPORTED:
+        return IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED;
+    case HTTP_STATUS_UPGRADE_REQUIRED:
+        return IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED;
+    case HTTP_STATUS_CUPS_PKI_ERROR:
+        return IPP_STATUS_ERROR_CUPS_PKI;
+    default:
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     }
 }
 
-// Sends the request as libcups would, but without "Expect: 100-continue".
-// libcups' own send waits after the body for the interim answer and reads
-// whatever came with it, often the final answer's headers without its body,
-// which then stays behind in its buffer where nobody can wait for it whole.
-// False where libcups must do it (a connection to make again, credentials
-// it makes anew for each request); nothing was sent then.
+// More than any answer of a server this side reads (a page of a thousand
+// jobs is about 430 KB, 5 000 printers about 3 MB): what goes on past it is
+// no answer to keep in memory.
+constexpr std::size_t kMostAnswer = 64u << 20;
+
+struct MemorySource {
+    const char* p;
+    std::size_t left;
+};
+
+ssize_t ReadMemory(void* src, ipp_uchar_t* buffer, size_t length)
+{
+    auto* m = static_cast<MemorySource*>(src);
+    const std::size_t n = std::min(length, m->left);
+    std::memcpy(buffer, m->p, n);
+    m->p += n;
+    m->left -= n;
+    return static_cast<ssize_t>(n);
+}
+
+// The body of a successful HTTP answer read here, in large pieces (libcups
+// reads it a field at a time, a poll and a recv for each once its small
+// buffer is empty), then decoded from memory.
+ipp_t* ReadBody(http_t* http, WireAnswer& a)
+{
+    a.bOwnRead = true;
+    a.nStatus = IPP_STATUS_ERROR_INTERNAL;
+    std::string body;
+    static thread_local char piece[65536];
+    for (;;) {
+        const ssize_t n = httpRead2(http, piece, sizeof piece);
+        if (n > 0 && body.size() + static_cast<std::size_t>(n) > kMostAnswer) {
+            httpFlush(http);
+            a.bUnreadable = true;
+            return nullptr;
+        }
+        if (n > 0)
+            body.append(piece, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR && errno != EAGAIN)
+            break;
+    }
+    ipp_t* response = ippNew();
+    MemorySource src{body.data(), body.size()};
+    ipp_state_t state;
+    while ((state = ippReadIO(&src, ReadMemory, 1, nullptr, response)) != IPP_STATE_DATA)
+        if (state == IPP_STATE_ERROR)
+            break;
+    // Cut short (silence ended it, or the server closed), or not IPP.
+    if (state != IPP_STATE_DATA || httpGetState(http) != HTTP_STATE_WAITING) {
+        httpFlush(http);
+        ippDelete(response);
+        a.bUnreadable = true;
+        return nullptr;
+    }
+    a.nStatus = ippGetStatusCode(response);
+    ipp_attribute_t* words = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+    const char* text = words ? ippGetString(words, 0, nullptr) : nullptr;
+    a.sMessage = text ? text : ippErrorString(static_cast<ipp_status_t>(a.nStatus));
+    return response;
+}
+
+// Sends the request as libcups would, but without "Expect: 100-continue":
+// libcups' own send waits after the body for the interim answer, a wait and
+// a read per request, and may read the final answer's headers with it,
+// which leaves that answer to libcups' own reads. False where libcups must do it (a connection to
+// make again, credentials it makes anew for each request); nothing was sent then.
 bool SendWithoutInterimAnswer(http_t* http, ipp_t* request, const char* resource)
 {
     if (httpGetState(http) != HTTP_STATE_WAITING)
@@ -115,64 +142,9 @@ bool SendWithoutInterimAnswer(http_t* http, ipp_t* request, const char* resource
 
 } // namespace
 
-std::size_t WholeAnswerLength(const char* data, std::size_t n)
+ipp_t* DoRequestWhole(http_t* http, ipp_t* request, const char* resource, WireAnswer& a)
 {
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t left = n - pos;
-        if (std::memcmp(data + pos, "HTTP/", std::min<std::size_t>(left, 5)) != 0)
-            return kUnknownLength;
-        const char* begin = data + pos;
-        const char* end = nullptr;
-        for (std::size_t i = 0; i + 3 < left; ++i) {
-            if (std::memcmp(begin + i, "\r\n\r\n", 4) == 0) {
-                end = begin + i;
-                break;
-            }
-        }
-        if (!end)
-            return 0;
-        const char* space = static_cast<const char*>(std::memchr(begin, ' ', end - begin));
-        if (!space || end - space < 4)
-            return kUnknownLength;
-        const int status = std::atoi(space + 1);
-        if (status < 100 || status > 999)
-            return kUnknownLength;
-        if (status < 200) {
-            pos = static_cast<std::size_t>(end - data) + 4; // an interim answer
-            if (pos >= n)
-                return 0;
-            continue;
-        }
-        long long length = -1;
-        for (const char* line = begin; line < end;) {
-            const char* eol = static_cast<const char*>(std::memchr(line, '\r', end - line));
-            if (!eol)
-                eol = end;
-            const std::size_t len = static_cast<std::size_t>(eol - line);
-            if (StartsWithNoCase(line, len, "transfer-encoding:"))
-                return kUnknownLength;
-            if (StartsWithNoCase(line, len, "content-length:")) {
-                std::string value(line + 15, len - 15);
-                char* stop = nullptr;
-                length = std::strtoll(value.c_str(), &stop, 10);
-                while (stop && (*stop == ' ' || *stop == '\t'))
-                    ++stop;
-                if (!stop || *stop != '\0' || length < 0)
-                    return kUnknownLength;
-            }
-            line = eol + 2;
-        }
-        if (length < 0)
-            return kUnknownLength;
-        return static_cast<std::size_t>(end - data) + 4 + static_cast<std::size_t>(length);
-    }
-}
-
-ipp_t* DoRequestWhole(http_t* http, ipp_t* request, const char* resource,
-                      Clock::time_point deadline, bool* pNoAnswer)
-{
-    *pNoAnswer = false;
+    a = WireAnswer();
     if (!http || !request || httpIsEncrypted(http))
         return cupsDoRequest(http, request, resource);
     // A copy for libcups' own round (credentials asked for, an upgrade to
@@ -193,20 +165,40 @@ ipp_t* DoRequestWhole(http_t* http, ipp_t* request, const char* resource,
         return cupsDoRequest(http, again, resource);
     }
     ippDelete(request);
-    AwaitWholeAnswer(http, deadline);
-    ipp_t* response = cupsGetResponse(http, resource);
-    const http_status_t status = httpGetStatus(http);
-    if (response ||
-        (status != HTTP_STATUS_UNAUTHORIZED && status != HTTP_STATUS_UPGRADE_REQUIRED)) {
-        // An HTTP error status libcups has told already; no status at all
-        // it tells only in its own round.
-        *pNoAnswer = !response && status < HTTP_STATUS_CONTINUE;
+    // As libcups takes an answer, but for the body of a successful one.
+    http_status_t status;
+    do {
+        status = httpUpdate(http);
+    } while (status == HTTP_STATUS_CONTINUE);
+    if (status == HTTP_STATUS_OK) {
         ippDelete(again);
-        return response;
+        return ReadBody(http, a);
     }
+    if (status < HTTP_STATUS_CONTINUE) {
+        a.bNoAnswer = true;
+        ippDelete(again);
+        return nullptr;
+    }
+    httpFlush(http);
     // Credentials were asked for, or encryption: libcups goes on from here
     // as it would have in a round of its own.
-    return cupsDoRequest(http, again, resource);
+    bool round = false;
+    if (status == HTTP_STATUS_UNAUTHORIZED) {
+        round = cupsDoAuthentication(http, "POST", resource) == 0;
+        if (round)
+            httpReconnect2(http, 30000, nullptr);
+    } else if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
+        round = true;
+        if (httpReconnect2(http, 30000, nullptr) == 0)
+            httpEncryption(http, HTTP_ENCRYPTION_REQUIRED);
+    }
+    if (round)
+        return cupsDoRequest(http, again, resource);
+    ippDelete(again);
+    a.bOwnRead = true;
+    a.nStatus = StatusOfRefusal(status);
+    a.sMessage = httpStatus(status);
+    return nullptr;
 }
 
 } // namespace presslet::spooler::ipp
