@@ -105,7 +105,9 @@ TEST_F(PrintUiLoad, EachEntryPointShowsItsDialogOverTheOwner)
     auto pfnProps = Entry<PFN_vPropPages>("vPrinterPropPages");
     auto pfnDefaults = Entry<PFN_vPropPages>("vDocumentDefaults");
     auto pfnServer = Entry<PFN_vPropPages>("vServerPropPages");
-    ASSERT_TRUE(pfnProps && pfnDefaults && pfnServer);
+    auto pfnExport = Entry<PFN_vPropPages>("vExportPrinters");
+    auto pfnImport = Entry<PFN_vPropPages>("vImportPrinters");
+    ASSERT_TRUE(pfnProps && pfnDefaults && pfnServer && pfnExport && pfnImport);
     // The console names its own server by this computer's name.
     char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
     DWORD cch = sizeof computer;
@@ -119,6 +121,9 @@ TEST_F(PrintUiLoad, EachEntryPointShowsItsDialogOverTheOwner)
         {pfnProps, L"Office", "Office Properties"},
         {pfnDefaults, L"Office", "Office Document Defaults"},
         {pfnServer, self, "Print Server Properties - \\\\" + std::string(computer)},
+        {pfnExport, self, "Export Printers - this computer"},
+        // Import asks for the file first.
+        {pfnImport, self, "Import Printers"},
     };
     for (const Case& c : cases) {
         ModalWatch watch;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
@@ -328,4 +329,61 @@ TEST_F(PrinterTransfer, PrintersAreCarriedFromOneSimulatedServerToAnother)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].second);
     EXPECT_NE(reports[0].first.find("P1: "), std::string::npos) << reports[0].first;
+}
+
+TEST_F(PrinterTransfer, CancelStopsBetweenPrintersAndSaysWhatWasNotDone)
+{
+    // From step n on, each request to SRV1 takes long enough for the
+    // Cancel to come first.
+    auto cancelAtStep = [this](std::size_t n, std::vector<std::string>& steps) {
+        return [this, n, &steps](CTransferProgress& p) {
+            steps.push_back(p.Text().toStdString());
+            if (steps.size() != n)
+                return;
+            ASSERT_EQ(net->SetLatency("SRV1", 1500), 0u);
+            QTimer::singleShot(
+                0, &p, [&p] { p.findChild<QPushButton*>(QStringLiteral("cancel"))->click(); });
+        };
+    };
+    const std::string file = dir + "/cancelled.printers";
+    g_fnChoosePrinterFile = [&](QWidget*, bool, const std::string&) { return file; };
+    CExportPrintersDlg out(nullptr, "\\\\SRV1");
+    ASSERT_TRUE(out.Load());
+    std::vector<std::string> steps;
+    out.m_fnStepShown = cancelAtStep(1, steps);
+    out.accept();
+    EXPECT_TRUE(out.Cancelled());
+    EXPECT_EQ(steps.size(), 1u) << "nothing is read after the Cancel";
+    EXPECT_FALSE(std::ifstream(file).good()) << "a cancelled export writes no file";
+    EXPECT_TRUE(reports.empty()) << "the user's own Cancel needs no box";
+    EXPECT_NE(out.result(), QDialog::Accepted) << "the list stays for another try";
+    ASSERT_EQ(net->SetLatency("SRV1", 0), 0u);
+
+    // An import cancelled on its second printer: the first is made, the
+    // second may be, the third is not.
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << WritePrinterFile({Def("One"), Def("Two"), Def("Three")});
+    }
+    CImportPrintersDlg in(nullptr, "\\\\SRV1");
+    ASSERT_TRUE(in.Load(file));
+    steps.clear();
+    in.m_fnStepShown = cancelAtStep(2, steps);
+    in.accept();
+    ASSERT_EQ(net->SetLatency("SRV1", 0), 0u);
+    presslet::framework::JoinWaitedWork();
+    EXPECT_EQ(steps.size(), 2u);
+    const CImportPrintersDlg::Outcome& o = in.Result();
+    EXPECT_TRUE(o.bCancelled);
+    EXPECT_EQ(o.made, std::vector<std::string>{"One"});
+    ASSERT_EQ(o.failed.size(), 2u);
+    EXPECT_EQ(o.failed[0].first, "Two");
+    EXPECT_NE(o.failed[0].second.find("may be there"), std::string::npos) << o.failed[0].second;
+    EXPECT_EQ(o.failed[1].first, "Three");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].second);
+    EXPECT_NE(reports[0].first.find("cancelled"), std::string::npos) << reports[0].first;
+    PrinterData d;
+    EXPECT_EQ(net->PrinterInfo("\\\\SRV1\\One", d), 0u);
+    EXPECT_NE(net->PrinterInfo("\\\\SRV1\\Three", d), 0u) << "never asked for";
 }

@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/TolvDoc.h"
 #include "net/NetResource.h"
+#include "platform/framework/HeadlessFrame.h"
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/spooler/ipp/IppBrowse.h"
 #include "platform/win32/MprServers.h"
@@ -327,6 +329,47 @@ private slots:
         std::unique_ptr<QMenu> menu(tree->MakeServerMenu(laser->Parent()));
         nettest::Screenshot(menu.get(), QStringLiteral("network-tab-menu"));
         QVERIFY(!menu->actions()[0]->isEnabled());
+    }
+
+    // A server item's menu carries the document's server commands, Export
+    // and Import Printers among them; other items offer them greyed.
+    void aServerItemOffersExportAndImportPrinters()
+    {
+        CHeadlessFrame frame;
+        CTolvDoc doc;
+        // The test does not export what the printer library needs.
+        if (doc.m_hPrinterUI != nullptr)
+            FreeLibrary(doc.m_hPrinterUI);
+        doc.m_hPrinterUI = nullptr;
+        frame.SetActiveDocument(&doc);
+        auto view = std::make_unique<NetworkBrowseView>(&doc);
+        CNetTreeCtrl* tree = view->Tree();
+        QVERIFY(tree->FillTopLevel());
+        CNetResource* alpha = Find(*tree, {"Test Net", "EAST", "ALPHA"});
+        QVERIFY(alpha);
+        CNetResource* laser = Find(*tree, {"Test Net", "EAST", "ALPHA", "laser"});
+        QVERIFY(laser);
+        for (CNetResource* node : {alpha, laser}) {
+            std::unique_ptr<QMenu> menu(tree->MakeServerMenu(node));
+            QStringList texts;
+            for (QAction* a : menu->actions()) {
+                texts << a->text();
+                if (a->text() == "&Export Printers..." || a->text() == "&Import Printers...")
+                    QCOMPARE(a->isEnabled(), node == alpha);
+            }
+            QVERIFY2(texts.contains("&Export Printers...") && texts.contains("&Import Printers..."),
+                     qPrintable(texts.join(", ")));
+            if (node == alpha) {
+                nettest::Screenshot(menu.get(), QStringLiteral("network-server-menu-transfer"));
+                // Without the library the commands do nothing, and do it quietly.
+                for (QAction* a : menu->actions())
+                    if (a->text().endsWith("Printers..."))
+                        a->trigger();
+                QCoreApplication::processEvents();
+            }
+        }
+        doc.RemoveView(view.get());
+        view.reset();
     }
 
     void serversNamedOnTheIppBackend()
