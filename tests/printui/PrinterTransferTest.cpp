@@ -178,6 +178,9 @@ TEST_F(PrinterTransfer, ThePreviewShowsWhatTheFileHoldsAndWhichNamesTheServerHas
         EXPECT_EQ(dlg.m_pProblem->text().toStdString(), problem) << "shown for \"" << name << "\"";
         EXPECT_EQ(ok->isEnabled(), std::string(problem).empty()) << name;
     }
+    dlg.SetNewName(0, "Plain");
+    Shoot(dlg, "printui-import-preview-rename");
+    dlg.SetNewName(0, "Office 2");
     // The class follows its member's new name.
     EXPECT_EQ(Note(dlg, 2), "Members: Office 2, Scanner-Room");
 
