@@ -2279,6 +2279,14 @@ Beendete Aufträge anzeigen</translation>
         <source>No print server is listed here. To name one, choose Add Server... in the File menu, or right-click here.</source>
         <translation>Hier ist kein Druckserver aufgeführt. Um einen anzugeben, wählen Sie im Menü „Datei“ den Befehl „Server hinzufügen...“ oder klicken Sie hier mit der rechten Maustaste.</translation>
     </message>
+    <message>
+        <source>&amp;Export Printers...</source>
+        <translation>Drucker &amp;exportieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Import Printers...</source>
+        <translation>Drucker &amp;importieren...</translation>
+    </message>
 </context>
 <context>
     <name>PrinterState</name>
@@ -2723,6 +2731,110 @@ Rückgabewerte:
         <source>Waiting for the print server...</source>
         <translation>Warten auf den Druckserver...</translation>
     </message>
+    <message>
+        <source>Printer files (*.%1);;All files (*)</source>
+        <translation>Druckerdateien (*.%1);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Export Printers</source>
+        <translation>Drucker exportieren</translation>
+    </message>
+    <message>
+        <source>Import Printers</source>
+        <translation>Drucker importieren</translation>
+    </message>
+    <message>
+        <source>this computer</source>
+        <translation>dieser Computer</translation>
+    </message>
+    <message>
+        <source>This is not a file of printers exported by Presslet.</source>
+        <translation>Dies ist keine von Presslet exportierte Druckerdatei.</translation>
+    </message>
+    <message>
+        <source>The file&apos;s version line cannot be read.</source>
+        <translation>Die Versionszeile der Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The file was written in version %1 of the printer file format; this program reads version %2 and older.</source>
+        <translation>Die Datei wurde in Version %1 des Druckerdateiformats geschrieben; dieses Programm liest Version %2 und ältere.</translation>
+    </message>
+    <message>
+        <source>The section has no name.</source>
+        <translation>Der Abschnitt hat keinen Namen.</translation>
+    </message>
+    <message>
+        <source>There is text after the file&apos;s end line.</source>
+        <translation>Nach der Endzeile der Datei steht noch Text.</translation>
+    </message>
+    <message>
+        <source>A section line must end with &quot;]&quot;.</source>
+        <translation>Eine Abschnittszeile muss mit „]“ enden.</translation>
+    </message>
+    <message>
+        <source>A section of an unknown kind is passed over.</source>
+        <translation>Ein Abschnitt unbekannter Art wird übergangen.</translation>
+    </message>
+    <message>
+        <source>The line is neither a section nor &quot;key=value&quot;.</source>
+        <translation>Die Zeile ist weder ein Abschnitt noch „Schlüssel=Wert“.</translation>
+    </message>
+    <message>
+        <source>A key outside any section is passed over.</source>
+        <translation>Ein Schlüssel außerhalb jedes Abschnitts wird übergangen.</translation>
+    </message>
+    <message>
+        <source>A default needs &quot;keyword=value&quot;.</source>
+        <translation>Eine Voreinstellung braucht „Schlüsselwort=Wert“.</translation>
+    </message>
+    <message>
+        <source>The value holds a &quot;\&quot; that is not one of the escapes \\, \n, \r, \t or \xHH.</source>
+        <translation>Der Wert enthält ein „\“, das keine der Folgen \\, \n, \r, \t oder \xHH einleitet.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is given twice in one section.</source>
+        <translation>„%1“ steht zweimal in einem Abschnitt.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; takes yes or no.</source>
+        <translation>„%1“ nimmt yes oder no.</translation>
+    </message>
+    <message>
+        <source>The name is empty.</source>
+        <translation>Der Name ist leer.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is given to two printers.</source>
+        <translation>Der Name „%1“ ist zwei Druckern gegeben.</translation>
+    </message>
+    <message>
+        <source>&quot;device-credentials&quot; takes only &quot;dropped&quot;.</source>
+        <translation>„device-credentials“ nimmt nur „dropped“.</translation>
+    </message>
+    <message>
+        <source>&quot;access&quot; takes everyone, only-listed or all-but-listed.</source>
+        <translation>„access“ nimmt everyone, only-listed oder all-but-listed.</translation>
+    </message>
+    <message>
+        <source>Only a class has members.</source>
+        <translation>Nur eine Klasse hat Mitglieder.</translation>
+    </message>
+    <message>
+        <source>A class has no driver description.</source>
+        <translation>Eine Klasse hat keine Treiberbeschreibung.</translation>
+    </message>
+    <message>
+        <source>The key &quot;%1&quot; is not known here and is passed over.</source>
+        <translation>Der Schlüssel „%1“ ist hier nicht bekannt und wird übergangen.</translation>
+    </message>
+    <message>
+        <source>The file ends before its end line &quot;[end]&quot;: it was cut short.</source>
+        <translation>Die Datei endet vor ihrer Endzeile „[end]“: sie wurde abgeschnitten.</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>presslet::printui::CAddPrinterWizard</name>
@@ -2798,6 +2910,232 @@ Rückgabewerte:
     <message>
         <source>Filter the drivers</source>
         <translation>Treiber filtern</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CExportPrintersDlg</name>
+    <message>
+        <source>Export Printers - %1</source>
+        <translation>Drucker exportieren - %1</translation>
+    </message>
+    <message>
+        <source>&amp;Printers and classes to write to the file:</source>
+        <translation>&amp;Drucker und Klassen, die in die Datei geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Clear A&amp;ll</source>
+        <translation>A&amp;uswahl aufheben</translation>
+    </message>
+    <message>
+        <source>Device passwords are never written to the file.</source>
+        <translation>Kennwörter von Geräten werden nie in die Datei geschrieben.</translation>
+    </message>
+    <message>
+        <source>&amp;Export...</source>
+        <translation>&amp;Exportieren...</translation>
+    </message>
+    <message>
+        <source>%1 (class)</source>
+        <translation>%1 (Klasse)</translation>
+    </message>
+    <message>
+        <source>Export Printers</source>
+        <translation>Drucker exportieren</translation>
+    </message>
+    <message>
+        <source>Reading %1 (%2 of %3)...</source>
+        <translation>%1 wird gelesen (%2 von %3)...</translation>
+    </message>
+    <message>
+        <source>Export was cancelled; no file was written.</source>
+        <translation>Der Export wurde abgebrochen; es wurde keine Datei geschrieben.</translation>
+    </message>
+    <message>
+        <source>Writing the file...</source>
+        <translation>Die Datei wird geschrieben...</translation>
+    </message>
+    <message>
+        <source>No printer could be read; no file was written.</source>
+        <translation>Kein Drucker konnte gelesen werden; es wurde keine Datei geschrieben.</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be written: %2</source>
+        <translation>Die Datei %1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Printers written to %1: %2.</source>
+        <translation>In %1 geschriebene Drucker: %2.</translation>
+    </message>
+    <message>
+        <source>Choose at least one printer to export.</source>
+        <translation>Wählen Sie mindestens einen Drucker zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>These printers could not be read and are not in the file:</source>
+        <translation>Diese Drucker konnten nicht gelesen werden und fehlen in der Datei:</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CImportPrintersDlg</name>
+    <message>
+        <source>Import Printers - %1</source>
+        <translation>Drucker importieren - %1</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>On the server</source>
+        <translation>Auf dem Server</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importieren</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read: %2</source>
+        <translation>Die Datei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The file cannot be imported.</source>
+        <translation>Die Datei kann nicht importiert werden.</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klasse</translation>
+    </message>
+    <message>
+        <source>Already there</source>
+        <translation>Schon vorhanden</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>The file holds %1 printers and classes.</source>
+        <translation>Die Datei enthält %1 Drucker und Klassen.</translation>
+    </message>
+    <message>
+        <source>Names %1 has already are shown in bold: skip them, replace the server&apos;s own or give them a new name.</source>
+        <translation>Namen, die %1 schon hat, sind fett dargestellt: überspringen Sie sie, ersetzen Sie die des Servers oder geben Sie ihnen einen neuen Namen.</translation>
+    </message>
+    <message>
+        <source>Devices that need their credentials again: %1.</source>
+        <translation>Geräte, die ihre Anmeldedaten erneut brauchen: %1.</translation>
+    </message>
+    <message>
+        <source>Lines this program does not know were passed over: %1.</source>
+        <translation>Zeilen, die dieses Programm nicht kennt, wurden übergangen: %1.</translation>
+    </message>
+    <message>
+        <source>Printers cannot be made on this server.</source>
+        <translation>Auf diesem Server können keine Drucker angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Give %1 a new name.</source>
+        <translation>Geben Sie %1 einen neuen Namen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a printer name this server takes: rename %2 or skip it.</source>
+        <translation>„%1“ ist kein Druckername, den dieser Server annimmt: benennen Sie %2 um oder überspringen Sie ihn.</translation>
+    </message>
+    <message>
+        <source>The server has a printer named &quot;%1&quot; already.</source>
+        <translation>Der Server hat schon einen Drucker namens „%1“.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 would both be named &quot;%3&quot;.</source>
+        <translation>%1 und %2 hießen beide „%3“.</translation>
+    </message>
+    <message>
+        <source>The class %1 would have no members on this server.</source>
+        <translation>Die Klasse %1 hätte auf diesem Server keine Mitglieder.</translation>
+    </message>
+    <message>
+        <source>Every printer is skipped: there is nothing to import.</source>
+        <translation>Alle Drucker werden übersprungen: es gibt nichts zu importieren.</translation>
+    </message>
+    <message>
+        <source>The device needs its credentials again.</source>
+        <translation>Das Gerät braucht seine Anmeldedaten erneut.</translation>
+    </message>
+    <message>
+        <source>Members: %1</source>
+        <translation>Mitglieder: %1</translation>
+    </message>
+    <message>
+        <source>Not on the server, left out: %1</source>
+        <translation>Nicht auf dem Server, ausgelassen: %1</translation>
+    </message>
+    <message>
+        <source>Import Printers</source>
+        <translation>Drucker importieren</translation>
+    </message>
+    <message>
+        <source>Making %1 (%2 of %3)...</source>
+        <translation>%1 wird angelegt (%2 von %3)...</translation>
+    </message>
+    <message>
+        <source>Cancelled while the server was making it: it may be there.</source>
+        <translation>Abgebrochen, während der Server ihn anlegte: er ist vielleicht vorhanden.</translation>
+    </message>
+    <message>
+        <source>Cancelled before it was made.</source>
+        <translation>Abgebrochen, bevor er angelegt wurde.</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>Fertig.</translation>
+    </message>
+    <message>
+        <source>Made on %1: %2 of %3.</source>
+        <translation>Auf %1 angelegt: %2 von %3.</translation>
+    </message>
+    <message>
+        <source>The import was cancelled.</source>
+        <translation>Der Import wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Not made:</source>
+        <translation>Nicht angelegt:</translation>
+    </message>
+    <message>
+        <source>Their devices need their credentials again (they are never in the file): %1</source>
+        <translation>Ihre Geräte brauchen ihre Anmeldedaten erneut (sie stehen nie in der Datei): %1</translation>
     </message>
 </context>
 <context>

@@ -84,7 +84,8 @@ bool CImportPrintersDlg::LoadText(const std::string& text)
 {
     std::vector<spooler::PrinterDefinition> defs;
     PrinterFileProblem problem;
-    if (!ReadPrinterFile(text, defs, problem)) {
+    std::vector<PrinterFileProblem> passed;
+    if (!ReadPrinterFile(text, defs, problem, &passed)) {
         ShowRefusal(this, ToLocal(tr("The file cannot be imported.")) + "\n" +
                               PrinterFileProblemText(problem));
         return false;
@@ -103,6 +104,7 @@ bool CImportPrintersDlg::LoadText(const std::string& text)
     m_existing.clear();
     for (const ServerQueue& q : queues)
         m_existing.push_back(q.sName);
+    m_nPassedOver = static_cast<int>(passed.size());
     m_rows.clear();
     for (spooler::PrinterDefinition& d : defs) {
         Row r;
@@ -174,6 +176,10 @@ void CImportPrintersDlg::Fill()
                              .arg(ServerTitle(m_sServer));
     if (nCredentials > 0)
         summary += " " + tr("Devices that need their credentials again: %1.").arg(nCredentials);
+    // A file of a later program may say more than this one understands.
+    if (m_nPassedOver > 0)
+        summary +=
+            " " + tr("Lines this program does not know were passed over: %1.").arg(m_nPassedOver);
     m_pSummary->setText(summary);
     Recheck();
 }

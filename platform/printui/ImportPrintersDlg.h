@@ -92,6 +92,7 @@ private:
     std::string m_sServer;
     std::vector<std::string> m_existing;
     std::vector<Row> m_rows;
+    int m_nPassedOver = 0; // lines of a later format version the file had
     Outcome m_outcome;
 };
 

@@ -20,11 +20,6 @@ constexpr const char* kEnd = "[end]";
 // runs without one into pieces of this many bytes.
 constexpr std::size_t kPpdPiece = 1024;
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("presslet::printui", text);
-}
-
 // Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t Utf8Length(const std::string& s, std::size_t i)
 {
@@ -290,7 +285,9 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
     // Header: "presslet-printers MAJOR.MINOR".
     const std::string magic = std::string(kMagic) + " ";
     if (lines.empty() || lines[0].compare(0, magic.size(), magic) != 0)
-        return fail(1, Tr("This is not a file of printers exported by Presslet."));
+        return fail(
+            1, QCoreApplication::translate("presslet::printui",
+                                           "This is not a file of printers exported by Presslet."));
     {
         const std::string version = lines[0].substr(magic.size());
         const auto dot = version.find('.');
@@ -300,15 +297,19 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
         };
         if (dot == std::string::npos || !digits(version.substr(0, dot)) ||
             !digits(version.substr(dot + 1)))
-            return fail(1, Tr("The file's version line cannot be read."));
+            return fail(1, QCoreApplication::translate("presslet::printui",
+                                                       "The file's version line cannot be read."));
         const int major = std::stoi(version.substr(0, dot));
         if (major > kPrinterFileMajor)
-            return fail(1, Tr("The file was written in version %1 of the printer file format; "
-                              "this program reads version %2 and older.")
+            return fail(1, QCoreApplication::translate(
+                               "presslet::printui",
+                               "The file was written in version %1 of the printer file format; "
+                               "this program reads version %2 and older.")
                                .arg(QString::fromStdString(version))
                                .arg(kPrinterFileMajor));
         if (major < 1)
-            return fail(1, Tr("The file's version line cannot be read."));
+            return fail(1, QCoreApplication::translate("presslet::printui",
+                                                       "The file's version line cannot be read."));
     }
 
     Section cur;
@@ -318,7 +319,8 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
         if (!bInSection || !cur.bKnown)
             return true;
         if (!cur.bName)
-            return fail(cur.nLine, Tr("The section has no name."));
+            return fail(cur.nLine, QCoreApplication::translate("presslet::printui",
+                                                               "The section has no name."));
         out.push_back(std::move(cur.def));
         return true;
     };
@@ -328,14 +330,17 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
         const std::string& line = lines[i];
         if (bEnded) {
             if (!line.empty() && line[0] != '#')
-                return fail(n, Tr("There is text after the file's end line."));
+                return fail(
+                    n, QCoreApplication::translate("presslet::printui",
+                                                   "There is text after the file's end line."));
             continue;
         }
         if (line.empty() || line[0] == '#')
             continue;
         if (line[0] == '[') {
             if (line.back() != ']')
-                return fail(n, Tr("A section line must end with \"]\"."));
+                return fail(n, QCoreApplication::translate("presslet::printui",
+                                                           "A section line must end with \"]\"."));
             if (!finish())
                 return false;
             if (line == kEnd) {
@@ -350,7 +355,8 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
             cur.bKnown = kind == "printer" || kind == "class";
             cur.def.bClass = kind == "class";
             if (!cur.bKnown)
-                ignore(n, Tr("A section of an unknown kind is passed over."));
+                ignore(n, QCoreApplication::translate(
+                              "presslet::printui", "A section of an unknown kind is passed over."));
             continue;
         }
         const auto eq = line.find('=');
@@ -359,10 +365,13 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
             return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
         });
         if (!bKey)
-            return fail(n, Tr("The line is neither a section nor \"key=value\"."));
+            return fail(
+                n, QCoreApplication::translate("presslet::printui",
+                                               "The line is neither a section nor \"key=value\"."));
         const std::string raw = line.substr(eq + 1);
         if (!bInSection) {
-            ignore(n, Tr("A key outside any section is passed over."));
+            ignore(n, QCoreApplication::translate("presslet::printui",
+                                                  "A key outside any section is passed over."));
             continue;
         }
         if (!cur.bKnown)
@@ -373,36 +382,48 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
             const auto split = raw.find('=');
             std::string keyword, value;
             if (split == std::string::npos || split == 0)
-                return fail(n, Tr("A default needs \"keyword=value\"."));
+                return fail(n, QCoreApplication::translate("presslet::printui",
+                                                           "A default needs \"keyword=value\"."));
             if (!UnescapePrinterFileValue(raw.substr(0, split), keyword) ||
                 !UnescapePrinterFileValue(raw.substr(split + 1), value))
-                return fail(n, Tr("The value holds a \"\\\" that is not one of the escapes "
-                                  "\\\\, \\n, \\r, \\t or \\xHH."));
+                return fail(n, QCoreApplication::translate(
+                                   "presslet::printui",
+                                   "The value holds a \"\\\" that is not one of the escapes "
+                                   "\\\\, \\n, \\r, \\t or \\xHH."));
             d.defaults.emplace_back(std::move(keyword), std::move(value));
             continue;
         }
         std::string value;
         if (!UnescapePrinterFileValue(raw, value))
-            return fail(n, Tr("The value holds a \"\\\" that is not one of the escapes "
-                              "\\\\, \\n, \\r, \\t or \\xHH."));
+            return fail(n, QCoreApplication::translate(
+                               "presslet::printui",
+                               "The value holds a \"\\\" that is not one of the escapes "
+                               "\\\\, \\n, \\r, \\t or \\xHH."));
         static const char* const lists[] = {"user", "member", "ppd"};
         const bool bList = std::find_if(std::begin(lists), std::end(lists),
                                         [&](const char* k) { return key == k; }) != std::end(lists);
         if (!bList && !cur.seen.insert(key).second)
-            return fail(n, Tr("\"%1\" is given twice in one section.").arg(FromLocal(key)));
+            return fail(n, QCoreApplication::translate("presslet::printui",
+                                                       "\"%1\" is given twice in one section.")
+                               .arg(FromLocal(key)));
         auto yesNo = [&](bool& target) {
             if (value != "yes" && value != "no")
-                return fail(n, Tr("\"%1\" takes yes or no.").arg(FromLocal(key)));
+                return fail(
+                    n, QCoreApplication::translate("presslet::printui", "\"%1\" takes yes or no.")
+                           .arg(FromLocal(key)));
             target = value == "yes";
             return true;
         };
         if (key == "name") {
             if (value.empty())
-                return fail(n, Tr("The name is empty."));
+                return fail(n,
+                            QCoreApplication::translate("presslet::printui", "The name is empty."));
             for (const spooler::PrinterDefinition& other : out)
                 if (SameName(other.sName, value))
                     return fail(
-                        n, Tr("The name \"%1\" is given to two printers.").arg(FromLocal(value)));
+                        n, QCoreApplication::translate("presslet::printui",
+                                                       "The name \"%1\" is given to two printers.")
+                               .arg(FromLocal(value)));
             d.sName = value;
             cur.bName = true;
         } else if (key == "description") {
@@ -413,7 +434,9 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
             d.sDevice = value;
         } else if (key == "device-credentials") {
             if (value != "dropped")
-                return fail(n, Tr("\"device-credentials\" takes only \"dropped\"."));
+                return fail(
+                    n, QCoreApplication::translate(
+                           "presslet::printui", "\"device-credentials\" takes only \"dropped\"."));
             d.bDeviceCredentialsDropped = true;
         } else if (key == "make-model") {
             d.sMakeModel = value;
@@ -436,25 +459,33 @@ bool ReadPrinterFile(const std::string& text, std::vector<spooler::PrinterDefini
             else if (value == "all-but-listed")
                 d.access = spooler::AccessMode::AllButListed;
             else
-                return fail(n, Tr("\"access\" takes everyone, only-listed or all-but-listed."));
+                return fail(n, QCoreApplication::translate(
+                                   "presslet::printui",
+                                   "\"access\" takes everyone, only-listed or all-but-listed."));
         } else if (key == "user") {
             d.users.push_back(value);
         } else if (key == "member") {
             if (!d.bClass)
-                return fail(n, Tr("Only a class has members."));
+                return fail(n, QCoreApplication::translate("presslet::printui",
+                                                           "Only a class has members."));
             d.members.push_back(value);
         } else if (key == "ppd") {
             if (d.bClass)
-                return fail(n, Tr("A class has no driver description."));
+                return fail(n, QCoreApplication::translate("presslet::printui",
+                                                           "A class has no driver description."));
             d.sPpd += value;
         } else {
             ignore(n,
-                   Tr("The key \"%1\" is not known here and is passed over.").arg(FromLocal(key)));
+                   QCoreApplication::translate(
+                       "presslet::printui", "The key \"%1\" is not known here and is passed over.")
+                       .arg(FromLocal(key)));
         }
     }
     if (!bEnded) {
         const int last = static_cast<int>(lines.size());
-        return fail(last, Tr("The file ends before its end line \"[end]\": it was cut short."));
+        return fail(last, QCoreApplication::translate(
+                              "presslet::printui",
+                              "The file ends before its end line \"[end]\": it was cut short."));
     }
     return true;
 }
@@ -463,7 +494,9 @@ std::string PrinterFileProblemText(const PrinterFileProblem& problem)
 {
     if (problem.nLine <= 0)
         return problem.sText;
-    return ToLocal(Tr("Line %1: %2").arg(problem.nLine).arg(FromLocal(problem.sText)));
+    return ToLocal(QCoreApplication::translate("presslet::printui", "Line %1: %2")
+                       .arg(problem.nLine)
+                       .arg(FromLocal(problem.sText)));
 }
 
 } // namespace presslet::printui

@@ -215,6 +215,15 @@ TEST_F(PrinterTransfer, AFileThatCannotBeReadIsRefusedWithItsLine)
     EXPECT_NE(refusals[0].find("Line "), std::string::npos) << refusals[0];
     EXPECT_FALSE(dlg.Load(dir + "/no-such-file.printers"));
     EXPECT_EQ(refusals.size(), 2u);
+
+    // A later minor version is read; what it adds is passed over and said.
+    text = WritePrinterFile({Def("A")});
+    text.replace(0, text.find('\n'), "presslet-printers 1.4");
+    text.insert(text.find("[end]"), "colour-profile=sRGB\n");
+    ASSERT_TRUE(dlg.LoadText(text));
+    EXPECT_EQ(dlg.Rows(), 1);
+    EXPECT_TRUE(dlg.m_pSummary->text().contains("passed over: 1"))
+        << dlg.m_pSummary->text().toStdString();
 }
 
 TEST_F(PrinterTransfer, PrintersAreCarriedFromOneSimulatedServerToAnother)
