@@ -21,6 +21,8 @@ constexpr UINT ID_PRINTER_SET_SERVER_DEFAULT = 32940;
 constexpr UINT ID_NEW_CLASS = 32942;
 // The server's own test page on the current printer.
 constexpr UINT ID_PRINTER_TEST_PAGE = 32943;
+// A new name for the current printer's queue on its server.
+constexpr UINT ID_PRINTER_RENAME = 32961;
 
 // View update codes.
 constexpr LPARAM HINT_FILTER_CHANGED = 1;

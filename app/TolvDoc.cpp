@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 
@@ -516,6 +518,40 @@ HRESULT CTolvDoc::RemovePrinterFromAllGroups(const std::string& sPrinter)
         }
     }
     return S_OK;
+}
+
+int CTolvDoc::RenamePrinterInFolders(const std::string& sOld, const std::string& sNew)
+{
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    // The new name is entered first and the filter moves to it before the
+    // old one is let go, so that nothing shown loses its printer between.
+    std::vector<std::string> released;
+    for (auto& entry : m_groups) {
+        std::set<std::string>& printers = entry.second;
+        auto it = std::find_if(printers.begin(), printers.end(),
+                               [&](const std::string& p) { return same(p, sOld); });
+        if (it == printers.end())
+            continue;
+        released.push_back(*it);
+        printers.erase(it);
+        if (printers.insert(sNew).second)
+            AddCPrinter(sNew);
+    }
+    if (released.empty())
+        return 0;
+    SetModifiedFlag(TRUE);
+    if (m_nFilterType == FILTER_PRINTER && same(m_sFilterName, sOld))
+        SetCurrentPrinterFilter(sNew, FALSE, TRUE);
+    for (const std::string& sListed : released)
+        ReleaseCPrinter(sListed);
+    UpdateAllViews(nullptr, HINT_REBUILD_TREE, nullptr);
+    return static_cast<int>(released.size());
 }
 
 void CTolvDoc::BeginBulkAdd(LPARAM value)

@@ -58,6 +58,10 @@ public:
     HRESULT AddPrinterToGroup(const std::string& sGroup, const std::string& sPrinter, BOOL bNotify);
     HRESULT RemovePrinterFromGroup(const std::string& sGroup, const std::string& sPrinter);
     HRESULT RemovePrinterFromAllGroups(const std::string& sPrinter);
+    // After a printer's queue got a new name: every folder that lists sOld
+    // (in any case) lists sNew instead, and a filter on it follows. Returns
+    // how many folders changed.
+    int RenamePrinterInFolders(const std::string& sOld, const std::string& sNew);
     void BeginBulkAdd(LPARAM value);
     void EndBulkAdd(LPARAM value);
     const GroupMap& GetGroups() const { return m_groups; }

@@ -7,6 +7,8 @@
 
 #include "app/FilterChangedHint.h"
 #include "app/PrinterCopies.h"
+#include "app/PrinterRename.h"
+#include "app/ReasonText.h"
 #include "app/Resource.h"
 #include "app/TolvDoc.h"
 #include "core/Helpers.h"
@@ -16,8 +18,12 @@
 #include "dialogs/InstallDupPrinterDlg.h"
 #include "dialogs/NewRuleFolderDlg.h"
 #include "dialogs/PrintFoldersProperties.h"
+#include "dialogs/RenamePrinterDlg.h"
+#include "dialogs/RenameProgressWnd.h"
 #include "platform/framework/LocalText.h"
 #include "platform/framework/Prompt.h"
+#include "platform/win32/SpoolerAdmin.h"
+#include "platform/win32/SpoolerBackend.h"
 #include "settings/UISettings.h"
 #include "ui/controls/MenuSpawn.h"
 #include "ui/controls/WaitDialog.h"
@@ -117,6 +123,21 @@ void CWatchTreeView::RegisterFolderCommands()
             }
             ui->Enable(valid);
         });
+    OnCommand(
+        ID_PRINTER_RENAME, [this] { OnRenamePrinter(); },
+        [this](CCmdUI* ui) {
+            CTolvDoc* pDoc = GetDocument();
+            BOOL bIsGroup = TRUE;
+            const std::string sName = pDoc ? pDoc->GetCurrentFilter(&bIsGroup) : std::string();
+            CPrinter* p = !bIsGroup && !sName.empty() ? pDoc->FindPrinter(sName) : nullptr;
+            bool valid = false;
+            if (p) {
+                CCritSecLock lock(p->m_cs);
+                valid = p->IsValid();
+            }
+            // Who may rename is for the server to say.
+            ui->Enable(valid && CTolvDoc::AdministersRemoteServers());
+        });
     for (UINT id = ID_SORT_FIRST; id <= ID_SORT_LAST; ++id) {
         const int criterion = static_cast<int>(id - ID_SORT_FIRST);
         OnCommand(
@@ -180,6 +201,9 @@ std::unique_ptr<QMenu> CWatchTreeView::MakeContextPopup(int nPopup, HWATCHITEM /
         menu->addSeparator();
         AddItem(menu.get(), ID_INSTALL_COPY,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "Install Copy of this Printer"));
+        if (CTolvDoc::AdministersRemoteServers())
+            AddItem(menu.get(), ID_PRINTER_RENAME,
+                    QT_TRANSLATE_NOOP("CWatchTreeView", "Re&name Printer..."));
         AddItem(menu.get(), ID_PRINTER_UNINSTALL,
                 QT_TRANSLATE_NOOP("CWatchTreeView", "&Uninstall Printer"));
         // A class of printers on the server of this one.
@@ -439,6 +463,56 @@ void CWatchTreeView::OnInstallCopy()
         DebugLog("%s", sMessage.c_str());
         AfxMessageBox(sMessage, MB_OK | MB_ICONSTOP);
     }
+}
+
+void CWatchTreeView::OnRenamePrinter()
+{
+    CTolvDoc* pDoc = GetDocument();
+    presslet::spooler::CSpoolerBackend* backend = presslet::spooler::ActiveBackend();
+    presslet::spooler::CSpoolerAdmin* admin = backend ? backend->Admin() : nullptr;
+    if (!pDoc || !admin)
+        return;
+    BOOL bIsGroup = TRUE;
+    const std::string sPrinter = pDoc->GetCurrentFilter(&bIsGroup);
+    if (bIsGroup || sPrinter.empty() || !pDoc->FindPrinter(sPrinter))
+        return;
+    std::string sNewName;
+    if (m_fnAskNewName) {
+        if (!m_fnAskNewName(sPrinter, sNewName))
+            return;
+    } else {
+        CRenamePrinterDlg dlg(this, sPrinter, [admin, sPrinter](const std::string& name) {
+            return CPrinterRename::CheckNewName(*admin, sPrinter, name);
+        });
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        sNewName = dlg.NewName();
+    }
+    CPrinterRename rename(*admin, sPrinter, sNewName);
+    CRenameProgressWnd progress(window(), FromLocal(sPrinter), FromLocal(rename.NewName()));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.ShowNow();
+    const DWORD e = rename.Run(
+        &progress,
+        [&](CPrinterRename::Step step, CPrinterRename::State state) {
+            progress.SetState(step, state);
+        },
+        [&] { pDoc->RenamePrinterInFolders(sPrinter, rename.NewName()); });
+    if (e == ERROR_SUCCESS || e == ERROR_CANCELLED) {
+        progress.hide();
+        return;
+    }
+    QString text = tr("Could not rename %1: %2")
+                       .arg(FromLocal(sPrinter), FromLocal(ReasonText(e, rename.Message())));
+    text += QLatin1Char('\n');
+    text += rename.NewQueueLeft() ? tr("The printer %1 made on the way could not be deleted again.")
+                                        .arg(FromLocal(rename.NewName()))
+                                  : tr("%1 is left as it was.").arg(FromLocal(sPrinter));
+    DebugLog("%s", ToLocal(text).c_str());
+    progress.SetCancellable(false);
+    progress.SetNote(text);
+    AfxMessageBox(ToLocal(text), MB_OK | MB_ICONSTOP);
+    progress.hide();
 }
 
 // ---- options ----

@@ -106,6 +106,10 @@ public:
     void OnDeleteItem();
     void OnAddPrinterToFolder();
     void OnInstallCopy();
+    // "Rename...": the new name (the dialog, or m_fnAskNewName), then the
+    // steps with their progress; the folders follow the new name.
+    void OnRenamePrinter();
+    std::function<bool(const std::string& sPrinter, std::string& sNewName)> m_fnAskNewName;
     void OnShowServerNames();
     void OnCustomizeColors();
     void OnShowLoadTime();

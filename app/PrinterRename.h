@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: Apache-2.0
+// A printer given a new name on its server. CUPS cannot rename a queue, so
+// the steps are those of making it anew: read the queue's definition, make
+// a queue of the new name from it, move the pending jobs there, delete the
+// old queue. A step that fails (or a Cancel between steps) undoes what the
+// steps before made, so that the old queue is left as it was.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+#include "platform/win32/SpoolerAdmin.h"
+#include "platform/win32/Win32Types.h"
+
+namespace presslet::framework {
+class CWaitWindow;
+}
+
+class CPrinterRename
+{
+public:
+    enum class Step { Read, Make, MoveJobs, DeleteOld, Folders };
+    static constexpr int kSteps = 5;
+    enum class State { Waiting, Running, Done, Failed, Undone };
+
+    // sPrinter: as it is opened ("queue" or "\\server\queue"); sNewName:
+    // the bare new queue name.
+    CPrinterRename(presslet::spooler::CSpoolerAdmin& admin, std::string sPrinter,
+                   std::string sNewName);
+
+    // The name checks before anything is sent: the server's naming rules,
+    // not the old name again, no queue of that name on the server yet.
+    // ERROR_SUCCESS, ERROR_INVALID_PRINTER_NAME or
+    // ERROR_PRINTER_ALREADY_EXISTS. Any thread.
+    static DWORD CheckNewName(presslet::spooler::CSpoolerAdmin& admin, const std::string& sPrinter,
+                              const std::string& sNewName);
+    // "\\server\new" for a printer of another server, "new" for this
+    // computer's.
+    static std::string NewPrinterName(const std::string& sPrinter, const std::string& sNewName);
+    // What the progress shows for a step.
+    static QString StepText(Step step);
+
+    // Runs the steps in order, each off this thread, with pWindow shown
+    // over them (its Cancel stops before the next step; null: no Cancel).
+    // fnShow hears every change of a step's state; fnFollow renames the
+    // printer in the open workspace's folders once the old queue is gone.
+    // ERROR_SUCCESS when renamed, ERROR_CANCELLED when cancelled (undone),
+    // else the failed step's error with Message() in the server's words.
+    DWORD Run(presslet::framework::CWaitWindow* pWindow,
+              const std::function<void(Step, State)>& fnShow,
+              const std::function<void()>& fnFollow);
+
+    // One step on the calling thread; for Run and the tests.
+    DWORD RunStep(Step step);
+    // Undoes what the steps so far made: the jobs moved back, the new
+    // queue deleted. False when that failed too (Message() says why).
+    bool Undo();
+
+    const std::string& Message() const { return m_sMessage; }
+    // The step that failed (valid when Run did not succeed nor cancel).
+    Step FailedStep() const { return m_failed; }
+    // Whether a new queue is left that Undo could not delete.
+    bool NewQueueLeft() const { return m_bMade; }
+    const std::string& NewName() const { return m_sNewFull; }
+
+private:
+    presslet::spooler::CSpoolerAdmin& m_admin;
+    std::string m_sPrinter, m_sNewName, m_sNewFull, m_sServer;
+    presslet::spooler::PrinterDefinition m_def;
+    bool m_bMade = false;  // the new queue exists
+    bool m_bMoved = false; // jobs may be on it
+    std::string m_sMessage;
+    Step m_failed = Step::Read;
+};
