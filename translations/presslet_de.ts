@@ -1001,6 +1001,111 @@ solange Sie es nicht dazu auffordern.</translation>
     </message>
 </context>
 <context>
+    <name>CPrinterRename</name>
+    <message>
+        <source>Read the printer&apos;s settings</source>
+        <translation>Die Einstellungen des Druckers lesen</translation>
+    </message>
+    <message>
+        <source>Make the printer under its new name</source>
+        <translation>Den Drucker unter dem neuen Namen anlegen</translation>
+    </message>
+    <message>
+        <source>Move the waiting documents</source>
+        <translation>Die wartenden Dokumente verschieben</translation>
+    </message>
+    <message>
+        <source>Delete the printer&apos;s old name</source>
+        <translation>Den alten Namen des Druckers löschen</translation>
+    </message>
+    <message>
+        <source>Rename it in this workspace&apos;s folders</source>
+        <translation>Ihn in den Ordnern dieses Arbeitsbereichs umbenennen</translation>
+    </message>
+</context>
+<context>
+    <name>CRenamePrinterDlg</name>
+    <message>
+        <source>Rename Printer</source>
+        <translation>Drucker umbenennen</translation>
+    </message>
+    <message>
+        <source>The server cannot rename a printer, so a printer of the new name is made with every setting of this one, the documents waiting on this one move to it, and this one is deleted. If a step fails, what was done is undone.
+
+The folders of the open workspace follow the new name. Other group files are not changed: they keep the old name.</source>
+        <translation>Der Server kann keinen Drucker umbenennen. Darum wird ein Drucker mit dem neuen Namen und allen Einstellungen dieses Druckers angelegt, die hier wartenden Dokumente werden zu ihm verschoben, und dieser Drucker wird gelöscht. Schlägt ein Schritt fehl, wird das bis dahin Getane rückgängig gemacht.
+
+Die Ordner des geöffneten Arbeitsbereichs übernehmen den neuen Namen. Andere Gruppendateien werden nicht geändert: Sie behalten den alten Namen.</translation>
+    </message>
+    <message>
+        <source>Printer:</source>
+        <translation>Drucker:</translation>
+    </message>
+    <message>
+        <source>&amp;New name:</source>
+        <translation>&amp;Neuer Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+        <source>The server does not take &quot;%1&quot; as a printer name.</source>
+        <translation>Der Server nimmt „%1“ nicht als Druckernamen an.</translation>
+    </message>
+    <message>
+        <source>The server has a printer named &quot;%1&quot; already.</source>
+        <translation>Der Server hat bereits einen Drucker namens „%1“.</translation>
+    </message>
+    <message>
+        <source>The name could not be checked: %1</source>
+        <translation>Der Name konnte nicht geprüft werden: %1</translation>
+    </message>
+    <message>
+        <source>Type the printer&apos;s new name.</source>
+        <translation>Geben Sie den neuen Namen des Druckers ein.</translation>
+    </message>
+    <message>
+        <source>That is the printer&apos;s name already.</source>
+        <translation>Das ist bereits der Name des Druckers.</translation>
+    </message>
+    <message>
+        <source>That is the printer&apos;s name already: the server does not tell names apart by case.</source>
+        <translation>Das ist bereits der Name des Druckers: Der Server unterscheidet nicht zwischen Groß- und Kleinschreibung.</translation>
+    </message>
+</context>
+<context>
+    <name>CRenameProgressWnd</name>
+    <message>
+        <source>Rename Printer</source>
+        <translation>Drucker umbenennen</translation>
+    </message>
+    <message>
+        <source>Renaming %1 to %2</source>
+        <translation>%1 wird in %2 umbenannt</translation>
+    </message>
+    <message>
+        <source>Stopping after this step; what was done is undone.</source>
+        <translation>Nach diesem Schritt wird angehalten; das bis dahin Getane wird rückgängig gemacht.</translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>Läuft</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Erledigt</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Undone</source>
+        <translation>Rückgängig gemacht</translation>
+    </message>
+</context>
+<context>
     <name>CSplashWnd</name>
     <message>
         <source>Starting</source>
@@ -1331,6 +1436,22 @@ solange Sie es nicht dazu auffordern.</translation>
     <message>
         <source>Moved to %1</source>
         <translation>Nach %1 verschoben</translation>
+    </message>
+    <message>
+        <source>Re&amp;name Printer...</source>
+        <translation>Drucker umbe&amp;nennen...</translation>
+    </message>
+    <message>
+        <source>Could not rename %1: %2</source>
+        <translation>%1 konnte nicht umbenannt werden: %2</translation>
+    </message>
+    <message>
+        <source>The printer %1 made on the way could not be deleted again.</source>
+        <translation>Der unterwegs angelegte Drucker %1 konnte nicht wieder gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>%1 is left as it was.</source>
+        <translation>%1 bleibt, wie er war.</translation>
     </message>
 </context>
 <context>

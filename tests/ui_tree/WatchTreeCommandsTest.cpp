@@ -355,13 +355,26 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
     // A paused printer, the default printer, a printer that cannot be reached.
     Select(Item("Office", "alpha"));
     auto paused = view->MakeContextPopup(2, Item("Office", "alpha"));
-    EXPECT_EQ(
-        texts(paused.get()),
-        (QStringList{"&Remove Printer From Folder\tDEL", "-", "&Pause Printing", "Set &as Default",
-                     "Set as Server Default", "-", "P&urge Print Documents", "Print &Test Page",
-                     "-", "Install Copy of this Printer", "&Uninstall Printer", "New &Class...",
-                     "-", "D&ocument Defaults...", "&Properties...\tALT+Enter", "-", "S&ort",
-                     "&Show Server Names", "&Customize Colors..."}));
+    EXPECT_EQ(texts(paused.get()), (QStringList{"&Remove Printer From Folder\tDEL",
+                                                "-",
+                                                "&Pause Printing",
+                                                "Set &as Default",
+                                                "Set as Server Default",
+                                                "-",
+                                                "P&urge Print Documents",
+                                                "Print &Test Page",
+                                                "-",
+                                                "Install Copy of this Printer",
+                                                "Re&name Printer...",
+                                                "&Uninstall Printer",
+                                                "New &Class...",
+                                                "-",
+                                                "D&ocument Defaults...",
+                                                "&Properties...\tALT+Enter",
+                                                "-",
+                                                "S&ort",
+                                                "&Show Server Names",
+                                                "&Customize Colors..."}));
     EXPECT_TRUE(find(paused.get(), 32796)->isChecked());
     EXPECT_FALSE(find(paused.get(), 32831)->isChecked());
     EXPECT_TRUE(find(paused.get(), ID_PRINTER_SET_SERVER_DEFAULT)->isEnabled())
@@ -374,7 +387,8 @@ TEST_F(Commands, TheThreePopupsWithTheirChecksAndGreyedItems)
 
     Select(Item("Lab", "\\\\DOWN\\X"));
     auto down = view->MakeContextPopup(2, Item("Lab", "\\\\DOWN\\X"));
-    for (UINT id : {32796u, 32831u, 32794u, 32833u, 32844u, 32877u, ID_PRINTER_SET_SERVER_DEFAULT})
+    for (UINT id : {32796u, 32831u, 32794u, 32833u, 32844u, 32877u, ID_PRINTER_SET_SERVER_DEFAULT,
+                    ID_PRINTER_RENAME})
         EXPECT_FALSE(find(down.get(), id)->isEnabled()) << id;
     EXPECT_TRUE(find(down.get(), ID_DELETE)->isEnabled());
     EXPECT_TRUE(find(down.get(), 32884)->isEnabled());
@@ -559,4 +573,42 @@ TEST_F(Commands, SetAsDefaultMovesTheMarkInTheTreeAndTheMenu)
         [&] { return redrawn(Item("Office", "A")) && redrawn(Item("Office", "Zeta")); }));
     Select(Item("Office", "Zeta"));
     EXPECT_EQ(check(), 0);
+}
+
+TEST_F(Commands, RenamePrinterMakesTheQueueAnewAndTheFoldersFollow)
+{
+    OpenWorkspace();
+    Select(Item("Lab", "\\\\SRV1\\Laser"));
+    ASSERT_TRUE(State(ID_PRINTER_RENAME).m_bEnabled);
+    std::string offered;
+    view->m_fnAskNewName = [&](const std::string& printer, std::string& name) {
+        offered = printer;
+        name = "Plotter";
+        return true;
+    };
+    ASSERT_TRUE(Run(ID_PRINTER_RENAME));
+    Settle();
+    EXPECT_EQ(offered, "\\\\SRV1\\Laser");
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front();
+    PrinterData d;
+    EXPECT_EQ(net->PrinterInfo("\\\\SRV1\\Plotter", d), 0u);
+    EXPECT_NE(net->PrinterInfo("\\\\SRV1\\Laser", d), 0u);
+    EXPECT_TRUE(Has("Lab", "\\\\SRV1\\Plotter"));
+    EXPECT_FALSE(Has("Lab", "\\\\SRV1\\Laser"));
+    EXPECT_NE(Item("Lab", "\\\\SRV1\\Plotter"), nullptr) << "the tree shows the new name";
+
+    // A name taken meanwhile: the server's queue of that name is left alone
+    // and the printer keeps its name.
+    Select(Item("Lab", "\\\\SRV1\\Plotter"));
+    view->m_fnAskNewName = [](const std::string&, std::string& name) {
+        name = "P2";
+        return true;
+    };
+    ASSERT_TRUE(Run(ID_PRINTER_RENAME));
+    Settle();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_NE(prompt.messages[0].find("Could not rename \\\\SRV1\\Plotter"), std::string::npos)
+        << prompt.messages[0];
+    EXPECT_EQ(net->PrinterInfo("\\\\SRV1\\Plotter", d), 0u);
+    EXPECT_TRUE(Has("Lab", "\\\\SRV1\\Plotter"));
 }

@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: Apache-2.0
+// Renaming printers against two private cupsd: the console's own and a
+// remote one whose policy asks for an account for every change. A rename
+// keeps every setting, takes the pending (held) jobs along and leaves no old
+// queue; the open workspace's folders follow the new name. A rename the
+// server stops half way (a queue whose policy refuses moving its jobs), or
+// the user cancels between steps, leaves the old queue as it was, with its
+// jobs, and no new one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/PrinterRename.h"
+#include "dialogs/RenameProgressWnd.h"
+#include "net/NetConnect.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/win32/Credentials.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/SpoolerBackend.h"
+#include "tests/app/DocTestSupport.h"
+#include "tests/integration/TestCupsd.h"
+#include "tests/support/WidgetApp.h"
+
+using namespace presslet::spooler;
+using presslet::spooler::ipp::CIppBackend;
+using presslet::spooler::ipp::CIppOptions;
+using presslet::test::CTestCupsd;
+using Step = CPrinterRename::Step;
+using State = CPrinterRename::State;
+
+namespace {
+
+// Every change needs an account; no account may move the jobs of the queue
+// "stuck" (a loopback client passes any address rule, so the refusal is by
+// user).
+const char* const kPolicy = "DefaultPolicy adminauth\n"
+                            "<Policy adminauth>\n"
+                            "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                            "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer "
+                            "CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default "
+                            "CUPS-Move-Job>\n"
+                            "    AuthType Basic\n    Require valid-user\n    Order deny,allow\n"
+                            "  </Limit>\n"
+                            "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                            "</Policy>\n"
+                            "<Policy nomove>\n"
+                            "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                            "  <Limit CUPS-Move-Job>\n    AuthType Basic\n"
+                            "    Require user nobody-may-move\n    Order deny,allow\n"
+                            "  </Limit>\n"
+                            "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                            "</Policy>\n";
+
+CTestCupsd* g_own = nullptr;
+CTestCupsd* g_remote = nullptr;
+
+class TwoCupsd : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        s_unavailable = CTestCupsd::Unavailable();
+        if (!s_unavailable.empty())
+            return;
+        m_own = std::make_unique<CTestCupsd>();
+        if (!m_own->Start()) {
+            s_why = "own: " + m_own->Error();
+            return;
+        }
+        m_remote = std::make_unique<CTestCupsd>();
+        m_remote->SetExtraConfig(kPolicy);
+        if (!m_remote->Start(true)) {
+            s_why = "remote: " + m_remote->Error();
+            return;
+        }
+        std::string home = m_own->Folder() + "/home";
+        mkdir(home.c_str(), 0700);
+        setenv("HOME", home.c_str(), 1);
+        setenv("CUPS_SERVERROOT", m_own->Folder().c_str(), 1);
+        if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd -D 'Laser' "
+                                             "-L 'Hall' -o PageSize=A4 -o copies-default=2 "
+                                             "-u allow:alice,bob,root") ||
+            !m_remote->AddFileQueue("stuck", "-m raw -D 'Stuck' -o printer-op-policy=nomove") ||
+            !m_remote->AddFileQueue("halfway", "-m raw -D 'Half way'") ||
+            !m_own->AddFileQueue("desk", "-m raw -D 'Desk' -o printer-error-policy=abort-job")) {
+            s_why = "lpadmin failed: " + m_remote->Error() + m_own->Error();
+            return;
+        }
+        g_own = m_own.get();
+        g_remote = m_remote.get();
+    }
+    void TearDown() override
+    {
+        g_own = g_remote = nullptr;
+        m_remote.reset();
+        m_own.reset();
+    }
+    static std::string s_unavailable, s_why;
+
+private:
+    std::unique_ptr<CTestCupsd> m_own, m_remote;
+};
+std::string TwoCupsd::s_unavailable;
+std::string TwoCupsd::s_why;
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
+
+// Answers every credential question with the remote server's account.
+class CAnswers : public IPasswordPrompt
+{
+public:
+    bool Ask(CPasswordRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++asked;
+        request.sUserName = g_remote->AuthUser();
+        request.sPassword = g_remote->AuthPassword();
+        return true;
+    }
+    std::mutex m_mutex;
+    int asked = 0;
+};
+
+std::string Tool(const CTestCupsd& cupsd, const std::string& command)
+{
+    std::string out;
+    cupsd.Run(command, &out);
+    return out;
+}
+
+bool Exists(const CTestCupsd& cupsd, const std::string& queue)
+{
+    std::string out;
+    return cupsd.Run("lpstat -p " + queue, &out) == 0;
+}
+
+// lpoptions -p without what names the queue or says its state.
+std::string Options(const CTestCupsd& cupsd, const std::string& queue)
+{
+    std::string line = Tool(cupsd, "lpoptions -p " + queue), out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t end = i;
+        char quote = 0;
+        while (end < line.size() && (quote || (line[end] != ' ' && line[end] != '\n'))) {
+            if (!quote && (line[end] == '\'' || line[end] == '"'))
+                quote = line[end];
+            else if (quote && line[end] == quote)
+                quote = 0;
+            ++end;
+        }
+        const std::string word = line.substr(i, end - i);
+        if (!word.empty() && word.rfind("printer-state", 0) != 0 &&
+            word.rfind("printer-uri-supported", 0) != 0 && word.rfind("marker-change-time", 0) != 0)
+            out += word + "\n";
+        i = end + 1;
+    }
+    return out;
+}
+
+class Rename : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TwoCupsd::s_unavailable.empty())
+            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
+        ASSERT_TRUE(g_own && g_remote && TwoCupsd::s_why.empty())
+            << "the private cupsd failed: " << TwoCupsd::s_why;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        viewtest::WidgetApp("rename_integration_test");
+        char tmpl[] = "/tmp/presslet-rename-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_sReg = tmpl;
+        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
+        presslet::win32::ResetRegistry();
+        CIppOptions o;
+        o.dwPollMs = 100;
+        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
+        o.dwConnectMs = 2000;
+        o.dwRetryMs = 300;
+        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_own->Server(), o)));
+        m_store = std::make_unique<CNetConnect>();
+        m_store->SetPasswordPrompt(&prompt);
+        m_store->LoadStore(nullptr);
+        SetCredentialHandler(
+            [this](const std::string& resource, const std::function<DWORD()>& request) {
+                return m_store->ConnectAndRun(resource.c_str(), request);
+            });
+        m_admin = ActiveBackend()->Admin();
+        ASSERT_NE(m_admin, nullptr);
+    }
+    void TearDown() override
+    {
+        SetCredentialHandler(nullptr);
+        m_store.reset();
+        ResetActiveBackend();
+        presslet::win32::ResetRegistry();
+        std::error_code ec;
+        if (!m_sReg.empty())
+            std::filesystem::remove_all(m_sReg, ec);
+    }
+    static std::string Remote(const std::string& queue)
+    {
+        return "\\\\" + g_remote->Server() + "\\" + queue;
+    }
+
+    // A workspace with one folder of these printers, in a document with a
+    // frame and a view, as the window has them.
+    struct CWorkspace {
+        CHeadlessFrame frame;
+        doctest::CTreeView view;
+        std::unique_ptr<CTolvDoc> doc;
+    };
+    std::unique_ptr<CWorkspace> Open(const std::vector<std::string>& printers)
+    {
+        const std::string path = m_sReg + "/w.ini";
+        std::ofstream out(path);
+        out << "[Hall]\r\n";
+        for (const std::string& p : printers)
+            out << p << "\r\n";
+        out << "[Other]\r\n" << printers.front() << "\r\n";
+        out.close();
+        auto w = std::make_unique<CWorkspace>();
+        w->doc = std::make_unique<CTolvDoc>();
+        w->doc->AddView(&w->view);
+        w->frame.SetActiveView(&w->view);
+        w->frame.SetActiveDocument(w->doc.get());
+        EXPECT_TRUE(w->doc->OpenDocumentFile(path));
+        EXPECT_TRUE(doctest::WaitFor([&] { return w->view.Count(HINT_INIT_FINISHED) >= 1; }));
+        return w;
+    }
+    static void Close(std::unique_ptr<CWorkspace>& w)
+    {
+        w->doc->RemoveView(&w->view);
+        w->doc.reset();
+        QCoreApplication::processEvents();
+        w.reset();
+    }
+
+    CAnswers prompt;
+    std::unique_ptr<CNetConnect> m_store;
+    CSpoolerAdmin* m_admin = nullptr;
+    std::string m_sReg;
+};
+
+} // namespace
+
+TEST_F(Rename, ARemotePrinterKeepsItsSettingsAndHeldJobAndTheFoldersFollow)
+{
+    const int job = g_remote->Submit("laser");
+    ASSERT_GT(job, 0);
+    const std::string before = Options(*g_remote, "laser");
+    const std::string ppd = Tool(*g_remote, "cat " + g_remote->Folder() + "/conf/ppd/laser.ppd");
+    auto w = Open({Remote("laser"), Remote("halfway")});
+    CTolvDoc& doc = *w->doc;
+    doc.SetCurrentPrinterFilter(Remote("laser"), FALSE, FALSE);
+
+    CPrinterRename rename(*m_admin, Remote("laser"), "lobby");
+    std::vector<std::pair<Step, State>> shown;
+    const DWORD e = rename.Run(
+        nullptr, [&](Step s, State st) { shown.emplace_back(s, st); },
+        [&] { doc.RenamePrinterInFolders(Remote("laser"), rename.NewName()); });
+    ASSERT_EQ(e, DWORD(ERROR_SUCCESS)) << rename.Message();
+    EXPECT_EQ(rename.NewName(), Remote("lobby"));
+
+    EXPECT_FALSE(Exists(*g_remote, "laser"));
+    EXPECT_EQ(Options(*g_remote, "lobby"), before);
+    EXPECT_EQ(Tool(*g_remote, "cat " + g_remote->Folder() + "/conf/ppd/lobby.ppd"), ppd);
+    const std::string jobs = Tool(*g_remote, "lpstat -o lobby");
+    EXPECT_NE(jobs.find("lobby-" + std::to_string(job)), std::string::npos) << jobs;
+    EXPECT_EQ(prompt.asked, 1) << "the remote server's account, asked once";
+
+    // Both folders list the new name in place of the old; the filter
+    // follows.
+    for (const char* folder : {"Hall", "Other"}) {
+        SCOPED_TRACE(folder);
+        const std::set<std::string>& listed = doc.GetGroups().at(folder);
+        EXPECT_EQ(listed.count(Remote("laser")), 0u);
+        EXPECT_EQ(listed.count(Remote("lobby")), 1u);
+    }
+    EXPECT_EQ(doc.GetGroups().at("Hall").count(Remote("halfway")), 1u);
+    BOOL bIsGroup = TRUE;
+    EXPECT_EQ(doc.GetCurrentFilter(&bIsGroup), Remote("lobby"));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_NE(doc.FindPrinter(Remote("lobby")), nullptr);
+    EXPECT_EQ(doc.FindPrinter(Remote("laser")), nullptr);
+    EXPECT_EQ(shown.back(), std::make_pair(Step::Folders, State::Done));
+    Close(w);
+}
+
+TEST_F(Rename, APrinterOfThisComputersServerIsRenamedToo)
+{
+    const int job = g_own->Submit("desk");
+    ASSERT_GT(job, 0);
+    const std::string before = Options(*g_own, "desk");
+    CPrinterRename rename(*m_admin, "desk", "counter");
+    ASSERT_EQ(rename.Run(nullptr, nullptr, nullptr), DWORD(ERROR_SUCCESS)) << rename.Message();
+    EXPECT_EQ(rename.NewName(), "counter");
+    EXPECT_FALSE(Exists(*g_own, "desk"));
+    EXPECT_EQ(Options(*g_own, "counter"), before);
+    EXPECT_NE(Tool(*g_own, "lpstat -o counter").find("counter-" + std::to_string(job)),
+              std::string::npos);
+}
+
+TEST_F(Rename, ARefusalHalfWayLeavesTheOldQueueAsItWas)
+{
+    const int job = g_remote->Submit("stuck");
+    ASSERT_GT(job, 0);
+    const std::string before = Options(*g_remote, "stuck");
+    CPrinterRename rename(*m_admin, Remote("stuck"), "unstuck");
+    std::map<Step, State> last;
+    const DWORD e = rename.Run(
+        nullptr, [&](Step s, State st) { last[s] = st; }, nullptr);
+    EXPECT_NE(e, DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(rename.FailedStep(), Step::MoveJobs);
+    EXPECT_FALSE(rename.Message().empty()) << "the server's own words";
+    EXPECT_FALSE(rename.NewQueueLeft());
+    EXPECT_EQ(last[Step::MoveJobs], State::Failed);
+    EXPECT_EQ(last[Step::Make], State::Undone);
+    EXPECT_EQ(last.count(Step::DeleteOld), 0u) << "never begun";
+
+    EXPECT_FALSE(Exists(*g_remote, "unstuck"));
+    EXPECT_EQ(Options(*g_remote, "stuck"), before);
+    const std::string jobs = Tool(*g_remote, "lpstat -o stuck");
+    EXPECT_NE(jobs.find("stuck-" + std::to_string(job)), std::string::npos) << jobs;
+}
+
+TEST_F(Rename, ACancelBetweenStepsUndoesWhatWasDone)
+{
+    const int job = g_remote->Submit("halfway");
+    ASSERT_GT(job, 0);
+    CRenameProgressWnd wnd(nullptr, QStringLiteral("halfway"), QStringLiteral("elsewhere"));
+    wnd.ShowNow();
+    auto* cancel = wnd.findChild<QPushButton*>(QStringLiteral("cancel"));
+    ASSERT_NE(cancel, nullptr);
+    CPrinterRename rename(*m_admin, Remote("halfway"), "elsewhere");
+    bool bMadeSeen = false;
+    const DWORD e = rename.Run(
+        &wnd,
+        [&](Step s, State st) {
+            wnd.SetState(s, st);
+            // Pressed once the jobs have moved: the next step never runs.
+            if (s == Step::MoveJobs && st == State::Done)
+                cancel->click();
+            if (s == Step::Make && st == State::Done)
+                bMadeSeen = Exists(*g_remote, "elsewhere");
+        },
+        nullptr);
+    EXPECT_EQ(e, DWORD(ERROR_CANCELLED));
+    EXPECT_TRUE(bMadeSeen);
+    EXPECT_FALSE(Exists(*g_remote, "elsewhere"));
+    EXPECT_TRUE(Exists(*g_remote, "halfway"));
+    const std::string jobs = Tool(*g_remote, "lpstat -o halfway");
+    EXPECT_NE(jobs.find("halfway-" + std::to_string(job)), std::string::npos) << jobs;
+    EXPECT_EQ(wnd.StateOf(Step::MoveJobs), State::Undone);
+    EXPECT_EQ(wnd.StateOf(Step::DeleteOld), State::Waiting);
+}
