@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "platform/framework/WaitWindow.h"
 #include "platform/framework/WaitedWork.h"
 #include "platform/win32/Credentials.h"
+#include "platform/win32/WinSpool.h"
 
 namespace {
 
@@ -121,10 +123,7 @@ DWORD CPrinterRename::RunStep(Step step)
         });
         break;
     case Step::DeleteOld:
-        e = RunWithCredentials(m_sPrinter, [&] {
-            words.clear();
-            return m_admin.DeletePrinter(m_sPrinter, words);
-        });
+        e = DeleteOld(words);
         break;
     case Step::Folders:
         break;
@@ -134,6 +133,107 @@ DWORD CPrinterRename::RunStep(Step step)
         m_failed = step;
     }
     return e;
+}
+
+namespace {
+
+// The queues of a server with their attribute bits ("\\server", empty for
+// this computer's).
+std::vector<std::pair<std::string, DWORD>> ServerQueues(const std::string& sServer)
+{
+    std::vector<std::pair<std::string, DWORD>> out;
+    std::string server = sServer;
+    DWORD cbNeeded = 0, nReturned = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL, server.empty() ? nullptr : &server[0], 2, nullptr, 0,
+                  &cbNeeded, &nReturned);
+    if (cbNeeded == 0)
+        return out;
+    std::unique_ptr<BYTE[]> buffer(new BYTE[cbNeeded]);
+    if (!EnumPrintersA(PRINTER_ENUM_LOCAL, server.empty() ? nullptr : &server[0], 2, buffer.get(),
+                       cbNeeded, &cbNeeded, &nReturned))
+        return out;
+    const auto* entries = reinterpret_cast<const PRINTER_INFO_2*>(buffer.get());
+    for (DWORD i = 0; i < nReturned; ++i)
+        if (entries[i].pPrinterName != nullptr)
+            out.emplace_back(BareOf(entries[i].pPrinterName), entries[i].Attributes);
+    return out;
+}
+
+} // namespace
+
+DWORD CPrinterRename::DeleteOld(std::string& words)
+{
+    using presslet::spooler::RunWithCredentials;
+    const std::string oldBare = Lower(BareOf(m_sPrinter));
+    auto full = [&](const std::string& bare) {
+        return m_sServer.empty() ? bare : m_sServer + "\\" + bare;
+    };
+    // Deleting a queue takes it out of its classes (and deletes a class it
+    // was the last member of) and leaves the server without a default.
+    for (const auto& [name, attributes] : ServerQueues(m_sServer)) {
+        if (Lower(name) == oldBare) {
+            m_bDefaultMoved = (attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT) != 0;
+            continue;
+        }
+        if (!(attributes & PRINTER_ATTRIBUTE_CLASS))
+            continue;
+        std::vector<std::string> members;
+        if (m_admin.GetClassMembers(full(name), members) != ERROR_SUCCESS)
+            continue;
+        std::vector<std::string> renamed = members;
+        bool bMember = false;
+        for (std::string& m : renamed)
+            if (Lower(m) == oldBare) {
+                m = m_sNewName;
+                bMember = true;
+            }
+        if (!bMember)
+            continue;
+        const DWORD e = RunWithCredentials(m_sPrinter, [&] {
+            words.clear();
+            return m_admin.SetClassMembers(full(name), renamed, words);
+        });
+        if (e != ERROR_SUCCESS) {
+            m_bDefaultMoved = false;
+            RestoreHandedOver();
+            return e;
+        }
+        m_classes.emplace_back(name, members);
+    }
+    if (m_bDefaultMoved) {
+        const DWORD e = RunWithCredentials(m_sPrinter, [&] {
+            words.clear();
+            return m_admin.SetServerDefault(m_sNewFull, words);
+        });
+        if (e != ERROR_SUCCESS) {
+            m_bDefaultMoved = false;
+            RestoreHandedOver();
+            return e;
+        }
+    }
+    const DWORD e = RunWithCredentials(m_sPrinter, [&] {
+        words.clear();
+        return m_admin.DeletePrinter(m_sPrinter, words);
+    });
+    if (e != ERROR_SUCCESS)
+        RestoreHandedOver();
+    return e;
+}
+
+void CPrinterRename::RestoreHandedOver()
+{
+    using presslet::spooler::RunWithCredentials;
+    std::string words;
+    if (m_bDefaultMoved) {
+        RunWithCredentials(m_sPrinter, [&] { return m_admin.SetServerDefault(m_sPrinter, words); });
+        m_bDefaultMoved = false;
+    }
+    for (const auto& [name, members] : m_classes) {
+        const std::string cls = m_sServer.empty() ? name : m_sServer + "\\" + name;
+        RunWithCredentials(m_sPrinter,
+                           [&] { return m_admin.SetClassMembers(cls, members, words); });
+    }
+    m_classes.clear();
 }
 
 bool CPrinterRename::Undo()

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -67,11 +69,20 @@ public:
     const std::string& NewName() const { return m_sNewFull; }
 
 private:
+    // The old queue's place on its server handed to the new one (the
+    // classes it is a member of, the server's default), then the old
+    // queue deleted; what was handed over goes back when the delete fails.
+    DWORD DeleteOld(std::string& words);
+    void RestoreHandedOver();
+
     presslet::spooler::CSpoolerAdmin& m_admin;
     std::string m_sPrinter, m_sNewName, m_sNewFull, m_sServer;
     presslet::spooler::PrinterDefinition m_def;
     bool m_bMade = false;  // the new queue exists
     bool m_bMoved = false; // jobs may be on it
+    // Classes whose members named the old queue, with their members then.
+    std::vector<std::pair<std::string, std::vector<std::string>>> m_classes;
+    bool m_bDefaultMoved = false;
     std::string m_sMessage;
     Step m_failed = Step::Read;
 };

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Renaming printers against two private cupsd: the console's own and a
 // remote one whose policy asks for an account for every change. A rename
-// keeps every setting, takes the pending (held) jobs along and leaves no old
-// queue; the open workspace's folders follow the new name. A rename the
+// keeps every setting, takes the pending (held) jobs along, takes the old
+// queue's place in its classes and as the server's default, and leaves no
+// old queue; the open workspace's folders follow the new name. A rename the
 // server stops half way (a queue whose policy refuses moving its jobs), or
 // the user cancels between steps, leaves the old queue as it was, with its
 // jobs, and no new one.
@@ -96,6 +97,16 @@ public:
             !m_remote->AddFileQueue("halfway", "-m raw -D 'Half way'") ||
             !m_own->AddFileQueue("desk", "-m raw -D 'Desk' -o printer-error-policy=abort-job")) {
             s_why = "lpadmin failed: " + m_remote->Error() + m_own->Error();
+            return;
+        }
+        // laser is the remote server's default and a member of two classes,
+        // one of which has no other member.
+        std::string out;
+        if (m_remote->Run("lpadmin -p laser -c pool", &out) != 0 ||
+            m_remote->Run("lpadmin -p halfway -c pool", &out) != 0 ||
+            m_remote->Run("lpadmin -p laser -c solo", &out) != 0 ||
+            m_remote->Run("lpadmin -d laser", &out) != 0) {
+            s_why = "lpadmin failed: " + out;
             return;
         }
         g_own = m_own.get();
@@ -281,6 +292,14 @@ TEST_F(Rename, ARemotePrinterKeepsItsSettingsAndHeldJobAndTheFoldersFollow)
     const std::string jobs = Tool(*g_remote, "lpstat -o lobby");
     EXPECT_NE(jobs.find("lobby-" + std::to_string(job)), std::string::npos) << jobs;
     EXPECT_EQ(prompt.asked, 1) << "the remote server's account, asked once";
+    // Its place on the server goes to the new name: its classes and the
+    // server's default.
+    const std::string classes = Tool(*g_remote, "lpstat -c");
+    EXPECT_NE(classes.find("members of class pool:\n\tlobby\n\thalfway"), std::string::npos)
+        << classes;
+    EXPECT_NE(classes.find("members of class solo:\n\tlobby"), std::string::npos) << classes;
+    EXPECT_NE(Tool(*g_remote, "lpstat -d").find("system default destination: lobby"),
+              std::string::npos);
 
     // Both folders list the new name in place of the old; the filter
     // follows.
