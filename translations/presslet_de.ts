@@ -2965,6 +2965,33 @@ Rückgabewerte:
     </message>
 </context>
 <context>
+    <name>presslet::printui::CDeviceList</name>
+    <message>
+        <source>[network] %1</source>
+        <translation>[Netzwerk] %1</translation>
+    </message>
+    <message>
+        <source>Choose a device or type its address.</source>
+        <translation>Wählen Sie ein Gerät, oder geben Sie seine Adresse ein.</translation>
+    </message>
+    <message>
+        <source>A device address is a URI such as socket://printer.example:9100 or ipp://printer.example/ipp/print.</source>
+        <translation>Eine Geräteadresse ist ein URI wie socket://printer.example:9100 oder ipp://printer.example/ipp/print.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a device address. %2</source>
+        <translation>„%1“ ist keine Geräteadresse. %2</translation>
+    </message>
+    <message>
+        <source>A device address has no spaces in it; write a space as %20.</source>
+        <translation>Eine Geräteadresse enthält keine Leerzeichen; schreiben Sie ein Leerzeichen als %20.</translation>
+    </message>
+    <message>
+        <source>The device address &quot;%1&quot; names no host. %2</source>
+        <translation>Die Geräteadresse „%1“ nennt keinen Rechner. %2</translation>
+    </message>
+</context>
+<context>
     <name>presslet::printui::CDevicePage</name>
     <message>
         <source>Device</source>
@@ -2981,10 +3008,6 @@ Rückgabewerte:
     <message>
         <source>&amp;Address:</source>
         <translation>&amp;Adresse:</translation>
-    </message>
-    <message>
-        <source>[network] %1</source>
-        <translation>[Netzwerk] %1</translation>
     </message>
 </context>
 <context>
@@ -3011,15 +3034,7 @@ Rückgabewerte:
     </message>
 </context>
 <context>
-    <name>presslet::printui::CDriverPage</name>
-    <message>
-        <source>Driver</source>
-        <translation>Treiber</translation>
-    </message>
-    <message>
-        <source>Choose how the server drives the printer.</source>
-        <translation>Wählen Sie, wie der Server den Drucker ansteuert.</translation>
-    </message>
+    <name>presslet::printui::CDriverChooser</name>
     <message>
         <source>&amp;Driverless (IPP Everywhere)</source>
         <translation>&amp;Treiberlos (IPP Everywhere)</translation>
@@ -3031,6 +3046,32 @@ Rückgabewerte:
     <message>
         <source>Filter the drivers</source>
         <translation>Treiber filtern</translation>
+    </message>
+    <message>
+        <source>IPP Everywhere</source>
+        <translation>IPP Everywhere</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CDriverDlg</name>
+    <message>
+        <source>Driver</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Choose how the server drives the printer. The new driver is sent with the page&apos;s other changes.</source>
+        <translation>Wählen Sie, wie der Server den Drucker ansteuert. Der neue Treiber wird mit den übrigen Änderungen der Seite gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>presslet::printui::CDriverPage</name>
+    <message>
+        <source>Driver</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Choose how the server drives the printer.</source>
+        <translation>Wählen Sie, wie der Server den Drucker ansteuert.</translation>
     </message>
 </context>
 <context>
@@ -3352,10 +3393,6 @@ Rückgabewerte:
         <translation>Hersteller und Modell:</translation>
     </message>
     <message>
-        <source>Device:</source>
-        <translation>Gerät:</translation>
-    </message>
-    <message>
         <source>State:</source>
         <translation>Zustand:</translation>
     </message>
@@ -3422,6 +3459,38 @@ Rückgabewerte:
     <message>
         <source>This computer does not share printers at the moment: a shared printer is seen by others only once sharing is turned on in the print server&apos;s properties.</source>
         <translation>Dieser Computer gibt derzeit keine Drucker frei: Ein freigegebener Drucker ist für andere erst sichtbar, wenn die Freigabe in den Eigenschaften des Druckservers eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>&amp;Change...</source>
+        <translation>Ä&amp;ndern...</translation>
+    </message>
+    <message>
+        <source>for example ipp://printer.example/ipp/print</source>
+        <translation>zum Beispiel ipp://printer.example/ipp/print</translation>
+    </message>
+    <message>
+        <source>&amp;Find Devices</source>
+        <translation>&amp;Geräte suchen</translation>
+    </message>
+    <message>
+        <source>De&amp;vice:</source>
+        <translation>Gerä&amp;t:</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>Anha&amp;lten</translation>
+    </message>
+    <message>
+        <source>Driverless printing needs a device that speaks IPP: choose another device or a driver.</source>
+        <translation>Treiberloses Drucken braucht ein Gerät, das IPP spricht: Wählen Sie ein anderes Gerät oder einen Treiber.</translation>
+    </message>
+    <message>
+        <source>Asking the server for its devices; this can take a few seconds.</source>
+        <translation>Der Server wird nach seinen Geräten gefragt; das kann einige Sekunden dauern.</translation>
+    </message>
+    <message>
+        <source>The server lists no devices.</source>
+        <translation>Der Server nennt keine Geräte.</translation>
     </message>
 </context>
 <context>

@@ -253,6 +253,20 @@ WaitOutcome RunWaited(std::function<void()> work, const WaitOptions& options)
     return WaitOutcome::Finished;
 }
 
+void StartWaitedWork(std::function<void()> work)
+{
+    auto state = std::make_shared<RunState>();
+    std::thread worker([state, work = std::move(work)]() mutable {
+        work();
+        // As in RunWaited: what the work holds goes before it is marked done.
+        work = nullptr;
+        std::lock_guard<std::mutex> lock(state->m);
+        state->bDone = true;
+        state->ended.notify_all();
+    });
+    Workers().Add(std::move(state), std::move(worker));
+}
+
 void JoinWaitedWork()
 {
     Workers().JoinAll();

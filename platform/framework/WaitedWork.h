@@ -55,6 +55,11 @@ enum class WaitOutcome {
 
 WaitOutcome RunWaited(std::function<void()> work, const WaitOptions& options = WaitOptions());
 
+// Starts work on a worker of its own and returns at once, for work the
+// window goes on being used during (it tells of its end itself, by a queued
+// call). Joined like the others, so it must end by itself in bounded time.
+void StartWaitedWork(std::function<void()> work);
+
 // Waits for every worker still running, cancelled ones included.
 void JoinWaitedWork();
 // How many workers have not ended yet.

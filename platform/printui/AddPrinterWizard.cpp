@@ -10,20 +10,11 @@
 #include <QVBoxLayout>
 
 #include "platform/framework/LocalText.h"
+#include "platform/printui/DeviceList.h"
+#include "platform/printui/DriverChooser.h"
 #include "platform/printui/PrintUiCommon.h"
 
 namespace presslet::printui {
-
-namespace {
-
-constexpr int kIppRole = Qt::UserRole + 1;
-
-bool SpeaksIpp(const std::string& uri)
-{
-    return uri.compare(0, 6, "ipp://") == 0 || uri.compare(0, 7, "ipps://") == 0;
-}
-
-} // namespace
 
 std::string UsableName(spooler::CSpoolerAdmin& admin, const std::string& server,
                        const std::string& suggested)
@@ -92,37 +83,20 @@ CDevicePage::CDevicePage(CAddPrinterWizard* wizard) : QWizardPage(wizard)
     setTitle(tr("Device"));
     setSubTitle(tr("Choose the device the new printer prints to, or type its address."));
     auto* v = new QVBoxLayout(this);
-    m_pDevices = new QListWidget;
+    m_pDevices = new CDeviceList;
     v->addWidget(m_pDevices);
     auto* form = new QFormLayout;
     m_pUri = new QLineEdit;
     m_pUri->setPlaceholderText(tr("for example ipp://printer.example/ipp/print"));
     form->addRow(tr("&Address:"), m_pUri);
     v->addLayout(form);
-    // A device chosen fills the address; the list's own current row on
-    // getting the focus, without a choice, does not.
-    connect(m_pDevices, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem*> chosen = m_pDevices->selectedItems();
-        if (!chosen.isEmpty())
-            m_pUri->setText(chosen.front()->data(Qt::UserRole).toString());
-    });
+    connect(m_pDevices, &CDeviceList::deviceChosen, m_pUri, &QLineEdit::setText);
     connect(m_pUri, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
 }
 
 void CDevicePage::Fill(const std::vector<spooler::DeviceData>& devices)
 {
-    m_pDevices->clear();
-    for (const spooler::DeviceData& d : devices) {
-        QString text = FromLocal(d.sInfo.empty() ? d.sUri : d.sInfo);
-        if (!d.sMakeModel.empty() && d.sMakeModel != d.sInfo && d.sMakeModel != "Unknown")
-            text += " (" + FromLocal(d.sMakeModel) + ")";
-        text += "\n    " + FromLocal(WithoutPassword(d.sUri));
-        if (d.bNetwork)
-            text = tr("[network] %1").arg(text);
-        auto* item = new QListWidgetItem(text, m_pDevices);
-        item->setData(Qt::UserRole, FromLocal(d.sUri));
-        item->setData(kIppRole, d.bIpp || SpeaksIpp(d.sUri));
-    }
+    m_pDevices->Fill(devices);
 }
 
 bool CDevicePage::isComplete() const
@@ -137,66 +111,33 @@ CDriverPage::CDriverPage(CAddPrinterWizard* wizard) : QWizardPage(wizard), m_pWi
     setTitle(tr("Driver"));
     setSubTitle(tr("Choose how the server drives the printer."));
     auto* v = new QVBoxLayout(this);
-    m_pDriverless = new QRadioButton(tr("&Driverless (IPP Everywhere)"));
-    m_pWithDriver = new QRadioButton(tr("&With a driver:"));
-    v->addWidget(m_pDriverless);
-    v->addWidget(m_pWithDriver);
-    m_pFilter = new QLineEdit;
-    m_pFilter->setPlaceholderText(tr("Filter the drivers"));
-    v->addWidget(m_pFilter);
-    m_pDrivers = new QListWidget;
-    v->addWidget(m_pDrivers);
-    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        for (int i = 0; i < m_pDrivers->count(); ++i)
-            m_pDrivers->item(i)->setHidden(
-                !m_pDrivers->item(i)->text().contains(text, Qt::CaseInsensitive));
-    });
-    auto sync = [this] {
-        const bool driver = m_pWithDriver->isChecked();
-        m_pFilter->setEnabled(driver);
-        m_pDrivers->setEnabled(driver);
-        emit completeChanged();
-    };
-    connect(m_pWithDriver, &QRadioButton::toggled, this, sync);
-    connect(m_pDrivers, &QListWidget::currentItemChanged, this, &QWizardPage::completeChanged);
+    m_pChooser = new CDriverChooser;
+    v->addWidget(m_pChooser);
+    m_pDriverless = m_pChooser->m_pDriverless;
+    m_pWithDriver = m_pChooser->m_pWithDriver;
+    m_pFilter = m_pChooser->m_pFilter;
+    m_pDrivers = m_pChooser->m_pDrivers;
+    connect(m_pChooser, &CDriverChooser::changed, this, &QWizardPage::completeChanged);
 }
 
 void CDriverPage::Fill(const std::vector<spooler::DriverData>& drivers)
 {
-    m_pDrivers->clear();
-    for (const spooler::DriverData& d : drivers) {
-        auto* item = new QListWidgetItem(FromLocal(d.sMakeModel.empty() ? d.sName : d.sMakeModel),
-                                         m_pDrivers);
-        item->setData(Qt::UserRole, FromLocal(d.sName));
-    }
+    m_pChooser->Fill(drivers);
 }
 
 void CDriverPage::initializePage()
 {
-    const bool ipp = m_pWizard->DeviceIsIpp();
-    m_pDriverless->setEnabled(ipp);
-    if (ipp)
-        m_pDriverless->setChecked(true);
-    else
-        m_pWithDriver->setChecked(true);
-    m_pFilter->setEnabled(m_pWithDriver->isChecked());
-    m_pDrivers->setEnabled(m_pWithDriver->isChecked());
+    m_pChooser->Offer(m_pWizard->DeviceIsIpp());
 }
 
 bool CDriverPage::isComplete() const
 {
-    if (m_pDriverless->isChecked())
-        return true;
-    return m_pDrivers->currentItem() != nullptr && !m_pDrivers->currentItem()->isHidden();
+    return m_pChooser->IsComplete();
 }
 
 std::string CDriverPage::Driver() const
 {
-    if (m_pDriverless->isChecked())
-        return spooler::CSpoolerAdmin::kDriverless;
-    QListWidgetItem* item = m_pDrivers->currentItem();
-    return item != nullptr ? item->data(Qt::UserRole).toString().toLocal8Bit().toStdString()
-                           : std::string();
+    return m_pChooser->Driver();
 }
 
 // ---- name ----

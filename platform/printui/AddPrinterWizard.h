@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/printui/DeviceList.h"
 #include "platform/win32/SpoolerAdmin.h"
 
 class QCheckBox;
@@ -20,6 +21,7 @@ class QRadioButton;
 namespace presslet::printui {
 
 class CAddPrinterWizard;
+class CDriverChooser;
 
 class CServerPage : public QWizardPage
 {
@@ -47,7 +49,7 @@ public:
     bool isComplete() const override;
     void Fill(const std::vector<spooler::DeviceData>& devices);
 
-    QListWidget* m_pDevices = nullptr;
+    CDeviceList* m_pDevices = nullptr;
     QLineEdit* m_pUri = nullptr;
 };
 
@@ -62,6 +64,8 @@ public:
     // The chosen driver's name, or the driverless mark.
     std::string Driver() const;
 
+    CDriverChooser* m_pChooser = nullptr;
+    // The chooser's own controls.
     QRadioButton* m_pDriverless = nullptr;
     QRadioButton* m_pWithDriver = nullptr;
     QLineEdit* m_pFilter = nullptr;

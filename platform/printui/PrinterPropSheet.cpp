@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -16,9 +18,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include "platform/framework/LocalText.h"
+#include "platform/framework/WaitedWork.h"
 #include "platform/printui/ClassDlg.h"
+#include "platform/printui/DeviceList.h"
+#include "platform/printui/DriverChooser.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/WinSpool.h"
@@ -94,10 +100,57 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
     m_pLocation = new QLineEdit;
     g->addRow(tr("&Location:"), m_pLocation);
     m_pMakeModel = new QLabel;
-    g->addRow(tr("Make and model:"), m_pMakeModel);
-    m_pDevice = new QLabel;
-    m_pDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    g->addRow(tr("Device:"), m_pDevice);
+    m_pMakeModel->setWordWrap(true);
+    m_pChangeDriver = new QPushButton(tr("&Change..."));
+    auto* driverRow = new QHBoxLayout;
+    driverRow->addWidget(m_pMakeModel, 1);
+    driverRow->addWidget(m_pChangeDriver);
+    g->addRow(tr("Make and model:"), driverRow);
+    connect(m_pChangeDriver, &QPushButton::clicked, this, [this] { ChooseDriver(); });
+
+    m_pDevice = new QLineEdit;
+    m_pDevice->setPlaceholderText(tr("for example ipp://printer.example/ipp/print"));
+    m_pFindDevices = new QPushButton(tr("&Find Devices"));
+    auto* deviceRow = new QHBoxLayout;
+    deviceRow->addWidget(m_pDevice, 1);
+    deviceRow->addWidget(m_pFindDevices);
+    auto* deviceLabel = new QLabel(tr("De&vice:"));
+    deviceLabel->setBuddy(m_pDevice);
+    g->addRow(deviceLabel, deviceRow);
+    connect(m_pFindDevices, &QPushButton::clicked, this, [this] { FindDevices(); });
+    connect(m_pDevice, &QLineEdit::textEdited, this, [this] { m_pDeviceProblem->hide(); });
+
+    m_pDeviceSearch = new QWidget;
+    auto* searchRow = new QHBoxLayout(m_pDeviceSearch);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    m_pSearchBusy = new QProgressBar;
+    m_pSearchBusy->setRange(0, 0); // moving: no end known
+    m_pSearchBusy->setTextVisible(false);
+    m_pSearchBusy->setMaximumWidth(80);
+    m_pSearchText = new QLabel;
+    m_pSearchText->setWordWrap(true);
+    m_pStopSearch = new QPushButton(tr("&Stop"));
+    searchRow->addWidget(m_pSearchBusy);
+    searchRow->addWidget(m_pSearchText, 1);
+    searchRow->addWidget(m_pStopSearch);
+    m_pDeviceSearch->hide();
+    g->addRow(QString(), m_pDeviceSearch);
+    connect(m_pStopSearch, &QPushButton::clicked, this, [this] { StopFindingDevices(); });
+
+    m_pDeviceList = new CDeviceList;
+    m_pDeviceList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pDeviceList->setTextElideMode(Qt::ElideMiddle);
+    m_pDeviceList->hide();
+    g->addRow(QString(), m_pDeviceList);
+    connect(m_pDeviceList, &CDeviceList::deviceChosen, this, [this](const QString& uri) {
+        m_pDevice->setText(uri);
+        m_pDeviceProblem->hide();
+    });
+    m_pDeviceProblem = new QLabel;
+    m_pDeviceProblem->setWordWrap(true);
+    m_pDeviceProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_pDeviceProblem->hide();
+    g->addRow(QString(), m_pDeviceProblem);
     m_pState = new QLabel;
     m_pState->setWordWrap(true);
     g->addRow(tr("State:"), m_pState);
@@ -144,7 +197,22 @@ CPrinterPropSheet::CPrinterPropSheet(QWidget* owner, const std::string& printer)
 
     m_pTabs = GetTabs();
     m_pButtons = GetButtons();
-    resize(460, 380);
+    resize(520, 440);
+}
+
+// A search's worker answers through this while the page waits for it; the
+// page lets go of it when it stops waiting or goes.
+struct CPrinterPropSheet::CSearch {
+    std::mutex m;
+    CPrinterPropSheet* pPage = nullptr; // null once nobody waits
+};
+
+CPrinterPropSheet::~CPrinterPropSheet()
+{
+    if (m_pSearch) {
+        std::lock_guard<std::mutex> lock(m_pSearch->m);
+        m_pSearch->pPage = nullptr;
+    }
 }
 
 bool CPrinterPropSheet::Load()
@@ -190,6 +258,8 @@ bool CPrinterPropSheet::Load()
     m_bServerShares = read.bServerShares;
     m_members = std::move(read.members);
     m_candidates = std::move(read.candidates);
+    m_sNewDriver.clear();
+    m_sNewMakeModel.clear();
     if ((m_info.Attributes & PRINTER_ATTRIBUTE_CLASS) && m_pMembers == nullptr) {
         auto* members = new CPrinterPage(tr("Members"), [this] { FillMembers(); });
         auto* v = new QVBoxLayout(members);
@@ -215,8 +285,14 @@ void CPrinterPropSheet::FillGeneral()
 {
     m_pDescription->setText(FromLocal(m_info.Comment.value_or("")));
     m_pLocation->setText(FromLocal(m_info.Location.value_or("")));
-    m_pMakeModel->setText(FromLocal(m_admin.sMakeModel));
-    m_pDevice->setText(FromLocal(WithoutPassword(m_admin.sDevice)));
+    ShowMakeModel();
+    m_pDevice->setText(FromLocal(ShownDevice()));
+    m_pDeviceProblem->hide();
+    // A class hands its jobs to its members: no device, no driver.
+    const bool bClass = (m_info.Attributes & PRINTER_ATTRIBUTE_CLASS) != 0;
+    m_pDevice->setReadOnly(bClass);
+    m_pFindDevices->setVisible(!bClass);
+    m_pChangeDriver->setVisible(!bClass);
     const QString state =
         QCoreApplication::translate("StatusText", StateText(m_info.Status).c_str());
     // The server's own words, or the backend's marked in "PrinterState".
@@ -319,11 +395,189 @@ spooler::PrinterAdminChange CPrinterPropSheet::Changes() const
         m_admin.access == AccessMode::Everyone ? std::vector<std::string>() : m_admin.users;
     if (mode != m_admin.access || users != before)
         c.Access = std::make_pair(mode, users);
+    // The address shown has no password: sent back unchanged it would take
+    // the queue's credentials off the server, so only a new one is sent.
+    const std::string device = ToLocal(m_pDevice->text().trimmed());
+    if (device != ShownDevice())
+        c.Device = device;
+    if (!m_sNewDriver.empty())
+        c.Driver = m_sNewDriver;
     return c;
+}
+
+std::string CPrinterPropSheet::ShownDevice() const
+{
+    return WithoutPassword(m_admin.sDevice);
+}
+
+bool CPrinterPropSheet::DeviceSpeaksIpp(const std::string& uri) const
+{
+    if (SpeaksIpp(uri))
+        return true;
+    return std::any_of(m_found.begin(), m_found.end(), [&](const spooler::DeviceData& d) {
+        return d.bIpp && WithoutPassword(d.sUri) == uri;
+    });
+}
+
+QString CPrinterPropSheet::DeviceProblemNow() const
+{
+    const QString text = m_pDevice->text().trimmed();
+    const std::string uri = ToLocal(text);
+    // What the server holds or lists is its own business.
+    const bool listed =
+        uri == ShownDevice() ||
+        std::any_of(m_found.begin(), m_found.end(),
+                    [&](const spooler::DeviceData& d) { return WithoutPassword(d.sUri) == uri; });
+    if (!listed) {
+        const QString problem = DeviceProblem(text);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (m_sNewDriver == spooler::CSpoolerAdmin::kDriverless && !DeviceSpeaksIpp(uri))
+        return tr("Driverless printing needs a device that speaks IPP: choose another device or "
+                  "a driver.");
+    return QString();
+}
+
+void CPrinterPropSheet::ShowMakeModel()
+{
+    m_pMakeModel->setText(m_sNewMakeModel.isEmpty() ? FromLocal(m_admin.sMakeModel)
+                                                    : m_sNewMakeModel);
+}
+
+void CPrinterPropSheet::FindDevices()
+{
+    StopFindingDevices();
+    spooler::CSpoolerAdmin* admin = ActiveAdmin();
+    auto search = std::make_shared<CSearch>();
+    search->pPage = this;
+    m_pSearch = search;
+    m_pSearchText->setText(tr("Asking the server for its devices; this can take a few seconds."));
+    m_pSearchBusy->show();
+    m_pStopSearch->show();
+    m_pDeviceSearch->show();
+    m_pFindDevices->setEnabled(false);
+    const std::string server = ServerOfName(m_sPrinter);
+    // The worker owns what it uses: the page may stop waiting, or go,
+    // before the server answers.
+    framework::StartWaitedWork([search, admin, server] {
+        std::vector<spooler::DeviceData> devices;
+        std::string message;
+        DWORD e = ERROR_NOT_SUPPORTED;
+        if (admin != nullptr)
+            e = spooler::RunWithCredentials(server, [&] {
+                devices.clear();
+                const DWORD r = admin->EnumDevices(server, devices);
+                message = r != ERROR_SUCCESS ? spooler::LastServerMessage() : std::string();
+                return r;
+            });
+        std::lock_guard<std::mutex> lock(search->m);
+        if (search->pPage == nullptr)
+            return;
+        CPrinterPropSheet* page = search->pPage;
+        QMetaObject::invokeMethod(
+            page,
+            [page, search, e, message, devices = std::move(devices)]() mutable {
+                // An answer the page stopped waiting for after it was sent.
+                if (page->m_pSearch != search)
+                    return;
+                page->DevicesFound(e, message, std::move(devices));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CPrinterPropSheet::StopFindingDevices()
+{
+    if (!m_pSearch)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_pSearch->m);
+        m_pSearch->pPage = nullptr;
+    }
+    m_pSearch.reset();
+    m_pDeviceSearch->hide();
+    m_pFindDevices->setEnabled(true);
+}
+
+bool CPrinterPropSheet::FindingDevices() const
+{
+    return m_pSearch != nullptr;
+}
+
+void CPrinterPropSheet::DevicesFound(DWORD dwError, const std::string& sMessage,
+                                     std::vector<spooler::DeviceData> devices)
+{
+    StopFindingDevices();
+    if (dwError != ERROR_SUCCESS) {
+        // Said where the search was shown, in the server's words.
+        m_pSearchText->setText(FromLocal(FailureText(dwError, sMessage)));
+        m_pSearchBusy->hide();
+        m_pStopSearch->hide();
+        m_pDeviceSearch->show();
+        return;
+    }
+    m_found = std::move(devices);
+    m_pDeviceList->Fill(m_found);
+    m_pDeviceList->setVisible(!m_found.empty());
+    if (m_found.empty()) {
+        m_pSearchText->setText(tr("The server lists no devices."));
+        m_pSearchBusy->hide();
+        m_pStopSearch->hide();
+        m_pDeviceSearch->show();
+    }
+}
+
+void CPrinterPropSheet::ChooseDriver()
+{
+    if (m_pDriverDlg != nullptr)
+        return;
+    if (!m_bDriversRead) {
+        const std::string server = ServerOfName(m_sPrinter);
+        std::vector<spooler::DriverData> drivers;
+        if (RunAdminRequest(
+                this, server, drivers,
+                [server](spooler::CSpoolerAdmin& admin, std::vector<spooler::DriverData>& out,
+                         std::string&) { return admin.EnumDrivers(server, out); }) != ERROR_SUCCESS)
+            return;
+        m_drivers = std::move(drivers);
+        m_bDriversRead = true;
+    }
+    m_pDriverDlg =
+        new CDriverDlg(this, m_drivers, DeviceSpeaksIpp(ToLocal(m_pDevice->text().trimmed())));
+    connect(m_pDriverDlg, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted)
+            DriverChosen();
+        m_pDriverDlg->deleteLater();
+        m_pDriverDlg = nullptr;
+    });
+    // Window-modal and not waited for, so that nothing runs in a loop of
+    // its own here.
+    m_pDriverDlg->open();
+}
+
+void CPrinterPropSheet::DriverChosen()
+{
+    if (m_pDriverDlg == nullptr || !m_pDriverDlg->m_pChooser->IsComplete())
+        return;
+    m_sNewDriver = m_pDriverDlg->m_pChooser->Driver();
+    m_sNewMakeModel = m_pDriverDlg->m_pChooser->MakeModel();
+    ShowMakeModel();
+    m_pDeviceProblem->hide();
 }
 
 bool CPrinterPropSheet::Apply()
 {
+    // A device address the server could not take is stopped here, before
+    // anything is sent.
+    const QString problem = DeviceProblemNow();
+    if (!problem.isEmpty()) {
+        m_pDeviceProblem->setText(problem);
+        m_pDeviceProblem->show();
+        m_pTabs->setCurrentIndex(0);
+        m_pDevice->setFocus();
+        return false;
+    }
     const spooler::PrinterAdminChange change = Changes();
     // The members travel in a request of their own.
     const std::vector<std::string> members =

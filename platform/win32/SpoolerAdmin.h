@@ -43,11 +43,14 @@ struct PrinterAdminChange {
     std::optional<bool> Shared, Accepting;
     std::optional<std::string> ErrorPolicy, OpPolicy, BannerStart, BannerEnd;
     std::optional<std::pair<AccessMode, std::vector<std::string>>> Access;
+    // The device URI (with whatever credentials it needs), and the driver:
+    // a DriverData's sName, or kDriverless for a device spoken to over IPP.
+    std::optional<std::string> Device, Driver;
 
     bool Empty() const
     {
         return !Comment && !Location && !Shared && !Accepting && !ErrorPolicy && !OpPolicy &&
-               !BannerStart && !BannerEnd && !Access;
+               !BannerStart && !BannerEnd && !Access && !Device && !Driver;
     }
 };
 

@@ -24,7 +24,9 @@
 #include "platform/framework/WaitedWork.h"
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/ClassDlg.h"
+#include "platform/printui/DeviceList.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
+#include "platform/printui/DriverChooser.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
 #include "platform/printui/ServerPropSheet.h"
@@ -33,6 +35,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinSpool.h"
+#include "tests/notify/Eventually.h"
 #include "tests/support/DemoSession.h"
 #include "tests/support/WidgetApp.h"
 
@@ -718,4 +721,203 @@ TEST_F(PrintUi, ASimulatedQueueIsMadeAgainFromItsDefinitionAndItsJobsFollow)
     ASSERT_EQ(ActiveAdmin()->DeletePrinter("\\\\SRV1\\P1", message), 0u) << message;
     PrinterData gone;
     EXPECT_NE(net->PrinterInfo("\\\\SRV1\\P1", gone), 0u);
+}
+
+TEST(PrintUiText, TypedDeviceAddressesAreCheckedBeforeTheyAreSent)
+{
+    const char* const good[] = {
+        "socket://10.0.0.2:9100",
+        "ipp://printer.example/ipp/print",
+        "ipps://printer.example:443/ipp/print",
+        "ipp://[::1]:631/printers/x",
+        "file:///dev/null",
+        "parallel:/dev/lp0",
+        "serial:/dev/ttyS0?baud=115200",
+        "usb://HP/LaserJet%201020?serial=00CN1234",
+        "dnssd://Office%20Jet._ipp._tcp.local/?uuid=1",
+        "smb://alice:secret@host/queue",
+        "  lpd://host/queue  ", // the spaces around are the field's, not the address's
+    };
+    for (const char* uri : good)
+        EXPECT_TRUE(DeviceProblem(uri).isEmpty())
+            << uri << ": " << DeviceProblem(uri).toStdString();
+    const char* const bad[] = {
+        "",        "   ",          "printer.example",           "socket:",
+        "ipp://",  "ipp:///ipp/x", "ipp://host:port/ipp/print", "ipp://my printer/ipp",
+        "://host", "9100:host",    "ipp://host/a\tb",           "ipp://[::1/x",
+    };
+    for (const char* uri : bad)
+        EXPECT_FALSE(DeviceProblem(uri).isEmpty()) << uri;
+    EXPECT_TRUE(DeviceProblem("file:///tmp/out").isEmpty()) << "a file names no host";
+}
+
+namespace {
+
+bool WaitShown(const std::function<bool()>& condition)
+{
+    return presslet::test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
+
+int RowOf(QListWidget* list, const QString& uri)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == uri)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(PrintUi, TheGeneralPageChangesDeviceAndDriverTogether)
+{
+    for (const std::string printer : {"Office", "\\\\SRV1\\P1"}) {
+        SCOPED_TRACE(printer);
+        CPrinterPropSheet sheet(nullptr, printer);
+        ASSERT_TRUE(sheet.Load());
+        sheet.show();
+        EXPECT_FALSE(sheet.m_pDeviceList->isVisible()) << "no list before the server is asked";
+        sheet.FindDevices();
+        ASSERT_TRUE(WaitShown([&] { return !sheet.FindingDevices(); }));
+        ASSERT_TRUE(sheet.m_pDeviceList->isVisible());
+        const int ipp = RowOf(sheet.m_pDeviceList, "ipp://10.1.0.41/ipp/print");
+        ASSERT_GE(ipp, 0);
+        sheet.m_pDeviceList->item(ipp)->setSelected(true);
+        EXPECT_EQ(sheet.m_pDevice->text(), "ipp://10.1.0.41/ipp/print");
+
+        sheet.ChooseDriver();
+        ASSERT_NE(sheet.m_pDriverDlg, nullptr);
+        CDriverChooser* chooser = sheet.m_pDriverDlg->m_pChooser;
+        EXPECT_TRUE(chooser->m_pDriverless->isEnabled()) << "the device speaks IPP";
+        EXPECT_TRUE(chooser->m_pDriverless->isChecked());
+        if (printer == "Office") {
+            sheet.m_pDriverDlg->resize(480, 420);
+            Shoot(*sheet.m_pDriverDlg, "printui-demo-driver-dialog");
+        }
+        sheet.m_pDriverDlg->accept();
+        EXPECT_EQ(sheet.m_pMakeModel->text(), "IPP Everywhere");
+        sheet.m_pDescription->setText("moved");
+        const PrinterAdminChange c = sheet.Changes();
+        EXPECT_EQ(c.Device, std::optional<std::string>("ipp://10.1.0.41/ipp/print"));
+        EXPECT_EQ(c.Driver, std::optional<std::string>(CSpoolerAdmin::kDriverless));
+        EXPECT_EQ(c.Comment, std::optional<std::string>("moved"));
+        if (printer == "Office") {
+            sheet.m_pTabs->setCurrentIndex(0);
+            Shoot(sheet, "printui-demo-general-devices");
+        }
+        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+        EXPECT_TRUE(refusals.empty());
+        const PrinterData d = Info(printer);
+        EXPECT_EQ(d.PortName.value_or(""), "ipp://10.1.0.41/ipp/print");
+        EXPECT_EQ(d.DriverName.value_or(""), "IPP Everywhere");
+        EXPECT_EQ(d.Comment.value_or(""), "moved");
+        EXPECT_TRUE(sheet.Changes().Empty()) << "read back after Apply";
+        EXPECT_EQ(sheet.m_pMakeModel->text(), "IPP Everywhere");
+
+        // Back to a driver from the server's list, through the filter.
+        sheet.m_pDevice->setText("IP_10.1.0.40"); // listed, though not a URI
+        sheet.ChooseDriver();
+        ASSERT_NE(sheet.m_pDriverDlg, nullptr);
+        chooser = sheet.m_pDriverDlg->m_pChooser;
+        EXPECT_FALSE(chooser->m_pDriverless->isEnabled());
+        chooser->m_pFilter->setText("4050");
+        int shown = 0;
+        for (int i = 0; i < chooser->m_pDrivers->count(); ++i)
+            if (!chooser->m_pDrivers->item(i)->isHidden()) {
+                chooser->m_pDrivers->setCurrentRow(i);
+                ++shown;
+            }
+        EXPECT_EQ(shown, 1);
+        sheet.m_pDriverDlg->accept();
+        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+        EXPECT_EQ(Info(printer).PortName.value_or(""), "IP_10.1.0.40");
+        EXPECT_EQ(Info(printer).DriverName.value_or(""), "HP LaserJet 4050 Series PCL6");
+    }
+}
+
+TEST_F(PrintUi, AnEmptyOrMalformedDeviceIsRefusedOnThePageBeforeAnythingIsSent)
+{
+    CPrinterPropSheet sheet(nullptr, "Office");
+    ASSERT_TRUE(sheet.Load());
+    sheet.show();
+    const struct {
+        const char* device;
+        bool bDriverless;
+        const char* said; // a part of what the page says
+    } cases[] = {
+        {"", false, "Choose a device"},
+        {"printer.example", false, "is not a device address"},
+        {"ipp://my printer/ipp", false, "no spaces"},
+        {"ipp://host:port/ipp/print", false, "is not a device address"},
+        {"socket://", false, "names no host"},
+        {"socket://10.0.0.9:9100", true, "needs a device that speaks IPP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        sheet.m_pTabs->setCurrentIndex(2);
+        sheet.m_pDescription->setText("never sent");
+        sheet.m_pDevice->setText(c.device);
+        if (c.bDriverless) {
+            // Driverless chosen for an IPP device, then the device changed.
+            sheet.m_pDevice->setText("ipp://10.1.0.41/ipp/print");
+            sheet.ChooseDriver();
+            ASSERT_NE(sheet.m_pDriverDlg, nullptr);
+            sheet.m_pDriverDlg->accept();
+            sheet.m_pDevice->setText(c.device);
+        }
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_TRUE(refusals.empty()) << "said on the page, not as the server's refusal";
+        EXPECT_TRUE(sheet.m_pDeviceProblem->isVisible());
+        EXPECT_NE(sheet.m_pDeviceProblem->text().indexOf(c.said), -1)
+            << sheet.m_pDeviceProblem->text().toStdString();
+        EXPECT_EQ(sheet.m_pTabs->currentIndex(), 0) << "the General page is shown";
+        if (c.bDriverless)
+            Shoot(sheet, "printui-demo-general-refused");
+        const PrinterData d = Info("Office");
+        EXPECT_EQ(d.Comment.value_or(""), "comment of Office") << "nothing was sent";
+        EXPECT_EQ(d.PortName.value_or(""), "IP_10.1.0.21");
+        EXPECT_EQ(d.DriverName.value_or(""), "HP LaserJet 4050 Series PCL6");
+    }
+    // The address the printer has is sent back as it is, even one that is
+    // no URI, because it is not sent at all.
+    sheet.m_pDevice->setText("IP_10.1.0.21");
+    ASSERT_TRUE(sheet.Load());
+    sheet.m_pDescription->setText("sent");
+    EXPECT_TRUE(sheet.Apply());
+    EXPECT_FALSE(sheet.m_pDeviceProblem->isVisible());
+    EXPECT_EQ(Info("Office").Comment.value_or(""), "sent");
+    EXPECT_EQ(Info("Office").PortName.value_or(""), "IP_10.1.0.21");
+}
+
+TEST_F(PrintUi, TheDeviceSearchKeepsThePageInUseAndCanBeStopped)
+{
+    CPrinterPropSheet sheet(nullptr, "Office");
+    ASSERT_TRUE(sheet.Load());
+    sheet.show();
+    sheet.FindDevices();
+    EXPECT_TRUE(sheet.FindingDevices());
+    EXPECT_TRUE(sheet.m_pDeviceSearch->isVisible()) << "the page shows that it is asking";
+    EXPECT_FALSE(sheet.m_pFindDevices->isEnabled());
+    // Stopped before its answer arrived: the answer is dropped.
+    sheet.StopFindingDevices();
+    EXPECT_FALSE(sheet.m_pDeviceSearch->isVisible());
+    EXPECT_TRUE(sheet.m_pFindDevices->isEnabled());
+    presslet::framework::JoinWaitedWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.m_pDeviceList->count(), 0);
+    EXPECT_FALSE(sheet.m_pDeviceList->isVisible());
+    // A page closed while its search runs takes no answer either.
+    {
+        CPrinterPropSheet gone(nullptr, "Office");
+        ASSERT_TRUE(gone.Load());
+        gone.FindDevices();
+    }
+    presslet::framework::JoinWaitedWork();
+    QCoreApplication::processEvents();
+    // And one that waits gets the list.
+    sheet.FindDevices();
+    ASSERT_TRUE(WaitShown([&] { return !sheet.FindingDevices(); }));
+    EXPECT_GE(RowOf(sheet.m_pDeviceList, "LPT1:"), 0);
 }

@@ -137,7 +137,22 @@ public:
             sMessage = "Unknown error policy \"" + *c.ErrorPolicy + "\".";
             return ERROR_INVALID_PARAMETER;
         }
-        if (c.Comment || c.Location || c.Shared) {
+        if (c.Device && c.Device->empty()) {
+            sMessage = "A printer needs a device.";
+            return ERROR_INVALID_PARAMETER;
+        }
+        // Driverless means the device is asked over IPP what it can do.
+        const std::string device = c.Device ? *c.Device : d.PortName.value_or("");
+        if (c.Driver && *c.Driver == kDriverless && device.compare(0, 6, "ipp://") != 0 &&
+            device.compare(0, 7, "ipps://") != 0) {
+            sMessage = "A driverless printer needs a device that speaks IPP.";
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (c.Comment || c.Location || c.Shared || c.Device || c.Driver) {
+            if (c.Device)
+                d.PortName = *c.Device;
+            if (c.Driver)
+                d.DriverName = *c.Driver == kDriverless ? std::string("IPP Everywhere") : *c.Driver;
             if (c.Comment)
                 d.Comment = *c.Comment;
             if (c.Location)

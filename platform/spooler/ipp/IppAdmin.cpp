@@ -229,7 +229,7 @@ public:
         std::string printer;
         if (DWORD e = PrinterOf(name, server, printer))
             return e;
-        return server->Exchange([&](CExchange& x) -> DWORD {
+        auto send = [&](CExchange& x) -> DWORD {
             CIppMessage req =
                 PrinterRequest(x, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printer, nullptr, 0);
             bool any = false;
@@ -243,6 +243,8 @@ public:
             text("printer-location", IPP_TAG_TEXT, ch.Location);
             text("printer-error-policy", IPP_TAG_NAME, ch.ErrorPolicy);
             text("printer-op-policy", IPP_TAG_NAME, ch.OpPolicy);
+            text("device-uri", IPP_TAG_URI, ch.Device);
+            text("ppd-name", IPP_TAG_NAME, ch.Driver);
             if (ch.Shared) {
                 ippAddBoolean(req.get(), IPP_TAG_PRINTER, "printer-is-shared", *ch.Shared ? 1 : 0);
                 any = true;
@@ -283,8 +285,14 @@ public:
                     return e;
                 }
             }
+            // The port and driver the console shows are read again now.
+            if (ch.Device || ch.Driver)
+                x.AfterQueuesChanged();
             return ERROR_SUCCESS;
-        });
+        };
+        // A new driver, a driverless one most, makes the server ask the
+        // device what it can do.
+        return server->Exchange(send, ch.Device || ch.Driver ? kSlowRequestMs : 0);
     }
 
     DWORD GetPrinterOptions(const std::string& name, std::vector<PrinterOption>& out) override
