@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: Apache-2.0
+// A printer's device and driver changed after the fact, on a server other
+// than the console's own: two private cupsd, the console's own (the
+// backend's default server) and a remote one whose policy asks for Basic
+// credentials for every change and for its list of devices. The General
+// page sends device, driver and its other changes in one request, asks the
+// server's credentials once, never shows a password of a device address,
+// and leaves the queue's credentials on the server while its device is not
+// changed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/NetConnect.h"
+#include "platform/framework/WaitedWork.h"
+#include "platform/printui/DeviceList.h"
+#include "platform/printui/DriverChooser.h"
+#include "platform/printui/PrintUiCommon.h"
+#include "platform/printui/PrinterPropSheet.h"
+#include "platform/spooler/ipp/IppBackend.h"
+#include "platform/win32/Credentials.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/SpoolerBackend.h"
+#include "tests/integration/TestCupsd.h"
+#include "tests/notify/Eventually.h"
+#include "tests/support/WidgetApp.h"
+
+using namespace presslet::spooler;
+using namespace presslet::printui;
+using presslet::spooler::ipp::CIppBackend;
+using presslet::spooler::ipp::CIppOptions;
+using presslet::test::CTestCupsd;
+
+namespace {
+
+// Changes and the list of devices need an account; reading does not.
+const char* const kPolicy = "DefaultPolicy adminauth\n"
+                            "<Policy adminauth>\n"
+                            "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                            "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer "
+                            "CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default "
+                            "CUPS-Get-Devices CUPS-Accept-Jobs CUPS-Reject-Jobs>\n"
+                            "    AuthType Basic\n    Require valid-user\n    Order deny,allow\n"
+                            "  </Limit>\n"
+                            "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                            "</Policy>\n";
+
+// The device of "vault": an address with a password in it.
+const char* const kVaultDevice = "ipp://alice:s3cret@127.0.0.1:9/ipp/print";
+
+CTestCupsd* g_own = nullptr;
+CTestCupsd* g_remote = nullptr;
+
+class TwoCupsd : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        s_unavailable = CTestCupsd::Unavailable();
+        if (!s_unavailable.empty())
+            return;
+        m_own = std::make_unique<CTestCupsd>();
+        if (!m_own->Start()) {
+            s_why = "own: " + m_own->Error();
+            return;
+        }
+        m_remote = std::make_unique<CTestCupsd>();
+        m_remote->SetExtraConfig(kPolicy);
+        if (!m_remote->Start(true)) {
+            s_why = "remote: " + m_remote->Error();
+            return;
+        }
+        const std::string policy = " -o printer-op-policy=adminauth";
+        std::string out;
+        if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd" + policy) ||
+            !m_remote->AddFileQueue("refusing", "-m drv:///sample.drv/generic.ppd" + policy) ||
+            m_remote->Run(std::string("lpadmin -p vault -E -v '") + kVaultDevice +
+                              "' -m drv:///sample.drv/generic.ppd -D Vault" + policy,
+                          &out) != 0) {
+            s_why = "lpadmin failed: " + m_remote->Error() + out;
+            return;
+        }
+        g_own = m_own.get();
+        g_remote = m_remote.get();
+    }
+    void TearDown() override
+    {
+        g_own = g_remote = nullptr;
+        m_remote.reset();
+        m_own.reset();
+    }
+    static std::string s_unavailable, s_why;
+
+private:
+    std::unique_ptr<CTestCupsd> m_own, m_remote;
+};
+std::string TwoCupsd::s_unavailable;
+std::string TwoCupsd::s_why;
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
+
+// Answers the credential questions with the remote server's account and
+// records who asked.
+class CAnswers : public IPasswordPrompt
+{
+public:
+    bool Ask(CPasswordRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_asked.push_back(request.sResource);
+        request.sUserName = g_remote->AuthUser();
+        request.sPassword = g_remote->AuthPassword();
+        return true;
+    }
+    std::vector<std::string> Asked()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_asked;
+};
+
+std::string Tool(const CTestCupsd& cupsd, const std::string& command)
+{
+    std::string out;
+    cupsd.Run(command, &out);
+    return out;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The queue's block of the server's own record of its queues.
+std::string QueueRecord(const std::string& queue)
+{
+    const std::string all = Slurp(g_remote->Folder() + "/conf/printers.conf");
+    const auto start = all.find("<Printer " + queue + ">");
+    if (start == std::string::npos)
+        return std::string();
+    return all.substr(start, all.find("</Printer>", start) - start);
+}
+
+// Changes of printers the server carried out, from its access log.
+int ModifyRequestsDone()
+{
+    std::istringstream log(Slurp(g_remote->Folder() + "/log/access_log"));
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("\" 200 ") != std::string::npos &&
+            line.find("CUPS-Add-Modify-Printer") != std::string::npos)
+            ++n;
+    return n;
+}
+
+bool WaitShown(const std::function<bool()>& condition)
+{
+    return presslet::test::Eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        std::chrono::seconds(60));
+}
+
+class DeviceDriver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!TwoCupsd::s_unavailable.empty())
+            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
+        ASSERT_TRUE(g_own && g_remote && TwoCupsd::s_why.empty())
+            << "the private cupsd failed: " << TwoCupsd::s_why;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        viewtest::WidgetApp("device_driver_integration_test");
+        char tmpl[] = "/tmp/presslet-device-driver-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_sReg = tmpl;
+        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
+        presslet::win32::ResetRegistry();
+        CIppOptions o;
+        o.dwPollMs = 100;
+        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
+        o.dwConnectMs = 2000;
+        o.dwRetryMs = 300;
+        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_own->Server(), o)));
+        m_store = std::make_unique<CNetConnect>();
+        m_store->SetPasswordPrompt(&m_prompt);
+        m_store->LoadStore(nullptr);
+        SetCredentialHandler(
+            [this](const std::string& resource, const std::function<DWORD()>& request) {
+                return m_store->ConnectAndRun(resource.c_str(), request);
+            });
+        g_fnShowRefusal = [this](QWidget*, const std::string& text) { m_refusals.push_back(text); };
+    }
+    void TearDown() override
+    {
+        g_fnShowRefusal = nullptr;
+        // A search the page stopped waiting for may still be running.
+        presslet::framework::JoinWaitedWork();
+        SetCredentialHandler(nullptr);
+        m_store.reset();
+        ResetActiveBackend();
+        presslet::win32::ResetRegistry();
+        std::error_code ec;
+        if (!m_sReg.empty())
+            std::filesystem::remove_all(m_sReg, ec);
+    }
+    static std::string Server() { return "\\\\" + g_remote->Server(); }
+    static std::string Remote(const std::string& queue) { return Server() + "\\" + queue; }
+    static void Shoot(QWidget& w, const std::string& name)
+    {
+        w.show();
+        QApplication::processEvents();
+        SaveScreenshot(&w, name);
+    }
+    std::string Refusal() const { return m_refusals.empty() ? "" : m_refusals.front(); }
+
+    CAnswers m_prompt;
+    std::vector<std::string> m_refusals;
+    std::unique_ptr<CNetConnect> m_store;
+    std::string m_sReg;
+};
+
+} // namespace
+
+TEST_F(DeviceDriver, DeviceAndDriverChangeInOneRequestAndTheCredentialsAreAskedOnce)
+{
+    CPrinterPropSheet sheet(nullptr, Remote("laser"));
+    ASSERT_TRUE(sheet.Load()) << Refusal();
+    EXPECT_EQ(sheet.m_pDevice->text(), "file:///dev/null");
+    EXPECT_EQ(sheet.m_pMakeModel->text(), "Generic PostScript Printer");
+    sheet.show();
+
+    // The server takes its time to list its devices; the page goes on.
+    sheet.FindDevices();
+    EXPECT_TRUE(sheet.FindingDevices());
+    EXPECT_TRUE(sheet.m_pDeviceSearch->isVisible());
+    sheet.m_pDescription->setText("Laser on the test device");
+    ASSERT_TRUE(WaitShown([&] { return !sheet.FindingDevices(); }));
+    EXPECT_TRUE(sheet.m_pDeviceList->isVisible()) << sheet.m_pSearchText->text().toStdString();
+    int row = -1;
+    for (int i = 0; i < sheet.m_pDeviceList->count(); ++i)
+        if (sheet.m_pDeviceList->item(i)->data(Qt::UserRole).toString() == "presslettest:/dev/null")
+            row = i;
+    ASSERT_GE(row, 0) << "the server lists its backends' devices";
+    sheet.m_pDeviceList->item(row)->setSelected(true);
+    EXPECT_EQ(sheet.m_pDevice->text(), "presslettest:/dev/null");
+
+    sheet.ChooseDriver();
+    ASSERT_NE(sheet.m_pDriverDlg, nullptr) << Refusal();
+    CDriverChooser* chooser = sheet.m_pDriverDlg->m_pChooser;
+    EXPECT_FALSE(chooser->m_pDriverless->isEnabled()) << "not a device that speaks IPP";
+    chooser->m_pFilter->setText("Generic PCL Laser");
+    for (int i = 0; i < chooser->m_pDrivers->count(); ++i)
+        if (!chooser->m_pDrivers->item(i)->isHidden())
+            chooser->m_pDrivers->setCurrentRow(i);
+    ASSERT_TRUE(chooser->IsComplete());
+    const QString chosen = chooser->MakeModel();
+    sheet.m_pDriverDlg->accept();
+    EXPECT_EQ(sheet.m_pMakeModel->text(), chosen);
+    sheet.m_pTabs->setCurrentIndex(0);
+    Shoot(sheet, "remote-general-device-driver");
+
+    const int before = ModifyRequestsDone();
+    ASSERT_TRUE(sheet.Apply()) << Refusal();
+    const std::string lpstat = Tool(*g_remote, "lpstat -h " + g_remote->Server() + " -v laser");
+    EXPECT_NE(lpstat.find("presslettest:/dev/null"), std::string::npos) << lpstat;
+    const std::string ppd = Slurp(g_remote->Folder() + "/conf/ppd/laser.ppd");
+    EXPECT_NE(ppd.find("Generic PCL Laser Printer"), std::string::npos) << "the new driver";
+    EXPECT_NE(Tool(*g_remote, "lpstat -l -p laser").find("Laser on the test device"),
+              std::string::npos);
+    EXPECT_EQ(ModifyRequestsDone() - before, 1) << "device, driver and description in one";
+    // The console reads the new make and model back.
+    EXPECT_EQ(sheet.m_pMakeModel->text().toStdString(), chosen.toStdString());
+    PrinterAdminData now;
+    ASSERT_EQ(ActiveAdmin()->GetPrinterAdmin(Remote("laser"), now), 0u);
+    EXPECT_EQ(now.sMakeModel, chosen.toStdString());
+    EXPECT_TRUE(sheet.Changes().Empty());
+    EXPECT_EQ(m_prompt.Asked(), std::vector<std::string>{Server()}) << "one question";
+    EXPECT_TRUE(m_refusals.empty()) << Refusal();
+    EXPECT_EQ(Tool(*g_own, "lpstat -v").find("presslettest"), std::string::npos)
+        << "the console's own server is untouched";
+}
+
+TEST_F(DeviceDriver, APasswordInTheDeviceIsNeverShownAndStaysWhileTheDeviceIsUnchanged)
+{
+    ASSERT_NE(QueueRecord("vault").find(kVaultDevice), std::string::npos) << QueueRecord("vault");
+    {
+        CPrinterPropSheet sheet(nullptr, Remote("vault"));
+        ASSERT_TRUE(sheet.Load()) << Refusal();
+        // The server itself gives the address without its user part.
+        const QString shown = sheet.m_pDevice->text();
+        EXPECT_TRUE(shown.startsWith("ipp://") && shown.endsWith("127.0.0.1:9/ipp/print"))
+            << shown.toStdString();
+        sheet.m_pTabs->setCurrentIndex(0);
+        Shoot(sheet, "remote-general-device-credentials");
+        for (const QLineEdit* e : sheet.findChildren<QLineEdit*>())
+            EXPECT_EQ(e->text().indexOf("s3cret"), -1) << e->text().toStdString();
+        for (const QLabel* l : sheet.findChildren<QLabel*>())
+            EXPECT_EQ(l->text().indexOf("s3cret"), -1) << l->text().toStdString();
+        EXPECT_FALSE(sheet.Changes().Device);
+
+        sheet.m_pDescription->setText("Vault, described anew");
+        ASSERT_TRUE(sheet.Apply()) << Refusal();
+        EXPECT_EQ(sheet.m_pDevice->text(), shown);
+    }
+    EXPECT_TRUE(presslet::test::Eventually([] {
+        return QueueRecord("vault").find("Vault, described anew") != std::string::npos;
+    })) << QueueRecord("vault");
+    EXPECT_NE(QueueRecord("vault").find(kVaultDevice), std::string::npos)
+        << "the credentials stay on the server: " << QueueRecord("vault");
+
+    // A new address with a password of its own is sent as typed.
+    {
+        CPrinterPropSheet sheet(nullptr, Remote("vault"));
+        ASSERT_TRUE(sheet.Load()) << Refusal();
+        sheet.m_pDevice->setText("ipp://alice:n3w@127.0.0.1:9/ipp/print");
+        ASSERT_TRUE(sheet.Apply()) << Refusal();
+        EXPECT_EQ(sheet.m_pDevice->text().indexOf("n3w"), -1) << "read back without it";
+    }
+    EXPECT_TRUE(presslet::test::Eventually([] {
+        return QueueRecord("vault").find("ipp://alice:n3w@127.0.0.1:9/ipp/print") !=
+               std::string::npos;
+    })) << QueueRecord("vault");
+    EXPECT_TRUE(m_refusals.empty()) << Refusal();
+}
+
+TEST_F(DeviceDriver, TheServersRefusalOfADeviceIsShownInItsOwnWords)
+{
+    CPrinterPropSheet sheet(nullptr, Remote("refusing"));
+    ASSERT_TRUE(sheet.Load()) << Refusal();
+    // Well formed, so the page lets it go; no backend of the server has it.
+    sheet.m_pDevice->setText("nosuchscheme://printer.example/q");
+    EXPECT_FALSE(sheet.Apply());
+    ASSERT_EQ(m_refusals.size(), 1u);
+    EXPECT_NE(m_refusals[0].find("nosuchscheme"), std::string::npos)
+        << "the server's words: " << m_refusals[0];
+    EXPECT_FALSE(sheet.m_pDeviceProblem->isVisible()) << "not the page's own refusal";
+    const std::string lpstat = Tool(*g_remote, "lpstat -h " + g_remote->Server() + " -v refusing");
+    EXPECT_NE(lpstat.find("/dev/null"), std::string::npos) << lpstat;
+    EXPECT_EQ(lpstat.find("nosuchscheme"), std::string::npos) << lpstat;
+}
