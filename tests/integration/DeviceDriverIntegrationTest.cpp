@@ -259,6 +259,7 @@ TEST_F(DeviceDriver, DeviceAndDriverChangeInOneRequestAndTheCredentialsAreAskedO
     EXPECT_TRUE(sheet.FindingDevices());
     EXPECT_TRUE(sheet.m_pDeviceSearch->isVisible());
     sheet.m_pDescription->setText("Laser on the test device");
+    Shoot(sheet, "remote-general-device-search");
     ASSERT_TRUE(WaitShown([&] { return !sheet.FindingDevices(); }));
     EXPECT_TRUE(sheet.m_pDeviceList->isVisible()) << sheet.m_pSearchText->text().toStdString();
     int row = -1;
