@@ -38,6 +38,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/integration/TestIppServers.h"
 #include "tests/notify/Eventually.h"
 #include "tests/support/WidgetApp.h"
 
@@ -46,6 +47,7 @@ using namespace presslet::printui;
 using presslet::spooler::ipp::CIppBackend;
 using presslet::spooler::ipp::CIppOptions;
 using presslet::test::CTestCupsd;
+using presslet::test::CTestEvePrinter;
 
 namespace {
 
@@ -91,6 +93,7 @@ public:
         std::string out;
         if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd" + policy) ||
             !m_remote->AddFileQueue("refusing", "-m drv:///sample.drv/generic.ppd" + policy) ||
+            !m_remote->AddFileQueue("plain", "-m drv:///sample.drv/generic.ppd" + policy) ||
             m_remote->Run(std::string("lpadmin -p vault -E -v '") + kVaultDevice +
                               "' -m drv:///sample.drv/generic.ppd -D Vault" + policy,
                           &out) != 0) {
@@ -363,4 +366,40 @@ TEST_F(DeviceDriver, TheServersRefusalOfADeviceIsShownInItsOwnWords)
     const std::string lpstat = Tool(*g_remote, "lpstat -h " + g_remote->Server() + " -v refusing");
     EXPECT_NE(lpstat.find("/dev/null"), std::string::npos) << lpstat;
     EXPECT_EQ(lpstat.find("nosuchscheme"), std::string::npos) << lpstat;
+}
+
+TEST_F(DeviceDriver, ADriverlessQueueIsMadeFromTheNewIppDeviceInTheSameRequest)
+{
+    const std::string why = CTestEvePrinter::Unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << "no IPP Everywhere printer here: " << why;
+    CTestEvePrinter eve;
+    ASSERT_TRUE(eve.Start("Presslet Eve")) << eve.Error();
+
+    CPrinterPropSheet sheet(nullptr, Remote("plain"));
+    ASSERT_TRUE(sheet.Load()) << Refusal();
+    sheet.m_pDevice->setText(QString::fromStdString(eve.Uri()));
+    sheet.ChooseDriver();
+    ASSERT_NE(sheet.m_pDriverDlg, nullptr) << Refusal();
+    EXPECT_TRUE(sheet.m_pDriverDlg->m_pChooser->m_pDriverless->isEnabled());
+    EXPECT_TRUE(sheet.m_pDriverDlg->m_pChooser->m_pDriverless->isChecked())
+        << "offered first for a device that speaks IPP";
+    sheet.m_pDriverDlg->accept();
+    const PrinterAdminChange change = sheet.Changes();
+    EXPECT_EQ(change.Driver, std::optional<std::string>(CSpoolerAdmin::kDriverless));
+    ASSERT_TRUE(change.Device);
+
+    const int before = ModifyRequestsDone();
+    ASSERT_TRUE(sheet.Apply()) << Refusal() << "\n" << eve.Log();
+    EXPECT_EQ(ModifyRequestsDone() - before, 1);
+    const std::string lpstat = Tool(*g_remote, "lpstat -h " + g_remote->Server() + " -v plain");
+    EXPECT_NE(lpstat.find(eve.Uri()), std::string::npos) << lpstat;
+    // The server asks the device for what it can do after it answered, and
+    // writes the queue's description from that. (Its make and model may be
+    // read from its cache, made in the same second, for a while.)
+    EXPECT_TRUE(presslet::test::Eventually([] {
+        return Slurp(g_remote->Folder() + "/conf/ppd/plain.ppd").find("IPP Everywhere") !=
+               std::string::npos;
+    })) << Slurp(g_remote->Folder() + "/conf/ppd/plain.ppd").substr(0, 400);
+    EXPECT_TRUE(m_refusals.empty()) << Refusal();
 }
