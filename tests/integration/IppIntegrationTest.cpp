@@ -1250,6 +1250,70 @@ TEST_F(IppIntegration, LiveChangesOfQueuesAndMovedJobs)
     g_cupsd->Run("lpadmin -x moveto");
 }
 
+// What a job-config-changed event does not carry (a priority, say) is read
+// afterwards: at once after a quiet spell, gathered
+// with the other jobs' while they keep coming. Either way it reaches the
+// job's record.
+TEST_F(IppIntegration, ConfigChangesReachTheRecordWhenTheirReadsAreGathered)
+{
+    ASSERT_TRUE(g_cupsd->AddFileQueue("gather", "-m raw"));
+    CIppOptions o;
+    o.dwPollMs = 1500; // a long gathering: the later changes are read together
+    o.dwRequestMs = 5000;
+    o.dwConnectMs = 2000;
+    o.dwRetryMs = 300;
+    CIppBackend b(g_cupsd->Server(), o);
+    Watched w = WatchQueue(b, "gather");
+    ASSERT_TRUE(w.printer);
+    ASSERT_TRUE(Eventually([&] { return b.DefaultServer()->SubscriptionId() != 0; }));
+    std::vector<int> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back(g_cupsd->Submit("gather", true, "-q 50"));
+        ASSERT_GT(ids.back(), 0);
+    }
+    Collected got;
+    ASSERT_TRUE(WaitFor(*w.jobs, got, [&](const Collected& c) {
+        for (int id : ids)
+            if (!HasNumber(c, JOB_NOTIFY_FIELD_STATUS, static_cast<DWORD>(id),
+                           [](DWORD) { return true; }))
+                return false;
+        return true;
+    }));
+
+    auto id = [&](int i) { return std::to_string(ids[static_cast<size_t>(i)]); };
+    got = Collected();
+    std::string out;
+    ASSERT_EQ(g_cupsd->Run("sh -c 'lp -i " + id(0) + " -q 70 && lp -i " + id(1) +
+                               " -q 20 && lp -i " + id(2) + " -q 90 && lp -i " + id(3) +
+                               " -q 1 && lp -i " + id(4) + " -q 60'",
+                           &out),
+              0)
+        << out;
+    auto priority = [&](int i, DWORD want) {
+        return [&got, &ids, i, want] {
+            return HasNumber(got, JOB_NOTIFY_FIELD_PRIORITY, static_cast<DWORD>(ids[size_t(i)]),
+                             [want](DWORD p) { return p == want; });
+        };
+    };
+    EXPECT_TRUE(WaitFor(*w.jobs, got, [&](const Collected&) {
+        return priority(0, 70)() && priority(1, 20)() && priority(2, 90)() && priority(3, 1)() &&
+               priority(4, 60)();
+    }));
+    // The mirror serves the same.
+    JobData j;
+    ASSERT_EQ(w.printer->GetJob(static_cast<DWORD>(ids[2]), j), ERROR_SUCCESS);
+    EXPECT_EQ(j.Priority, 90u);
+    EXPECT_TRUE(j.Status & JOB_STATUS_PAUSED);
+    std::vector<JobData> queue;
+    ASSERT_EQ(w.printer->EnumJobs(0, 10, queue), ERROR_SUCCESS);
+    ASSERT_EQ(queue.size(), 5u);
+    EXPECT_EQ(queue[0].JobId, static_cast<DWORD>(ids[2])) << "the highest priority first";
+    EXPECT_EQ(queue[4].JobId, static_cast<DWORD>(ids[3])) << "the lowest last";
+    Unwatch(w);
+    g_cupsd->Run("cancel -a gather");
+    g_cupsd->Run("lpadmin -x gather");
+}
+
 TEST_F(IppIntegration, ASnapshotListsEachJobOnce)
 {
     // cupsd counts first-index across every queue: jobs of higher priority

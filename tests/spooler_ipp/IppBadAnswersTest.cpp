@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -404,5 +406,94 @@ TEST(IppBadAnswers, AnAnswerThatPausesIsStillRead)
         ASSERT_EQ(backend.OpenPrinter("q1", nullptr, printer), ERROR_SUCCESS);
         PrinterData p;
         EXPECT_EQ(printer->GetPrinter(p), ERROR_SUCCESS) << ErrorText(printer->GetPrinter(p));
+    }
+}
+
+// Jobs whose events say their settings changed are read again together, in
+// one Get-Jobs of their ids. A server that refuses that list (cupsd does
+// when one of them has gone meanwhile) has them read one by one: the new
+// settings reach the records either way.
+TEST(IppBadAnswers, GatheredRereadsSurviveARefusedList)
+{
+    for (bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "the list refused" : "the list answered");
+        std::atomic<bool> changed{false};
+        std::atomic<int> byIds{0};
+        CScriptedIppServer* self = nullptr;
+        CScriptedIppServer server([&](ipp_t* request, const std::string& resource) {
+            const ipp_op_t op = ippGetOperation(request);
+            if (op == IPP_OP_GET_NOTIFICATIONS) {
+                ScriptedReply reply;
+                reply.ipp = CScriptedIppServer::Response(request);
+                ipp_attribute_t* a =
+                    ippFindAttribute(request, "notify-sequence-numbers", IPP_TAG_INTEGER);
+                if (a && ippGetInteger(a, 0) == 1) {
+                    // What a priority change of each of four jobs brings.
+                    changed = true;
+                    for (int id = 1; id <= 4; ++id) {
+                        ipp_t* r = reply.ipp.get();
+                        ippAddSeparator(r);
+                        ippAddInteger(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_INTEGER,
+                                      "notify-sequence-number", id);
+                        ippAddString(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_KEYWORD,
+                                     "notify-subscribed-event", nullptr, "job-config-changed");
+                        ippAddString(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_NAME, "printer-name",
+                                     nullptr, "q1");
+                        ippAddInteger(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_INTEGER,
+                                      "notify-job-id", id);
+                        ippAddInteger(r, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_ENUM, "job-state",
+                                      IPP_JSTATE_HELD);
+                    }
+                }
+                return reply;
+            }
+            const bool listed = op == IPP_OP_GET_JOBS &&
+                                ippFindAttribute(request, "job-ids", IPP_TAG_INTEGER) != nullptr;
+            if (listed) {
+                ++byIds;
+                if (refuses) {
+                    ScriptedReply reply;
+                    reply.ipp = CScriptedIppServer::Response(request, IPP_STATUS_ERROR_NOT_FOUND);
+                    return reply;
+                }
+            }
+            ScriptedReply reply = self->DefaultReply(request, resource);
+            if (changed && reply.ipp) {
+                // Job n has priority 60 + n once the events went out.
+                int id = 0;
+                for (ipp_attribute_t* a = ippFirstAttribute(reply.ipp.get()); a;
+                     a = ippNextAttribute(reply.ipp.get())) {
+                    const char* name = ippGetName(a);
+                    if (name && !std::strcmp(name, "job-id"))
+                        id = ippGetInteger(a, 0);
+                    else if (name && !std::strcmp(name, "job-priority"))
+                        ippSetInteger(reply.ipp.get(), &a, 0, 60 + id);
+                }
+            }
+            return reply;
+        });
+        self = &server;
+        server.AddQueue("q1", 4);
+
+        CIppBackend backend(server.Address(), CIppOptions());
+        std::shared_ptr<CBackendPrinter> printer;
+        ASSERT_EQ(backend.OpenPrinter("q1", nullptr, printer), ERROR_SUCCESS);
+        static WORD fields[] = {JOB_NOTIFY_FIELD_STATUS, JOB_NOTIFY_FIELD_PRIORITY};
+        static PRINTER_NOTIFY_OPTIONS_TYPE type{JOB_NOTIFY_TYPE, 0, 0, 0, 2, fields};
+        static PRINTER_NOTIFY_OPTIONS options{2, 0, 1, &type};
+        auto channel = std::make_shared<CNotifyChannel>(PRINTER_CHANGE_JOB, &options);
+        ASSERT_EQ(printer->WatchChanges(channel), ERROR_SUCCESS);
+        std::map<DWORD, DWORD> priority;
+        EXPECT_TRUE(Eventually([&] {
+            for (const NotifyItem& i : channel->Take().items)
+                if (i.Field == JOB_NOTIFY_FIELD_PRIORITY)
+                    priority[i.Id] = i.adwData[0];
+            return priority.size() == 4;
+        }));
+        for (DWORD id = 1; id <= 4; ++id)
+            EXPECT_EQ(priority[id], 60 + id) << "job " << id;
+        EXPECT_EQ(byIds.load(), 1);
+        EXPECT_EQ(server.Count(IPP_OP_GET_JOB_ATTRIBUTES), refuses ? 4 : 0);
+        printer->UnwatchChanges(channel);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "platform/spooler/ipp/IppFeedState.h"
@@ -154,4 +155,31 @@ TEST(IppFeedState, TheLeaseIsRenewedAtAThirdOfTheShorterOne)
         EXPECT_FALSE(feed.RenewDue(t1));
         EXPECT_TRUE(feed.RenewDue(t1 + milliseconds(c.renewAfterMs)));
     }
+}
+
+TEST(IppFeedState, RereadsGoAtOnceAfterAQuietSpellAndGatherWhileTheyKeepComing)
+{
+    CIppFeedState feed(Options(80, 25));
+    const auto t0 = CIppFeedState::Clock::now();
+    EXPECT_FALSE(feed.RereadsDue(t0)) << "nothing to read";
+    feed.RereadLater(7);
+    ASSERT_TRUE(feed.RereadsDue(t0)) << "the first after a quiet spell";
+    EXPECT_EQ(feed.TakeRereads(t0), (std::set<DWORD>{7}));
+    EXPECT_FALSE(feed.RereadsDue(t0));
+
+    // Those that follow wait for the idle interval, gathered.
+    feed.RereadLater(8);
+    feed.RereadLater(9);
+    feed.RereadLater(8);
+    EXPECT_FALSE(feed.RereadsDue(t0 + milliseconds(79)));
+    // One read otherwise meanwhile (a finished job, a read of new jobs).
+    feed.RereadDone(9);
+    feed.RereadLater(10);
+    ASSERT_TRUE(feed.RereadsDue(t0 + milliseconds(80)));
+    EXPECT_EQ(feed.TakeRereads(t0 + milliseconds(80)), (std::set<DWORD>{8, 10}));
+
+    // A whole read has them all.
+    feed.RereadLater(11);
+    feed.ForgetRereads();
+    EXPECT_FALSE(feed.RereadsDue(t0 + milliseconds(1000)));
 }

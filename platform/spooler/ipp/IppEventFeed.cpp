@@ -191,6 +191,7 @@ void CIppServer::StopFollowing()
 {
     CancelSubscription();
     m_mirror.Clear();
+    m_feed.ForgetRereads();
     m_bPollingFallback = false;
     m_bFallbackShared = false;
 }
@@ -254,6 +255,7 @@ bool CIppServer::ReadMirrorWhole()
 {
     if (!FillMirror(!m_bLostEvents))
         return false;
+    m_feed.ForgetRereads(); // the whole read has them
     if (m_bLostEvents) {
         m_bLostEvents = false;
         m_watchers.PostDiscardedAll();
@@ -406,6 +408,7 @@ void CIppServer::ApplyJobEvent(const Event& ev, std::set<DWORD>& toRead, std::se
         // Gone from the queue: the event says all there is to say.
         toRead.erase(id);
         reread.erase(id);
+        m_feed.RereadDone(id);
         m_mirror.JobFinished(id, ev.queue, CIppStatusMap::JobStatus(ev.jobState, ev.jobReasons));
         return;
     }
@@ -447,20 +450,23 @@ void CIppServer::ApplyPrinterEvent(const Event& ev, std::set<std::string>& toRea
 
 void CIppServer::ReadNewJobs(const std::set<DWORD>& ids, const std::set<DWORD>& reread)
 {
-    std::set<DWORD> left = reread;
+    // What the events do not carry is read later, with the other jobs that
+    // need it meanwhile (each Release-Job brings a job-config-changed): the
+    // state they carry is in the mirror already.
+    for (DWORD id : reread)
+        m_feed.RereadLater(id);
     if (!ids.empty()) {
         std::vector<JobEntry> jobs;
         if (ReadJobs(std::string(), *ids.begin(), jobs) != ERROR_SUCCESS)
             return;
         for (JobEntry& j : jobs) {
-            left.erase(j.data.JobId);
+            m_feed.RereadDone(j.data.JobId);
             m_mirror.JobSeen(std::move(j));
         }
     }
-    // Changes to older jobs are few (someone's command): one read each.
-    for (DWORD id : left)
-        if (!RereadJob(id))
-            return;
+    const auto now = Clock::now();
+    if (m_feed.RereadsDue(now))
+        RereadJobs(m_feed.TakeRereads(now));
 }
 
 void CIppServer::ReadChangedPrinters(const std::set<std::string>& keys)

@@ -68,4 +68,18 @@ std::chrono::milliseconds CIppFeedState::GapPause()
     return std::min(first * (1 << (n - 1)), std::chrono::milliseconds(10000));
 }
 
+bool CIppFeedState::RereadsDue(Clock::time_point now) const
+{
+    return !m_rereads.empty() &&
+           now - m_tReread >= std::chrono::milliseconds(std::max<DWORD>(m_options.dwPollMs, 1));
+}
+
+std::set<DWORD> CIppFeedState::TakeRereads(Clock::time_point now)
+{
+    m_tReread = now;
+    std::set<DWORD> out;
+    out.swap(m_rereads);
+    return out;
+}
+
 } // namespace presslet::spooler::ipp

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <set>
 
 #include "platform/spooler/ipp/IppOptions.h"
 
@@ -44,6 +45,18 @@ public:
     // Events followed on: the next gap waits nothing again.
     void NoGap() { m_nGapsInARow = 0; }
 
+    // Jobs to read again: an event said something changed that it does not
+    // carry (a hold time, a priority). After a quiet spell they are read at
+    // once; while they keep coming, those of one idle interval are read
+    // together.
+    void RereadLater(DWORD jobId) { m_rereads.insert(jobId); }
+    // Read otherwise (a read of new jobs took it, it finished, a whole read).
+    void RereadDone(DWORD jobId) { m_rereads.erase(jobId); }
+    void ForgetRereads() { m_rereads.clear(); }
+    bool RereadsDue(Clock::time_point now) const;
+    // The jobs to read now; from now on the next ones gather.
+    std::set<DWORD> TakeRereads(Clock::time_point now);
+
 private:
     CIppOptions m_options;
     int m_nNextSeq = 1;
@@ -52,6 +65,8 @@ private:
     std::chrono::milliseconds m_interval{0};
     int m_nLease = 0; // seconds granted
     Clock::time_point m_tRenew;
+    std::set<DWORD> m_rereads;
+    Clock::time_point m_tReread; // the last read of gathered jobs
 };
 
 } // namespace presslet::spooler::ipp

@@ -275,6 +275,48 @@ bool CIppServer::RereadJob(DWORD jobId)
     return true;
 }
 
+void CIppServer::RereadJobs(const std::set<DWORD>& ids)
+{
+    std::set<DWORD> left = ids;
+    if (ids.size() > 1 && m_kind.Get() == CIppServerKind::Kind::Cupsd) {
+        // At most this many a request, so that an answer stays within what
+        // is read in one piece.
+        constexpr std::size_t kIdsPerRead = 40;
+        std::vector<int> batch;
+        for (auto it = ids.begin(); it != ids.end();) {
+            batch.clear();
+            for (; it != ids.end() && batch.size() < kIdsPerRead; ++it)
+                batch.push_back(static_cast<int>(*it));
+            CIppMessage req = NewRequest(IPP_OP_GET_JOBS, std::string());
+            ippAddIntegers(req.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids",
+                           static_cast<int>(batch.size()), batch.data());
+            AddRequested(req.get(), kJobAttributes, kJobAttributeCount);
+            CIppMessage resp;
+            const DWORD e = RequestFor(std::string(), std::move(req), "/", &resp);
+            if (e == RPC_S_SERVER_UNAVAILABLE)
+                return;
+            // Refused (cupsd refuses the whole list when one job is gone
+            // from its history): those are read one by one below.
+            if (e != ERROR_SUCCESS)
+                continue;
+            for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_JOB)) {
+                if (!HasJobId(g))
+                    break;
+                JobEntry j = EntryOf(g);
+                const DWORD id = j.data.JobId;
+                // Only what was asked: a server that ignores job-ids lists
+                // other jobs, whose state this turn's events have told.
+                if (std::find(batch.begin(), batch.end(), static_cast<int>(id)) != batch.end() &&
+                    left.erase(id))
+                    m_mirror.JobRead(id, &j);
+            }
+        }
+    }
+    for (DWORD id : left)
+        if (!RereadJob(id))
+            return;
+}
+
 bool CIppServer::FillMirror(bool tellDifferences)
 {
     std::vector<PrinterData> printers;

@@ -258,6 +258,9 @@ private:
     // One job read anew into the mirror; false when the answer said nothing
     // about it (no answer, or one nobody can use).
     bool RereadJob(DWORD jobId);
+    // Several jobs read anew: from cupsd in one Get-Jobs of their ids, the
+    // rest one by one; stops at the first read that said nothing.
+    void RereadJobs(const std::set<DWORD>& ids);
     // Every printer and job into the mirror, which goes live;
     // tellDifferences: see CIppMirror::Fill.
     bool FillMirror(bool tellDifferences);
