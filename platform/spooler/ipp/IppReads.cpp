@@ -279,8 +279,7 @@ void CIppServer::RereadJobs(const std::set<DWORD>& ids)
 {
     std::set<DWORD> left = ids;
     if (ids.size() > 1 && m_kind.Get() == CIppServerKind::Kind::Cupsd) {
-        // At most this many a request, so that an answer stays within what
-        // is read in one piece.
+        // At most this many a request: one answer stays small.
         constexpr std::size_t kIdsPerRead = 40;
         std::vector<int> batch;
         for (auto it = ids.begin(); it != ids.end();) {
