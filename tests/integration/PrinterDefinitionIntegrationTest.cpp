@@ -334,8 +334,13 @@ TEST_F(PrinterDefinitionTest, PendingJobsMoveAndADeletedQueueIsGone)
     EXPECT_EQ(m_admin->MoveJobs(Remote("movefrom"), "\\\\127.0.0.1:1\\moveto", message),
               DWORD(ERROR_NOT_SAME_DEVICE));
 
-    ASSERT_EQ(m_admin->DeletePrinter(Remote("movefrom"), message), DWORD(ERROR_SUCCESS)) << message;
+    // A class goes the same way as a printer.
     std::string out;
+    ASSERT_EQ(g_cupsd->Run("lpadmin -p moveto -c moveclass", &out), 0) << out;
+    ASSERT_EQ(m_admin->DeletePrinter(Remote("moveclass"), message), DWORD(ERROR_SUCCESS))
+        << message;
+    EXPECT_EQ(Tool("lpstat -c moveclass").find("members of class moveclass"), std::string::npos);
+    ASSERT_EQ(m_admin->DeletePrinter(Remote("movefrom"), message), DWORD(ERROR_SUCCESS)) << message;
     EXPECT_NE(g_cupsd->Run("lpstat -p movefrom", &out), 0) << out;
     EXPECT_NE(m_admin->DeletePrinter(Remote("movefrom"), message), DWORD(ERROR_SUCCESS));
 }

@@ -386,3 +386,17 @@ TEST_F(Rename, ACancelBetweenStepsUndoesWhatWasDone)
     EXPECT_EQ(wnd.StateOf(Step::MoveJobs), State::Undone);
     EXPECT_EQ(wnd.StateOf(Step::DeleteOld), State::Waiting);
 }
+
+TEST_F(Rename, AClassIsRenamedWithItsMembers)
+{
+    std::string out;
+    ASSERT_EQ(g_remote->Run("lpadmin -p halfway -c team", &out), 0) << out;
+    ASSERT_EQ(g_remote->Run("lpadmin -p team -D 'The team' -E", &out), 0) << out;
+    const std::string before = Options(*g_remote, "team");
+    CPrinterRename rename(*m_admin, Remote("team"), "crew");
+    ASSERT_EQ(rename.Run(nullptr, nullptr, nullptr), DWORD(ERROR_SUCCESS)) << rename.Message();
+    EXPECT_FALSE(Exists(*g_remote, "team"));
+    EXPECT_EQ(Options(*g_remote, "crew"), before);
+    const std::string classes = Tool(*g_remote, "lpstat -c crew");
+    EXPECT_NE(classes.find("members of class crew:\n\thalfway"), std::string::npos) << classes;
+}
