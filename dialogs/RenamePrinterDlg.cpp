@@ -37,7 +37,9 @@ CRenamePrinterDlg::CRenamePrinterDlg(QWidget* parent, std::string sPrinter,
     m_pNote = new QLabel(
         tr("The server cannot rename a printer, so a printer of the new name is made with "
            "every setting of this one, the documents waiting on this one move to it, and this "
-           "one is deleted. If a step fails, what was done is undone.\n\n"
+           "one is deleted. If a step fails, what was done is undone. A password in the "
+           "device's address is never given out by the server: enter it again on the new "
+           "printer.\n\n"
            "The folders of the open workspace follow the new name. Other group files are not "
            "changed: they keep the old name."),
         this);

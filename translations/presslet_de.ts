@@ -1030,14 +1030,6 @@ solange Sie es nicht dazu auffordern.</translation>
         <translation>Drucker umbenennen</translation>
     </message>
     <message>
-        <source>The server cannot rename a printer, so a printer of the new name is made with every setting of this one, the documents waiting on this one move to it, and this one is deleted. If a step fails, what was done is undone.
-
-The folders of the open workspace follow the new name. Other group files are not changed: they keep the old name.</source>
-        <translation>Der Server kann keinen Drucker umbenennen. Darum wird ein Drucker mit dem neuen Namen und allen Einstellungen dieses Druckers angelegt, die hier wartenden Dokumente werden zu ihm verschoben, und dieser Drucker wird gelöscht. Schlägt ein Schritt fehl, wird das bis dahin Getane rückgängig gemacht.
-
-Die Ordner des geöffneten Arbeitsbereichs übernehmen den neuen Namen. Andere Gruppendateien werden nicht geändert: Sie behalten den alten Namen.</translation>
-    </message>
-    <message>
         <source>Printer:</source>
         <translation>Drucker:</translation>
     </message>
@@ -1072,6 +1064,14 @@ Die Ordner des geöffneten Arbeitsbereichs übernehmen den neuen Namen. Andere G
     <message>
         <source>That is the printer&apos;s name already: the server does not tell names apart by case.</source>
         <translation>Das ist bereits der Name des Druckers: Der Server unterscheidet nicht zwischen Groß- und Kleinschreibung.</translation>
+    </message>
+    <message>
+        <source>The server cannot rename a printer, so a printer of the new name is made with every setting of this one, the documents waiting on this one move to it, and this one is deleted. If a step fails, what was done is undone. A password in the device&apos;s address is never given out by the server: enter it again on the new printer.
+
+The folders of the open workspace follow the new name. Other group files are not changed: they keep the old name.</source>
+        <translation>Der Server kann keinen Drucker umbenennen. Darum wird ein Drucker mit dem neuen Namen und allen Einstellungen dieses Druckers angelegt, die hier wartenden Dokumente werden zu ihm verschoben, und dieser Drucker wird gelöscht. Schlägt ein Schritt fehl, wird das bis dahin Getane rückgängig gemacht. Ein Kennwort in der Geräteadresse gibt der Server nie heraus: Geben Sie es beim neuen Drucker erneut ein.
+
+Die Ordner des geöffneten Arbeitsbereichs übernehmen den neuen Namen. Andere Gruppendateien werden nicht geändert: Sie behalten den alten Namen.</translation>
     </message>
 </context>
 <context>
