@@ -255,6 +255,14 @@ int RunList(const ListOptions& options)
     DWORD cch = sizeof computer;
     GetComputerNameA(computer, &cch);
 
+    // A listing only reads: a queue's own access check waits for a command,
+    // so that the requests do not grow with the queues.
+    struct ListingOpens {
+        presslet::spooler::CSpoolerBackend* p;
+        ~ListingOpens() { p->SetListingOpens(false); }
+    } listing{backend};
+    backend->SetListingOpens(true);
+
     // This computer's spooler first; when it is a server of the network, it
     // is listed under that server's name and only there.
     // The table goes out server by server as they are read; JSON at the end.

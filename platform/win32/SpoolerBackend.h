@@ -163,6 +163,11 @@ public:
     // with the same key are printers of one server (a job can move between
     // them). Empty when the name means nothing here.
     virtual std::string ServerKeyOf(const std::string& printerName);
+    // Opens from here on only read what the servers list (presslet --list):
+    // a backend may leave a queue's access check to the handle's first
+    // command, where a queue that refuses us still refuses with the same
+    // error. Off by default.
+    virtual void SetListingOpens(bool /*on*/) {}
 };
 
 // The backend of this process, chosen once. Null until chosen; the entry

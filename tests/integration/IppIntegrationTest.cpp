@@ -722,6 +722,45 @@ TEST_F(IppIntegration, ABurstOfOpensChecksAccessInFlightAndStillRefusesTheLocked
     EXPECT_EQ(m_backend->OpenPrinter("secret", nullptr, h), ERROR_SUCCESS);
 }
 
+// A listing's open lets a queue in unasked unless its record says it asks
+// for a login; a queue whose policy alone refuses us is then refused, with
+// the error of an open, at the first command, before the command is sent.
+TEST_F(IppIntegration, AListingOpenLeavesTheAccessCheckToTheFirstCommand)
+{
+    CTestCupsd locked;
+    locked.SetExtraConfig("<Policy readlocked>\n"
+                          "  <Limit Get-Printer-Attributes>\n    AuthType Basic\n"
+                          "    Require valid-user\n    Order deny,allow\n  </Limit>\n"
+                          "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                          "</Policy>\n");
+    locked.SetPresetQueues({"open", "walled"}, false);
+    ASSERT_TRUE(locked.Start()) << locked.Error();
+    ASSERT_EQ(locked.Run("lpadmin -p walled -o printer-op-policy=readlocked"), 0);
+    const auto paused = [&](const char* q) {
+        std::string out;
+        locked.Run(std::string("lpstat -p ") + q, &out);
+        return out.find("disabled") != std::string::npos;
+    };
+    CIppBackend b(locked.Server());
+    std::shared_ptr<CBackendPrinter> h;
+    // An ordinary open asks, and is refused.
+    EXPECT_EQ(b.OpenPrinter("walled", nullptr, h), DWORD(ERROR_ACCESS_DENIED));
+
+    b.SetListingOpens(true);
+    std::shared_ptr<CBackendPrinter> walled, open;
+    ASSERT_EQ(b.OpenPrinter("walled", nullptr, walled), ERROR_SUCCESS);
+    ASSERT_EQ(b.OpenPrinter("open", nullptr, open), ERROR_SUCCESS);
+    PrinterData d;
+    EXPECT_EQ(walled->GetPrinter(d), ERROR_SUCCESS); // what the server lists
+    EXPECT_EQ(walled->SetPrinter(0, nullptr, PRINTER_CONTROL_PAUSE), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(paused("walled"));
+    EXPECT_EQ(open->SetPrinter(0, nullptr, PRINTER_CONTROL_PAUSE), ERROR_SUCCESS);
+    EXPECT_TRUE(paused("open"));
+    // Refused again at the next command: nothing was kept of the refusal.
+    EXPECT_EQ(walled->SetPrinter(0, nullptr, PRINTER_CONTROL_PAUSE), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(paused("walled"));
+}
+
 TEST_F(IppIntegration, BadPasswordIsRefused)
 {
     // cupsd holds its answer to a refused password for PAM's failure delay,

@@ -101,27 +101,38 @@ std::map<std::string, int> OperationsSince(const std::string& log, std::size_t f
     return ops;
 }
 
-// A server is read by kind: its printers in one CUPS-Get-Printers, its jobs
-// in one Get-Jobs, however many queues it has; each queue is still opened,
-// so a queue whose own rules refuse us is still said to refuse.
-TEST(ListIntegration, AServerIsReadByKindAndEachQueueAndJobIsListedOnce)
+// What --list asked of one cupsd of queues queues (and the two below), by
+// operation, after checking that it listed each queue and job once.
+std::map<std::string, int> ListAndCount(int queues)
 {
-    if (const std::string why = CTestCupsd::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    std::map<std::string, int> ops;
     CTestCupsd cupsd;
-    cupsd.SetExtraConfig("AccessLogLevel all\n");
-    std::vector<std::string> queues;
-    for (int i = 0; i < 40; ++i)
-        queues.push_back("q" + std::to_string(100 + i));
-    queues.push_back("secret");
-    cupsd.SetPresetQueues(queues, true);
-    ASSERT_TRUE(cupsd.Start(true)) << cupsd.Error();
+    // "secret" asks for a login at its location; "walled" by its policy,
+    // for reading it alone, which its printer record does not tell.
+    cupsd.SetExtraConfig("AccessLogLevel all\n"
+                         "<Policy readlocked>\n"
+                         "  <Limit Get-Printer-Attributes>\n    AuthType Basic\n"
+                         "    Require valid-user\n    Order deny,allow\n  </Limit>\n"
+                         "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                         "</Policy>\n");
+    std::vector<std::string> names;
+    for (int i = 0; i < queues; ++i)
+        names.push_back("q" + std::to_string(100 + i));
+    names.push_back("secret");
+    names.push_back("walled");
+    cupsd.SetPresetQueues(names, true);
+    EXPECT_TRUE(cupsd.Start(true)) << cupsd.Error();
+    EXPECT_EQ(cupsd.Run("lpadmin -p walled -o printer-op-policy=readlocked"), 0);
+    if (::testing::Test::HasFailure())
+        return ops;
+    // The same jobs whatever the number of queues.
     std::vector<int> jobs;
-    for (int i = 0; i < 40; i += 3)
+    for (int i = 0; i < 14; ++i)
         for (int k = 0; k < 2; ++k)
-            jobs.push_back(cupsd.Submit(queues[static_cast<std::size_t>(i)]));
+            jobs.push_back(cupsd.Submit(names[static_cast<std::size_t>(i * 3 % queues)]));
+    jobs.push_back(cupsd.Submit("walled"));
     for (int id : jobs)
-        ASSERT_GT(id, 0);
+        EXPECT_GT(id, 0);
     const std::string log = cupsd.Folder() + "/log/access_log";
     std::size_t from = 0;
     {
@@ -131,27 +142,60 @@ TEST(ListIntegration, AServerIsReadByKindAndEachQueueAndJobIsListedOnce)
 
     const RunResult r =
         Presslet({"--list", "--spooler", QString::fromStdString("ipp:" + cupsd.Server())});
-    EXPECT_EQ(r.code, 4) << r.err; // the refusing queue
+    // The queue that asks for a login is said to refuse; the one whose
+    // policy alone refuses reading it is listed as the server lists it, its
+    // refusal left to the first command on it.
+    EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_EQ(Count(r.err, "secret"), 1u) << r.err;
-    for (const std::string& q : queues)
+    EXPECT_EQ(Count(r.err, "walled"), 0u) << r.err;
+    for (const std::string& q : names)
         EXPECT_EQ(Count(r.out, "\n  " + q + " "), 1u) << q << "\n" << r.out;
     for (int id : jobs)
         EXPECT_EQ(Count(r.out, "#" + std::to_string(id) + " "), 1u) << id << "\n" << r.out;
+    return OperationsSince(log, from);
+}
 
-    const std::map<std::string, int> ops = OperationsSince(log, from);
+std::string Seen(const std::map<std::string, int>& ops)
+{
     std::string seen;
     for (const auto& [op, n] : ops)
         seen += op + " " + std::to_string(n) + "\n";
-    const auto count = [&](const char* op) {
-        auto it = ops.find(op);
-        return it == ops.end() ? 0 : it->second;
-    };
-    // Reads by kind do not grow with the queues (the printers are read to
-    // learn what kind of server it is, to list them, and for the burst)...
-    EXPECT_LE(count("CUPS-Get-Printers"), 3) << seen;
-    EXPECT_LE(count("Get-Jobs"), 2) << seen;
-    // ...and each queue's access is asked at most once, at its own resource.
-    EXPECT_LE(count("Get-Printer-Attributes"), static_cast<int>(queues.size()) + 2) << seen;
+    return seen;
+}
+
+int Total(const std::map<std::string, int>& ops)
+{
+    int n = 0;
+    for (const auto& [op, k] : ops)
+        n += k;
+    return n;
+}
+
+// A server is read by kind, one CUPS-Get-Printers and one Get-Jobs however
+// many queues it has, and no queue is asked on its own but one that asks
+// for a login: four times the queues, the same requests.
+TEST(ListIntegration, AServerIsReadByKindAndEachQueueAndJobIsListedOnce)
+{
+    if (const std::string why = CTestCupsd::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::map<std::string, int> few = ListAndCount(20);
+    ASSERT_FALSE(HasFailure());
+    const std::map<std::string, int> many = ListAndCount(80);
+    ASSERT_FALSE(HasFailure());
+    for (const auto* ops : {&few, &many}) {
+        SCOPED_TRACE(Seen(*ops));
+        const auto count = [&](const char* op) {
+            auto it = ops->find(op);
+            return it == ops->end() ? 0 : it->second;
+        };
+        // To learn what kind of server it is, to list its printers, and
+        // once more if the listing outlasts a burst on a slow machine.
+        EXPECT_LE(count("CUPS-Get-Printers"), 3);
+        EXPECT_LE(count("Get-Jobs"), 2);
+        // The queue that asks for a login, at its own resource.
+        EXPECT_LE(count("Get-Printer-Attributes"), 2);
+    }
+    EXPECT_LE(Total(many), Total(few) + 1) << Seen(few) << "\n" << Seen(many);
 }
 
 // The JSON type of each field a record must have; "string?" may be

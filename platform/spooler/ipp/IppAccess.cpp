@@ -2,7 +2,7 @@
 // Whether the caller may open a queue: the queue's own resource answers, so
 // that its access rules apply. A burst of opens (a start-up opening every
 // printer) asks the server's queues several at a time instead of one round
-// trip after another.
+// trip after another. A listing asks only the queues that ask for a login.
 #include <strings.h>
 
 #include <algorithm>
@@ -80,30 +80,59 @@ Answer Receive(http_t* http)
 
 DWORD CIppServer::CheckAccess(const std::string& queue)
 {
+    return Call([&] { return AccessAtOpen(queue); });
+}
+
+DWORD CIppServer::CheckListedAccess(const std::string& queue, bool* pDeferred)
+{
+    *pDeferred = false;
     return Call([&] {
+        // Only cupsd says of each queue whether it asks for a login.
+        if (EnsureKind() != ERROR_SUCCESS || m_kind.Get() != CIppServerKind::Kind::Cupsd)
+            return AccessAtOpen(queue);
         const std::string key = Lower(queue);
-        const auto now = Clock::now();
-        const bool burst = now - m_tLastAccessCheck < kAccessBurst;
-        m_tLastAccessCheck = now;
-        if (!burst) {
-            // A new burst asks anew: rules may have changed since the last.
-            m_burstAccess.clear();
-            m_bBurstAsked = false;
-        }
-        // One answer per queue and identity: a second handle on the same
-        // queue (the job list's, the error trap's) asks nothing more. Within
-        // a burst the queue must be among the printers last read, too.
-        const auto kept = [&] { return m_burstAccess.count(key) && m_mirror.Printer(key); };
-        if (m_mirror.KnownAccessible(key) || kept())
+        if (m_mirror.KnownAccessible(key))
             return DWORD(ERROR_SUCCESS);
-        if (burst && !m_bBurstAsked) {
-            m_bBurstAsked = true;
-            AskAccessInFlight();
-            if (kept())
-                return DWORD(ERROR_SUCCESS);
-        }
-        return AskAccess(queue);
+        // The queues as the server lists them, read once for a burst.
+        if (!m_mirror.Live() && Clock::now() - m_tPrintersRead >= kAccessBurst)
+            if (DWORD e = ReadAllPrinters())
+                return e;
+        if (!m_mirror.Printer(key))
+            return DWORD(ERROR_INVALID_PRINTER_NAME); // as its own resource says
+        // One that asks for a login is asked now, so that a listing says
+        // which queues need credentials; the rest are asked at their first
+        // command.
+        if (m_askLogin.count(key))
+            return AskAccess(queue);
+        *pDeferred = true;
+        return DWORD(ERROR_SUCCESS);
     });
+}
+
+DWORD CIppServer::AccessAtOpen(const std::string& queue)
+{
+    const std::string key = Lower(queue);
+    const auto now = Clock::now();
+    const bool burst = now - m_tLastAccessCheck < kAccessBurst;
+    m_tLastAccessCheck = now;
+    if (!burst) {
+        // A new burst asks anew: rules may have changed since the last.
+        m_burstAccess.clear();
+        m_bBurstAsked = false;
+    }
+    // One answer per queue and identity: a second handle on the same
+    // queue (the job list's, the error trap's) asks nothing more. Within
+    // a burst the queue must be among the printers last read, too.
+    const auto kept = [&] { return m_burstAccess.count(key) && m_mirror.Printer(key); };
+    if (m_mirror.KnownAccessible(key) || kept())
+        return DWORD(ERROR_SUCCESS);
+    if (burst && !m_bBurstAsked) {
+        m_bBurstAsked = true;
+        AskAccessInFlight();
+        if (kept())
+            return DWORD(ERROR_SUCCESS);
+    }
+    return AskAccess(queue);
 }
 
 DWORD CIppServer::AskAccess(const std::string& queue)

@@ -153,11 +153,14 @@ DWORD CIppBackend::OpenPrinter(const std::string& name, const PRINTER_DEFAULTSA*
     if (e != ERROR_SUCCESS)
         return e;
     auto server = parsed.m_bRemoteForm ? ServerFor(parsed.m_sHost, parsed.m_nPort) : m_default;
-    // Existence and access are checked here, as the spooler does at open.
-    e = server->CheckAccess(parsed.m_sQueue);
+    // Existence and access are checked here, as the spooler does at open;
+    // for a listing, of a queue that asks for no login, at its first command.
+    bool deferred = false;
+    e = m_bListingOpens ? server->CheckListedAccess(parsed.m_sQueue, &deferred)
+                        : server->CheckAccess(parsed.m_sQueue);
     if (e != ERROR_SUCCESS)
         return e;
-    out = std::make_shared<CIppPrinter>(server, parsed.m_sQueue, name);
+    out = std::make_shared<CIppPrinter>(server, parsed.m_sQueue, name, deferred);
     return ERROR_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 // any named IPP server, each served by its own CIppServer.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ public:
     CSpoolerAdmin* Admin() override;                         // IppAdmin.cpp
     std::string LocalServerName() const override;
     std::string ServerKeyOf(const std::string& printerName) override;
+    void SetListingOpens(bool on) override { m_bListingOpens = on; }
 
     // The server object behind a name ("", "\\host[:port]"), made on first use.
     std::shared_ptr<CIppServer> ServerFor(const std::string& host, int port);
@@ -77,6 +79,7 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<CIppServer>> m_servers; // by "host:port"
     int m_nBroadcastCookie = -1;
+    std::atomic<bool> m_bListingOpens{false};
     std::once_flag m_adminOnce;
     std::unique_ptr<CSpoolerAdmin> m_admin;
 };

@@ -10,9 +10,25 @@
 namespace presslet::spooler::ipp {
 
 CIppPrinter::CIppPrinter(std::shared_ptr<CIppServer> server, std::string queue,
-                         std::string openName)
-    : m_server(std::move(server)), m_sQueue(std::move(queue)), m_sOpenName(std::move(openName))
+                         std::string openName, bool accessDeferred)
+    : m_server(std::move(server)), m_sQueue(std::move(queue)), m_sOpenName(std::move(openName)),
+      m_bAccessDeferred(accessDeferred)
 {
+}
+
+DWORD CIppPrinter::EnsureAccess()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bAccessDeferred)
+            return ERROR_SUCCESS;
+    }
+    const DWORD e = m_server->CheckAccess(m_sQueue);
+    if (e == ERROR_SUCCESS) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bAccessDeferred = false;
+    }
+    return e;
 }
 
 CIppPrinter::~CIppPrinter()
@@ -35,6 +51,8 @@ DWORD CIppPrinter::GetPrinter(PrinterData& out)
 
 DWORD CIppPrinter::SetPrinter(DWORD level, const PrinterData* info, DWORD command)
 {
+    if (DWORD e = EnsureAccess())
+        return e;
     if (level == 0)
         return m_server->PrinterCommand(m_sQueue, command);
     if (level == 2 && info && command == 0)
@@ -54,6 +72,8 @@ DWORD CIppPrinter::GetJob(DWORD jobId, JobData& out)
 
 DWORD CIppPrinter::SetJob(DWORD jobId, DWORD level, const JobData* info, DWORD command)
 {
+    if (DWORD e = EnsureAccess())
+        return e;
     return m_server->SetJob(m_sQueue, jobId, level, info, command);
 }
 
@@ -74,11 +94,15 @@ std::string CIppPrinter::OwnUri() const
 
 DWORD CIppPrinter::PrintTestPage(DWORD* pJobId)
 {
+    if (DWORD e = EnsureAccess())
+        return e;
     return m_server->PrintTestPage(m_sQueue, pJobId);
 }
 
 DWORD CIppPrinter::MoveJob(DWORD jobId, const std::string& target)
 {
+    if (DWORD e = EnsureAccess())
+        return e;
     CIppName parsed;
     if (DWORD e = CIppName::Parse(target, parsed))
         return e;
@@ -92,6 +116,8 @@ DWORD CIppPrinter::EnumFinishedJobs(DWORD first, DWORD count, std::vector<Finish
 
 DWORD CIppPrinter::DeletePrinter()
 {
+    if (DWORD e = EnsureAccess())
+        return e;
     return m_server->DeletePrinter(m_sQueue);
 }
 

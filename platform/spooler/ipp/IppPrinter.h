@@ -16,7 +16,10 @@ class CIppServer;
 class CIppPrinter : public CBackendPrinter
 {
 public:
-    CIppPrinter(std::shared_ptr<CIppServer> server, std::string queue, std::string openName);
+    // accessDeferred: opened without the access check, which then comes
+    // before the first command.
+    CIppPrinter(std::shared_ptr<CIppServer> server, std::string queue, std::string openName,
+                bool accessDeferred = false);
     ~CIppPrinter() override;
 
     std::string Name() const override { return m_sOpenName; }
@@ -44,10 +47,14 @@ public:
     const std::shared_ptr<CIppServer>& Server() const { return m_server; }
 
 private:
+    // The deferred access check, once; its error while the queue refuses.
+    DWORD EnsureAccess();
+
     std::shared_ptr<CIppServer> m_server;
     std::string m_sQueue;
     std::string m_sOpenName;
     std::mutex m_mutex;
+    bool m_bAccessDeferred; // under m_mutex
     // Weak: the channel holds this printer for its refresh.
     std::vector<std::weak_ptr<CNotifyChannel>> m_watching;
 };

@@ -73,6 +73,15 @@ DWORD CIppServer::FetchPrinters(const std::string& queue, std::vector<PrinterDat
     if (e != ERROR_SUCCESS)
         return e;
     out = PrintersOf(resp.get());
+    // A queue's access rules (its location's or its policy's) that ask for
+    // a login mark it; a listing asks those queues at their own resource.
+    for (const CIppRecords& g : CIppRecords::Groups(resp.get(), IPP_TAG_PRINTER)) {
+        const std::string key = Lower(g.String("printer-name"));
+        if (g.Integer("printer-type") & CUPS_PRINTER_AUTHENTICATED)
+            m_askLogin.insert(key);
+        else
+            m_askLogin.erase(key);
+    }
     if (!queue.empty() && out.empty())
         return ERROR_INVALID_PRINTER_NAME;
     return ERROR_SUCCESS;

@@ -56,6 +56,10 @@ public:
     DWORD GetPrinter(const std::string& queue, const std::string& openName, PrinterData& out);
     // Whether the caller may open queue: its own resource answers.
     DWORD CheckAccess(const std::string& queue);
+    // The same for an open that only reads what the server lists: on cupsd
+    // a listed queue that asks for no login is let in without a request and
+    // *pDeferred set; CheckAccess then comes before its first command.
+    DWORD CheckListedAccess(const std::string& queue, bool* pDeferred);
     DWORD PrinterCommand(const std::string& queue, DWORD command);
     DWORD SetPrinterInfo(const std::string& queue, const PrinterData& info);
     DWORD DeletePrinter(const std::string& queue);
@@ -270,6 +274,8 @@ private:
     std::optional<std::string> DefaultDestination();
 
     // ---- access at open (IppAccess.cpp) ----
+    // CheckAccess on the server's thread.
+    DWORD AccessAtOpen(const std::string& queue);
     // The queue's own resource asked whether we may open it.
     DWORD AskAccess(const std::string& queue);
     // In a burst of opens: the server's queues not answered yet, asked with
@@ -406,7 +412,10 @@ private:
     // Access within a burst of opens (the mirror keeps it once live).
     std::chrono::steady_clock::time_point m_tLastAccessCheck;
     std::set<std::string> m_burstAccess; // queue keys that let us in
-    bool m_bBurstAsked = false;          // the in-flight round ran in this burst
+    // Queue keys whose last printer record said they ask for a login (CUPS'
+    // "authenticated" printer type).
+    std::set<std::string> m_askLogin;
+    bool m_bBurstAsked = false; // the in-flight round ran in this burst
     // When printers were last read whole, and last asked for and not held,
     // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
