@@ -86,9 +86,15 @@ QString CDriverChooser::MakeModel() const
     return item != nullptr ? item->text() : QString();
 }
 
+bool IsDriverlessMakeModel(const QString& makeModel)
+{
+    return makeModel.contains(QLatin1String("IPP Everywhere"), Qt::CaseInsensitive) ||
+           makeModel.contains(QLatin1String("driverless"), Qt::CaseInsensitive);
+}
+
 CDriverDlg::CDriverDlg(QWidget* owner, const std::vector<spooler::DriverData>& drivers,
-                       bool bDriverless)
-    : QDialog(owner)
+                       bool bDriverless, const QString& current)
+    : QDialog(owner), m_sCurrent(current), m_bCurrentDriverless(IsDriverlessMakeModel(current))
 {
     setWindowTitle(tr("Driver"));
     auto* v = new QVBoxLayout(this);
@@ -99,6 +105,17 @@ CDriverDlg::CDriverDlg(QWidget* owner, const std::vector<spooler::DriverData>& d
     m_pChooser = new CDriverChooser;
     m_pChooser->Fill(drivers);
     m_pChooser->Offer(bDriverless);
+    // What the printer has now is what the dialog starts from, so that OK
+    // alone changes nothing.
+    if (!current.isEmpty() && !(bDriverless && m_bCurrentDriverless)) {
+        m_pChooser->m_pWithDriver->setChecked(true);
+        const QList<QListWidgetItem*> same =
+            m_pChooser->m_pDrivers->findItems(current, Qt::MatchExactly);
+        if (!same.isEmpty()) {
+            m_pChooser->m_pDrivers->setCurrentItem(same.front());
+            m_pChooser->m_pDrivers->scrollToItem(same.front());
+        }
+    }
     v->addWidget(m_pChooser);
     m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     v->addWidget(m_pButtons);
@@ -110,6 +127,13 @@ CDriverDlg::CDriverDlg(QWidget* owner, const std::vector<spooler::DriverData>& d
     connect(m_pChooser, &CDriverChooser::changed, this, sync);
     sync();
     resize(480, 420);
+}
+
+bool CDriverDlg::Unchanged() const
+{
+    if (m_pChooser->m_pDriverless->isChecked())
+        return m_bCurrentDriverless;
+    return !m_sCurrent.isEmpty() && m_pChooser->MakeModel() == m_sCurrent;
 }
 
 } // namespace presslet::printui

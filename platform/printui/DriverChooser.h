@@ -48,10 +48,22 @@ class CDriverDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CDriverDlg(QWidget* owner, const std::vector<spooler::DriverData>& drivers, bool bDriverless);
+    // current: the printer's make and model, chosen when the list has it
+    // (or driverless, for a printer that is).
+    CDriverDlg(QWidget* owner, const std::vector<spooler::DriverData>& drivers, bool bDriverless,
+               const QString& current = QString());
+    // Whether the choice is the printer's current driver again.
+    bool Unchanged() const;
 
     CDriverChooser* m_pChooser = nullptr;
     QDialogButtonBox* m_pButtons = nullptr;
+
+private:
+    QString m_sCurrent;
+    bool m_bCurrentDriverless = false;
 };
+
+// Whether a make and model is that of a printer driven without a driver.
+bool IsDriverlessMakeModel(const QString& makeModel);
 
 } // namespace presslet::printui

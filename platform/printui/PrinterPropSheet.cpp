@@ -402,6 +402,11 @@ spooler::PrinterAdminChange CPrinterPropSheet::Changes() const
         c.Device = device;
     if (!m_sNewDriver.empty())
         c.Driver = m_sNewDriver;
+    // A driverless queue describes what its device can do: a new IPP device
+    // is asked again.
+    else if (c.Device && IsDriverlessMakeModel(FromLocal(m_admin.sMakeModel)) &&
+             DeviceSpeaksIpp(*c.Device))
+        c.Driver = spooler::CSpoolerAdmin::kDriverless;
     return c;
 }
 
@@ -544,7 +549,8 @@ void CPrinterPropSheet::ChooseDriver()
         m_bDriversRead = true;
     }
     m_pDriverDlg =
-        new CDriverDlg(this, m_drivers, DeviceSpeaksIpp(ToLocal(m_pDevice->text().trimmed())));
+        new CDriverDlg(this, m_drivers, DeviceSpeaksIpp(ToLocal(m_pDevice->text().trimmed())),
+                       FromLocal(m_admin.sMakeModel));
     connect(m_pDriverDlg, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
             DriverChosen();
@@ -560,8 +566,14 @@ void CPrinterPropSheet::DriverChosen()
 {
     if (m_pDriverDlg == nullptr || !m_pDriverDlg->m_pChooser->IsComplete())
         return;
-    m_sNewDriver = m_pDriverDlg->m_pChooser->Driver();
-    m_sNewMakeModel = m_pDriverDlg->m_pChooser->MakeModel();
+    // The same driver again would only set the queue's driver defaults back.
+    if (m_pDriverDlg->Unchanged()) {
+        m_sNewDriver.clear();
+        m_sNewMakeModel.clear();
+    } else {
+        m_sNewDriver = m_pDriverDlg->m_pChooser->Driver();
+        m_sNewMakeModel = m_pDriverDlg->m_pChooser->MakeModel();
+    }
     ShowMakeModel();
     m_pDeviceProblem->hide();
 }

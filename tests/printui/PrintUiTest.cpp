@@ -791,7 +791,17 @@ TEST_F(PrintUi, TheGeneralPageChangesDeviceAndDriverTogether)
         ASSERT_NE(sheet.m_pDriverDlg, nullptr);
         CDriverChooser* chooser = sheet.m_pDriverDlg->m_pChooser;
         EXPECT_TRUE(chooser->m_pDriverless->isEnabled()) << "the device speaks IPP";
-        EXPECT_TRUE(chooser->m_pDriverless->isChecked());
+        // The dialog starts from the printer's own driver: OK alone
+        // changes nothing.
+        EXPECT_TRUE(chooser->m_pWithDriver->isChecked());
+        ASSERT_NE(chooser->m_pDrivers->currentItem(), nullptr);
+        EXPECT_EQ(chooser->m_pDrivers->currentItem()->text(), sheet.m_pMakeModel->text());
+        sheet.m_pDriverDlg->accept();
+        EXPECT_FALSE(sheet.Changes().Driver);
+        sheet.ChooseDriver();
+        ASSERT_NE(sheet.m_pDriverDlg, nullptr);
+        chooser = sheet.m_pDriverDlg->m_pChooser;
+        chooser->m_pDriverless->setChecked(true);
         if (printer == "Office") {
             sheet.m_pDriverDlg->resize(480, 420);
             Shoot(*sheet.m_pDriverDlg, "printui-demo-driver-dialog");
@@ -837,6 +847,29 @@ TEST_F(PrintUi, TheGeneralPageChangesDeviceAndDriverTogether)
     }
 }
 
+TEST_F(PrintUi, ADriverlessPrinterOnANewIppDeviceIsDescribedByItAgain)
+{
+    std::string message;
+    PrinterAdminChange driverless;
+    driverless.Device = "ipp://10.1.0.41/ipp/print";
+    driverless.Driver = CSpoolerAdmin::kDriverless;
+    ASSERT_EQ(ActiveAdmin()->SetPrinterAdmin("Plain", driverless, message), 0u) << message;
+    CPrinterPropSheet sheet(nullptr, "Plain");
+    ASSERT_TRUE(sheet.Load());
+    EXPECT_EQ(sheet.m_pMakeModel->text(), "IPP Everywhere");
+    sheet.ChooseDriver();
+    ASSERT_NE(sheet.m_pDriverDlg, nullptr);
+    EXPECT_TRUE(sheet.m_pDriverDlg->m_pChooser->m_pDriverless->isChecked()) << "as it is now";
+    sheet.m_pDriverDlg->accept();
+    EXPECT_TRUE(sheet.Changes().Empty());
+    // Another IPP device: the server asks it what it can do.
+    sheet.m_pDevice->setText("ipps://10.1.0.42/ipp/print");
+    EXPECT_EQ(sheet.Changes().Driver, std::optional<std::string>(CSpoolerAdmin::kDriverless));
+    // A device without IPP keeps the description it has.
+    sheet.m_pDevice->setText("socket://10.1.0.42:9100");
+    EXPECT_FALSE(sheet.Changes().Driver);
+}
+
 TEST_F(PrintUi, AnEmptyOrMalformedDeviceIsRefusedOnThePageBeforeAnythingIsSent)
 {
     CPrinterPropSheet sheet(nullptr, "Office");
@@ -864,6 +897,7 @@ TEST_F(PrintUi, AnEmptyOrMalformedDeviceIsRefusedOnThePageBeforeAnythingIsSent)
             sheet.m_pDevice->setText("ipp://10.1.0.41/ipp/print");
             sheet.ChooseDriver();
             ASSERT_NE(sheet.m_pDriverDlg, nullptr);
+            sheet.m_pDriverDlg->m_pChooser->m_pDriverless->setChecked(true);
             sheet.m_pDriverDlg->accept();
             sheet.m_pDevice->setText(c.device);
         }
