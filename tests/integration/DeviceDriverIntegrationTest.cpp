@@ -282,6 +282,7 @@ TEST_F(DeviceDriver, DeviceAndDriverChangeInOneRequestAndTheCredentialsAreAskedO
         if (!chooser->m_pDrivers->item(i)->isHidden())
             chooser->m_pDrivers->setCurrentRow(i);
     ASSERT_TRUE(chooser->IsComplete());
+    Shoot(*sheet.m_pDriverDlg, "remote-driver-dialog");
     const QString chosen = chooser->MakeModel();
     sheet.m_pDriverDlg->accept();
     EXPECT_EQ(sheet.m_pMakeModel->text(), chosen);
