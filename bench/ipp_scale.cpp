@@ -57,8 +57,8 @@ int main(int argc, char** argv)
         into.push_back(std::move(c));
     };
 
-    // Cold start of one server with soloJobs jobs.
-    {
+    // Cold start of one server with soloJobs jobs (none: left out).
+    if (soloJobs > 0) {
         std::vector<std::unique_ptr<CTestCupsd>> solo;
         start(nServers, solo);
         auto t = Clock::now();
@@ -132,12 +132,20 @@ int main(int argc, char** argv)
     cpu = CpuNow(servers);
     req = b.Requests();
     self = CupsdCpu(getpid());
+    double clients = g_benchThreadsCpu.load();
     MakeChanges(servers, ids, rate, seconds, cursor, paused);
+    const long threadsUnder = StatusField(getpid(), "Threads:");
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double backendCpu = CpuSince(servers, cpu);
-    std::printf("backend under changes: this process (the console and the bench's %d clients) "
-                "%.1f %% of a core\n",
-                nServers, (CupsdCpu(getpid()) - self) / (seconds + 3) * 100);
+    const double whole = CupsdCpu(getpid()) - self;
+    clients = g_benchThreadsCpu.load() - clients;
+    std::printf("backend under changes: this process %.1f %% of a core, of which the bench's %d "
+                "change clients %.1f %%: the console %.1f %% of a core (%.2f %% per 100 "
+                "changes/s); %ld threads with the clients', RSS %ld MiB\n",
+                whole / (seconds + 3) * 100, nServers, clients / (seconds + 3) * 100,
+                (whole - clients) / (seconds + 3) * 100,
+                (whole - clients) / (seconds + 3) * 100 / (rate / 100), threadsUnder,
+                StatusField(getpid(), "VmRSS:") / 1024);
     std::printf("backend under changes: cupsd CPU %.3f ms per change beyond the change itself, "
                 "%d backend requests\n",
                 (backendCpu - baseCpu * nChanges) / nChanges * 1000, b.Requests() - req);
@@ -149,10 +157,17 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     cpu = CpuNow(servers);
     req = b.Requests();
+    self = CupsdCpu(getpid());
+    clients = g_benchThreadsCpu.load();
     MakeChanges(servers, ids, rate, seconds, cursor, paused);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double bothCpu = CpuSince(servers, cpu);
     poller.Stop();
+    const double wholeBoth = CupsdCpu(getpid()) - self;
+    const double benchBoth = g_benchThreadsCpu.load() - clients;
+    std::printf("side by side: the console %.1f %% of a core (this process less the change "
+                "clients and the poller, %.1f %% together)\n",
+                (wholeBoth - benchBoth) / (seconds + 3) * 100, benchBoth / (seconds + 3) * 100);
     std::printf("side by side: cupsd CPU of the poller %.3f ms per change beyond the backend's "
                 "(%.1f %% of a core per server), poller requests %ld\n",
                 (bothCpu - backendCpu) / nChanges * 1000,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cups/cups.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "Shared/include/Job.h"
@@ -75,6 +76,25 @@ inline long StatusField(pid_t pid, const char* name)
         if (line.compare(0, n, name) == 0)
             return std::atol(line.c_str() + n);
     return -1;
+}
+
+// CPU seconds the bench's own threads (change clients, the poller) have
+// used, so that what is left of the process's CPU is the console's.
+inline std::atomic<double> g_benchThreadsCpu{0};
+
+inline double ThisThreadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+inline void AddBenchThreadCpu()
+{
+    const double used = ThisThreadCpu();
+    double old = g_benchThreadsCpu.load();
+    while (!g_benchThreadsCpu.compare_exchange_weak(old, old + used)) {
+    }
 }
 
 inline std::string QueueName(int server, int q)
@@ -344,6 +364,7 @@ private:
         }
         if (http)
             httpClose(http);
+        AddBenchThreadCpu();
     }
 
     const std::vector<std::unique_ptr<CTestCupsd>>& m_servers;
@@ -389,6 +410,7 @@ inline void MakeChanges(const std::vector<std::unique_ptr<CTestCupsd>>& servers,
             }
             if (http)
                 httpClose(http);
+            AddBenchThreadCpu();
         });
     for (auto& th : t)
         th.join();
