@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     clients = g_benchThreadsCpu.load() - clients;
     std::printf("backend under changes: this process %.1f %% of a core, of which the bench's %d "
                 "change clients %.1f %%: the console %.1f %% of a core (%.2f %% per 100 "
-                "changes/s); %ld threads with the clients', RSS %ld MiB\n",
+                "changes/s); %ld threads, RSS %ld MiB\n",
                 whole / (seconds + 3) * 100, nServers, clients / (seconds + 3) * 100,
                 (whole - clients) / (seconds + 3) * 100,
                 (whole - clients) / (seconds + 3) * 100 / (rate / 100), threadsUnder,
@@ -157,17 +157,10 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     cpu = CpuNow(servers);
     req = b.Requests();
-    self = CupsdCpu(getpid());
-    clients = g_benchThreadsCpu.load();
     MakeChanges(servers, ids, rate, seconds, cursor, paused);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double bothCpu = CpuSince(servers, cpu);
     poller.Stop();
-    const double wholeBoth = CupsdCpu(getpid()) - self;
-    const double benchBoth = g_benchThreadsCpu.load() - clients;
-    std::printf("side by side: the console %.1f %% of a core (this process less the change "
-                "clients and the poller, %.1f %% together)\n",
-                (wholeBoth - benchBoth) / (seconds + 3) * 100, benchBoth / (seconds + 3) * 100);
     std::printf("side by side: cupsd CPU of the poller %.3f ms per change beyond the backend's "
                 "(%.1f %% of a core per server), poller requests %ld\n",
                 (bothCpu - backendCpu) / nChanges * 1000,
