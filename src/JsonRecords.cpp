@@ -220,6 +220,7 @@ QJsonObject PrinterJson(const JsonPrinter& p, const JsonUris& uris)
     if (p.bRead) {
         o.insert("state", PrinterStateName(p.dwStatus));
         o.insert("stateReasons", Array(PrinterStateReasons(p.dwStatus)));
+        o.insert("accessAsked", p.bAccessAsked);
     }
     if (const std::string uri = PrinterUri(uris, p.sName); !uri.empty())
         o.insert("uri", JsonText(uri));

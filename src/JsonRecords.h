@@ -55,6 +55,9 @@ struct JsonPrinter {
     // False when the printer could not be opened or read: no state then.
     bool bRead = false;
     DWORD dwStatus = 0, cJobs = 0, dwError = 0;
+    // Its own access rules were asked when it was opened (a listing leaves
+    // most of them to the first command).
+    bool bAccessAsked = true;
 };
 QJsonObject PrinterJson(const JsonPrinter& p, const JsonUris& uris);
 

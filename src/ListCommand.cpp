@@ -37,6 +37,9 @@ struct ListedPrinter {
     // The spooler's status bits, when the printer was read.
     bool bRead = false;
     DWORD dwStatus = 0;
+    // Its own access rules were asked at open (a listing leaves most to the
+    // first command).
+    bool bAccessAsked = true;
     std::vector<ListedJob> queue;
 };
 
@@ -115,9 +118,11 @@ ListedPrinter ReadPrinter(const std::string& name, JsonUris& uris)
     CPrinter printer(name, TRUE);
     if (printer.IsValid())
         printer.GetPrinter();
-    if (printer.IsValid())
+    if (printer.IsValid()) {
         if (std::string own = presslet::spooler::PrinterOwnUri(printer.GetHandle()); !own.empty())
             uris.own[name] = std::move(own);
+        out.bAccessAsked = !presslet::spooler::PrinterAccessDeferred(printer.GetHandle());
+    }
     out.status = printer.GetStatusText();
     if (out.status.empty())
         out.status = "Ready";
@@ -218,6 +223,7 @@ void WriteJson(std::ostream& out, const presslet::spooler::CSpoolerBackend& back
             facts.dwStatus = p.dwStatus;
             facts.cJobs = p.jobs;
             facts.dwError = p.error;
+            facts.bAccessAsked = p.bAccessAsked;
             QJsonObject printer = PrinterJson(facts, uris);
             printer.insert("jobs", jobs);
             printers.append(printer);

@@ -82,6 +82,12 @@ std::string PrinterOwnUri(HANDLE hPrinter)
     return printer ? printer->OwnUri() : std::string();
 }
 
+bool PrinterAccessDeferred(HANDLE hPrinter)
+{
+    const auto printer = detail::PrinterFromHandle(hPrinter);
+    return printer && printer->AccessDeferred();
+}
+
 std::string CSpoolerBackend::ServerKeyOf(const std::string& printerName)
 {
     // "\\server\printer" is on that server; any other name on this one.

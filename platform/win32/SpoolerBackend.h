@@ -100,6 +100,9 @@ public:
     // The printer's own URI where it is not the one its name makes by the
     // usual pattern (a printer reached directly); empty otherwise.
     virtual std::string OwnUri() const { return std::string(); }
+    // Opened for a listing without asking the queue's own rules, which are
+    // asked before the first command (CSpoolerBackend::SetListingOpens).
+    virtual bool AccessDeferred() const { return false; }
     virtual DWORD DeletePrinter() = 0;
     // Sends the server's own test page to this printer; *pJobId gets the
     // new job's number.
@@ -202,5 +205,6 @@ DWORD SettableJobFields(HANDLE hPrinter);
 bool TakesCommand(HANDLE hPrinter, bool job, DWORD command, std::string* pWhy);
 std::string FollowNote(HANDLE hPrinter);
 std::string PrinterOwnUri(HANDLE hPrinter);
+bool PrinterAccessDeferred(HANDLE hPrinter);
 
 } // namespace presslet::spooler

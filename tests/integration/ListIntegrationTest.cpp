@@ -152,7 +152,23 @@ std::map<std::string, int> ListAndCount(int queues)
         EXPECT_EQ(Count(r.out, "\n  " + q + " "), 1u) << q << "\n" << r.out;
     for (int id : jobs)
         EXPECT_EQ(Count(r.out, "#" + std::to_string(id) + " "), 1u) << id << "\n" << r.out;
-    return OperationsSince(log, from);
+    ops = OperationsSince(log, from);
+
+    // The JSON form says which queues were let in without asking.
+    const RunResult j = Presslet(
+        {"--list", "--json", "--spooler", QString::fromStdString("ipp:" + cupsd.Server())});
+    const QJsonArray servers =
+        QJsonDocument::fromJson(QByteArray::fromStdString(j.out)).object()["servers"].toArray();
+    std::map<std::string, QJsonValue> asked;
+    for (const QJsonValue& s : servers)
+        for (const QJsonValue& p : s.toObject()["printers"].toArray())
+            asked[p.toObject().value("name").toString().toStdString()] =
+                p.toObject().value("accessAsked");
+    EXPECT_EQ(asked.size(), names.size()) << j.out;
+    EXPECT_EQ(asked["q100"], QJsonValue(false)) << j.out;
+    EXPECT_EQ(asked["walled"], QJsonValue(false)) << j.out;
+    EXPECT_TRUE(asked["secret"].isUndefined()) << j.out; // refused: not read
+    return ops;
 }
 
 std::string Seen(const std::map<std::string, int>& ops)

@@ -44,6 +44,12 @@ CIppPrinter::~CIppPrinter()
             m_server->RemoveWatch(m_sQueue, ch);
 }
 
+bool CIppPrinter::AccessDeferred() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bAccessDeferred;
+}
+
 DWORD CIppPrinter::GetPrinter(PrinterData& out)
 {
     return m_server->GetPrinter(m_sQueue, m_sOpenName, out);

@@ -36,6 +36,7 @@ public:
     std::string FollowNote() const override;
     // The URI of a printer application's or device's printer.
     std::string OwnUri() const override;
+    bool AccessDeferred() const override;
     DWORD DeletePrinter() override;
     DWORD PrintTestPage(DWORD* pJobId) override;
     DWORD MoveJob(DWORD jobId, const std::string& target) override;
@@ -53,7 +54,7 @@ private:
     std::shared_ptr<CIppServer> m_server;
     std::string m_sQueue;
     std::string m_sOpenName;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_bAccessDeferred; // under m_mutex
     // Weak: the channel holds this printer for its refresh.
     std::vector<std::weak_ptr<CNotifyChannel>> m_watching;
