@@ -15,27 +15,23 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/PrinterCopies.h"
-#include "net/NetConnect.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
-#include "platform/spooler/ipp/IppBackend.h"
-#include "platform/win32/Credentials.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
-#include "tests/support/WidgetApp.h"
+#include "tests/integration/TwoServers.h"
 
 using namespace presslet::spooler;
-using presslet::spooler::ipp::CIppBackend;
-using presslet::spooler::ipp::CIppOptions;
+using presslet::test::CConsoleTest;
 using presslet::test::CTestCupsd;
 
 namespace {
@@ -86,98 +82,28 @@ std::string AdminAuthCupsd::s_unavailable;
 std::string AdminAuthCupsd::s_why;
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new AdminAuthCupsd);
 
-// Answers the credential questions from a script and counts them.
-class CAnswers : public IPasswordPrompt
-{
-public:
-    bool Ask(CPasswordRequest& request) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        asked.push_back(request.sResource);
-        refused.push_back(request.bRefused);
-        if (answers.empty() || answers.front().first.empty()) {
-            if (!answers.empty())
-                answers.erase(answers.begin());
-            return false;
-        }
-        request.sUserName = answers.front().first;
-        request.sPassword = answers.front().second;
-        answers.erase(answers.begin());
-        return true;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return asked.size();
-    }
-    std::mutex m_mutex;
-    std::vector<std::pair<std::string, std::string>> answers; // empty user: cancel
-    std::vector<std::string> asked;
-    std::vector<bool> refused;
-};
-
 std::string Tool(const std::string& command)
 {
-    std::string out;
-    g_cupsd->Run(command, &out);
-    return out;
+    return presslet::test::Tool(*g_cupsd, command);
 }
 
-class AdminCredentials : public ::testing::Test
+class AdminCredentials : public CConsoleTest
 {
 protected:
+    AdminCredentials() : CConsoleTest("admin_credentials_integration_test") {}
     void SetUp() override
     {
         if (!AdminAuthCupsd::s_unavailable.empty())
             GTEST_SKIP() << "no private cupsd here: " << AdminAuthCupsd::s_unavailable;
         ASSERT_TRUE(g_cupsd && AdminAuthCupsd::s_why.empty())
             << "the private cupsd failed: " << AdminAuthCupsd::s_why;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        viewtest::WidgetApp("admin_credentials_integration_test");
-        char tmpl[] = "/tmp/presslet-admin-reg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_sReg = tmpl;
-        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        NewRun();
-        presslet::printui::g_fnShowRefusal = [this](QWidget*, const std::string& text) {
-            refusals.push_back(text);
-        };
+        StartConsole(*g_cupsd);
     }
-    void TearDown() override
+    void NewRun() { CConsoleTest::NewRun(*g_cupsd); }
+    void GoodAnswer()
     {
-        presslet::printui::g_fnShowRefusal = nullptr;
-        SetCredentialHandler(nullptr);
-        m_store.reset();
-        ResetActiveBackend();
-        presslet::win32::ResetRegistry();
-        std::error_code ec;
-        if (!m_sReg.empty())
-            std::filesystem::remove_all(m_sReg, ec);
+        m_prompt.answers.push_back({g_cupsd->AuthUser(), g_cupsd->AuthPassword()});
     }
-    // As at a new start of the program: a backend that knows no
-    // credentials, and the connection store loaded from the registry.
-    void NewRun()
-    {
-        SetCredentialHandler(nullptr);
-        m_store.reset();
-        ResetActiveBackend();
-        CIppOptions o;
-        o.dwPollMs = 100;
-        o.dwRequestMs = 20000; // well above cupsd's delays after a failed password
-        o.dwConnectMs = 2000;
-        o.dwRetryMs = 300;
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_cupsd->Server(), o)));
-        m_store = std::make_unique<CNetConnect>();
-        m_store->SetPasswordPrompt(&prompt);
-        m_store->LoadStore(nullptr);
-        // As the application object does.
-        SetCredentialHandler(
-            [this](const std::string& resource, const std::function<DWORD()>& request) {
-                return m_store->ConnectAndRun(resource.c_str(), request);
-            });
-    }
-    void GoodAnswer() { prompt.answers.push_back({g_cupsd->AuthUser(), g_cupsd->AuthPassword()}); }
     std::string Resource() const { return "\\\\" + g_cupsd->Server(); }
 
     // The Properties page: a new description for printer.
@@ -233,10 +159,6 @@ protected:
         return CPrinterCopies::Install(*source, name, std::string(), 1, nullptr, message);
     }
 
-    CAnswers prompt;
-    std::vector<std::string> refusals;
-    std::unique_ptr<CNetConnect> m_store;
-    std::string m_sReg;
     int m_nRuns = 0;
 };
 
@@ -272,31 +194,31 @@ TEST_F(AdminCredentials, EachRequestAsksOnceIsAppliedAndIsRememberedAfterwards)
         setenv("PRESSLET_CONFIG_DIR", fresh.c_str(), 1);
         presslet::win32::ResetRegistry();
         NewRun();
-        prompt.asked.clear();
+        m_prompt.asked.clear();
         GoodAnswer();
         EXPECT_TRUE(r.change());
-        EXPECT_TRUE(refusals.empty()) << refusals.front();
-        ASSERT_EQ(prompt.asked, std::vector<std::string>{Resource()});
+        EXPECT_TRUE(m_refusals.empty()) << m_refusals.front();
+        ASSERT_EQ(m_prompt.asked, std::vector<std::string>{Resource()});
         EXPECT_TRUE(r.applied());
     }
 
     // A second change asks nothing: the server object has the credentials...
     ASSERT_TRUE(Describe("front", "Front, second change"));
-    EXPECT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Count(), 1u);
     // ...and so has the store in the next run of the program.
     NewRun();
     ASSERT_TRUE(Describe("front", "Front, next run"));
-    EXPECT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Count(), 1u);
     EXPECT_NE(Tool("lpstat -l -p front").find("Front, next run"), std::string::npos);
-    EXPECT_TRUE(refusals.empty()) << refusals.front();
+    EXPECT_TRUE(m_refusals.empty()) << m_refusals.front();
 }
 
 TEST_F(AdminCredentials, AWrongPasswordIsAskedAgainAndNeverRemembered)
 {
-    prompt.answers.push_back({g_cupsd->AuthUser(), "not-the-password"});
+    m_prompt.answers.push_back({g_cupsd->AuthUser(), "not-the-password"});
     GoodAnswer();
-    ASSERT_TRUE(Describe("wrong", "Wrong first")) << (refusals.empty() ? "" : refusals.front());
-    EXPECT_EQ(prompt.refused, (std::vector<bool>{false, true}));
+    ASSERT_TRUE(Describe("wrong", "Wrong first")) << (m_refusals.empty() ? "" : m_refusals.front());
+    EXPECT_EQ(m_prompt.refused, (std::vector<bool>{false, true}));
     EXPECT_NE(Tool("lpstat -l -p wrong").find("Wrong first"), std::string::npos);
     CPasswordInfo record;
     ASSERT_TRUE(m_store->FindRecord(g_cupsd->Server(), record));
@@ -307,21 +229,21 @@ TEST_F(AdminCredentials, ARefusalThatStandsIsShownWithTheServersWords)
 {
     // The question cancelled: the pause is refused and the status bar says
     // so with the server's reason.
-    prompt.answers.push_back({"", ""});
+    m_prompt.answers.push_back({"", ""});
     const std::string shown = PauseThroughTheDocument("refused");
-    EXPECT_EQ(prompt.Count(), 1u);
+    EXPECT_EQ(m_prompt.Count(), 1u);
     EXPECT_EQ(shown.rfind("Could not pause refused: ", 0), 0u) << shown;
     EXPECT_GT(shown.size(), std::string("Could not pause refused: ").size()) << shown;
     EXPECT_EQ(Tool("lpstat -p refused").find("disabled"), std::string::npos);
 
     // The printer pages show it in a message box.
-    prompt.answers.push_back({"", ""});
+    m_prompt.answers.push_back({"", ""});
     EXPECT_FALSE(Describe("refused", "never written"));
-    EXPECT_EQ(prompt.Count(), 2u);
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_FALSE(refusals[0].empty());
+    EXPECT_EQ(m_prompt.Count(), 2u);
+    ASSERT_EQ(m_refusals.size(), 1u);
+    EXPECT_FALSE(m_refusals[0].empty());
     // Both carry the server's reason, not a text of the error number.
-    EXPECT_EQ(shown, "Could not pause refused: " + refusals[0]);
-    EXPECT_EQ(refusals[0].find("Access is"), std::string::npos) << refusals[0];
+    EXPECT_EQ(shown, "Could not pause refused: " + m_refusals[0]);
+    EXPECT_EQ(m_refusals[0].find("Access is"), std::string::npos) << m_refusals[0];
     EXPECT_EQ(Tool("lpstat -l -p refused").find("never written"), std::string::npos);
 }

@@ -17,36 +17,28 @@
 #include <QTabWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "net/NetConnect.h"
 #include "platform/framework/WaitedWork.h"
 #include "platform/printui/DeviceList.h"
 #include "platform/printui/DriverChooser.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
-#include "platform/spooler/ipp/IppBackend.h"
-#include "platform/win32/Credentials.h"
-#include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/integration/TestIppServers.h"
+#include "tests/integration/TwoServers.h"
 #include "tests/notify/Eventually.h"
-#include "tests/support/WidgetApp.h"
 
 using namespace presslet::spooler;
 using namespace presslet::printui;
-using presslet::spooler::ipp::CIppBackend;
-using presslet::spooler::ipp::CIppOptions;
-using presslet::test::CTestCupsd;
+using namespace presslet::test;
 using presslet::test::CTestEvePrinter;
 
 namespace {
@@ -67,93 +59,24 @@ const char* const kPolicy = "DefaultPolicy adminauth\n"
 // The device of "vault": an address with a password in it.
 const char* const kVaultDevice = "ipp://alice:s3cret@127.0.0.1:9/ipp/print";
 
-CTestCupsd* g_own = nullptr;
-CTestCupsd* g_remote = nullptr;
-
-class TwoCupsd : public ::testing::Environment
+class TwoCupsd : public CTwoServers
 {
-public:
-    void SetUp() override
+    void Configure(CTestCupsd&, CTestCupsd& remote) override { remote.SetExtraConfig(kPolicy); }
+    std::string AddQueues(CTestCupsd&, CTestCupsd& remote) override
     {
-        s_unavailable = CTestCupsd::Unavailable();
-        if (!s_unavailable.empty())
-            return;
-        m_own = std::make_unique<CTestCupsd>();
-        if (!m_own->Start()) {
-            s_why = "own: " + m_own->Error();
-            return;
-        }
-        m_remote = std::make_unique<CTestCupsd>();
-        m_remote->SetExtraConfig(kPolicy);
-        if (!m_remote->Start(true)) {
-            s_why = "remote: " + m_remote->Error();
-            return;
-        }
         const std::string policy = " -o printer-op-policy=adminauth";
         std::string out;
-        if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd" + policy) ||
-            !m_remote->AddFileQueue("refusing", "-m drv:///sample.drv/generic.ppd" + policy) ||
-            !m_remote->AddFileQueue("plain", "-m drv:///sample.drv/generic.ppd" + policy) ||
-            m_remote->Run(std::string("lpadmin -p vault -E -v '") + kVaultDevice +
-                              "' -m drv:///sample.drv/generic.ppd -D Vault" + policy,
-                          &out) != 0) {
-            s_why = "lpadmin failed: " + m_remote->Error() + out;
-            return;
-        }
-        g_own = m_own.get();
-        g_remote = m_remote.get();
+        if (!remote.AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd" + policy) ||
+            !remote.AddFileQueue("refusing", "-m drv:///sample.drv/generic.ppd" + policy) ||
+            !remote.AddFileQueue("plain", "-m drv:///sample.drv/generic.ppd" + policy) ||
+            remote.Run(std::string("lpadmin -p vault -E -v '") + kVaultDevice +
+                           "' -m drv:///sample.drv/generic.ppd -D Vault" + policy,
+                       &out) != 0)
+            return "lpadmin failed: " + remote.Error() + out;
+        return std::string();
     }
-    void TearDown() override
-    {
-        g_own = g_remote = nullptr;
-        m_remote.reset();
-        m_own.reset();
-    }
-    static std::string s_unavailable, s_why;
-
-private:
-    std::unique_ptr<CTestCupsd> m_own, m_remote;
 };
-std::string TwoCupsd::s_unavailable;
-std::string TwoCupsd::s_why;
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
-
-// Answers the credential questions with the remote server's account and
-// records who asked.
-class CAnswers : public IPasswordPrompt
-{
-public:
-    bool Ask(CPasswordRequest& request) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_asked.push_back(request.sResource);
-        request.sUserName = g_remote->AuthUser();
-        request.sPassword = g_remote->AuthPassword();
-        return true;
-    }
-    std::vector<std::string> Asked()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_asked;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_asked;
-};
-
-std::string Tool(const CTestCupsd& cupsd, const std::string& command)
-{
-    std::string out;
-    cupsd.Run(command, &out);
-    return out;
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The queue's block of the server's own record of its queues.
 std::string QueueRecord(const std::string& queue)
@@ -187,49 +110,15 @@ bool WaitShown(const std::function<bool()>& condition)
         std::chrono::seconds(60));
 }
 
-class DeviceDriver : public ::testing::Test
+class DeviceDriver : public CTwoServerTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!TwoCupsd::s_unavailable.empty())
-            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
-        ASSERT_TRUE(g_own && g_remote && TwoCupsd::s_why.empty())
-            << "the private cupsd failed: " << TwoCupsd::s_why;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        viewtest::WidgetApp("device_driver_integration_test");
-        char tmpl[] = "/tmp/presslet-device-driver-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_sReg = tmpl;
-        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        CIppOptions o;
-        o.dwPollMs = 100;
-        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
-        o.dwConnectMs = 2000;
-        o.dwRetryMs = 300;
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_own->Server(), o)));
-        m_store = std::make_unique<CNetConnect>();
-        m_store->SetPasswordPrompt(&m_prompt);
-        m_store->LoadStore(nullptr);
-        SetCredentialHandler(
-            [this](const std::string& resource, const std::function<DWORD()>& request) {
-                return m_store->ConnectAndRun(resource.c_str(), request);
-            });
-        g_fnShowRefusal = [this](QWidget*, const std::string& text) { m_refusals.push_back(text); };
-    }
+    DeviceDriver() : CTwoServerTest("device_driver_integration_test", Prompt::RemoteAccount) {}
     void TearDown() override
     {
-        g_fnShowRefusal = nullptr;
         // A search the page stopped waiting for may still be running.
         presslet::framework::JoinWaitedWork();
-        SetCredentialHandler(nullptr);
-        m_store.reset();
-        ResetActiveBackend();
-        presslet::win32::ResetRegistry();
-        std::error_code ec;
-        if (!m_sReg.empty())
-            std::filesystem::remove_all(m_sReg, ec);
+        CTwoServerTest::TearDown();
     }
     static std::string Server() { return "\\\\" + g_remote->Server(); }
     static std::string Remote(const std::string& queue) { return Server() + "\\" + queue; }
@@ -239,12 +128,6 @@ protected:
         QApplication::processEvents();
         SaveScreenshot(&w, name);
     }
-    std::string Refusal() const { return m_refusals.empty() ? "" : m_refusals.front(); }
-
-    CAnswers m_prompt;
-    std::vector<std::string> m_refusals;
-    std::unique_ptr<CNetConnect> m_store;
-    std::string m_sReg;
 };
 
 } // namespace

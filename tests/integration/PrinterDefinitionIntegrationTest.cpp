@@ -19,6 +19,7 @@
 
 #include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/SpoolerAdmin.h"
+#include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/notify/Eventually.h"
 
@@ -105,73 +106,28 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsdEnvironme
 
 std::string Tool(const std::string& command)
 {
-    std::string out;
-    g_cupsd->Run(command, &out);
-    return out;
+    return presslet::test::Tool(*g_cupsd, command);
 }
 
-// lpoptions -p: one line of name=value words, some values quoted.
+// What lpoptions -p says of the queue's definition, without the bit of its
+// type that says it refuses jobs.
 std::map<std::string, std::string> Options(const std::string& queue)
 {
-    const std::string line = Tool("lpoptions -p " + queue);
-    std::map<std::string, std::string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\n'))
-            ++i;
-        std::string key, value;
-        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\n')
-            key += line[i++];
-        if (i < line.size() && line[i] == '=') {
-            ++i;
-            char quote = 0;
-            while (i < line.size() && (quote || (line[i] != ' ' && line[i] != '\n'))) {
-                if (!quote && (line[i] == '\'' || line[i] == '"'))
-                    quote = line[i];
-                else if (quote && line[i] == quote)
-                    quote = 0;
-                else if (line[i] == '\\' && i + 1 < line.size())
-                    value += line[++i];
-                else
-                    value += line[i];
-                ++i;
-            }
-        }
-        if (!key.empty())
-            out[key] = value;
-    }
-    // Dates, states and the queue's own address are not its definition.
-    for (const char* k :
-         {"printer-state", "printer-state-change-time", "printer-state-reasons",
-          "printer-is-accepting-jobs", "printer-uri-supported", "marker-change-time"})
-        out.erase(k);
+    auto out = presslet::test::LpOptions(*g_cupsd, queue);
     constexpr long kRejecting = 0x80000;
     if (out.count("printer-type"))
         out["printer-type"] = std::to_string(std::atol(out["printer-type"].c_str()) & ~kRejecting);
     return out;
 }
 
-// lpstat -l -p without the state and its reasons (the lines before "Form
-// mounted") and without the driver file's path.
 std::string Described(const std::string& queue)
 {
-    std::istringstream in(Tool("lpstat -l -p " + queue));
-    std::string line, out;
-    bool state = true;
-    while (std::getline(in, line)) {
-        state = state && line.find("Form mounted:") == std::string::npos;
-        if (state || line.find("Interface:") != std::string::npos)
-            continue;
-        out += line + "\n";
-    }
-    return out;
+    return presslet::test::Described(*g_cupsd, queue);
 }
 
 std::string Device(const std::string& queue)
 {
-    std::string v = Tool("lpstat -v " + queue);
-    const auto colon = v.find(": ");
-    return colon == std::string::npos ? v : v.substr(colon + 2);
+    return presslet::test::Device(*g_cupsd, queue);
 }
 
 class PrinterDefinitionTest : public ::testing::Test

@@ -12,33 +12,25 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "net/NetConnect.h"
 #include "platform/printui/ExportPrintersDlg.h"
 #include "platform/printui/ImportPrintersDlg.h"
 #include "platform/printui/PrintUiCommon.h"
-#include "platform/spooler/ipp/IppBackend.h"
-#include "platform/win32/Credentials.h"
-#include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
-#include "tests/support/WidgetApp.h"
+#include "tests/integration/TwoServers.h"
 
 using namespace presslet::spooler;
 using namespace presslet::printui;
-using presslet::spooler::ipp::CIppBackend;
-using presslet::spooler::ipp::CIppOptions;
-using presslet::test::CTestCupsd;
+using namespace presslet::test;
 using Action = CImportPrintersDlg::Action;
 
 namespace {
@@ -76,165 +68,51 @@ const QueueCase kQueues[] = {
 };
 const char* const kAll[] = {"ppdq", "rawq", "pwq", "cls"};
 
-CTestCupsd* g_from = nullptr;
-CTestCupsd* g_to = nullptr;
-
-class TwoCupsd : public ::testing::Environment
+class TwoCupsd : public CTwoServers
 {
-public:
-    void SetUp() override
+    void Configure(CTestCupsd& from, CTestCupsd& to) override
     {
-        s_unavailable = CTestCupsd::Unavailable();
-        if (!s_unavailable.empty())
-            return;
-        m_from = std::make_unique<CTestCupsd>();
-        m_from->SetExtraConfig(kStrict);
-        if (!m_from->Start()) {
-            s_why = "from: " + m_from->Error();
-            return;
-        }
-        // The console keeps its per-user files in the first server's folder.
-        const std::string home = m_from->Folder() + "/home";
-        mkdir(home.c_str(), 0700);
-        setenv("HOME", home.c_str(), 1);
-        setenv("CUPS_SERVERROOT", m_from->Folder().c_str(), 1);
-        for (const QueueCase& q : kQueues)
-            if (!m_from->AddFileQueue(q.name, q.lpadmin)) {
-                s_why = std::string("lpadmin failed for ") + q.name + ": " + m_from->Error();
-                return;
-            }
-        std::string out;
-        if (m_from->Run("lpadmin -p pwq -v 'ipp://printuser:Pw-secret@127.0.0.1:9/ipp/print'",
-                        &out) != 0 ||
-            m_from->Run("lpadmin -p ppdq -c cls", &out) != 0 ||
-            m_from->Run("lpadmin -p rawq -c cls", &out) != 0 ||
-            m_from->Run("lpadmin -p cls -D 'Both' -L 'Floor 2' "
-                        "-o printer-error-policy=retry-current-job",
-                        &out) != 0) {
-            s_why = "lpadmin failed: " + out;
-            return;
-        }
-        m_to = std::make_unique<CTestCupsd>();
-        m_to->SetExtraConfig(std::string(kAdminAuth) + kStrict);
+        from.SetExtraConfig(kStrict);
+        to.SetExtraConfig(std::string(kAdminAuth) + kStrict);
         // A queue of one of the names already, set up otherwise.
-        m_to->SetPresetQueues({"rawq"}, false, "adminauth");
-        if (!m_to->Start(true)) {
-            s_why = "to: " + m_to->Error();
-            return;
-        }
-        g_from = m_from.get();
-        g_to = m_to.get();
+        to.SetPresetQueues({"rawq"}, false, "adminauth");
     }
-    void TearDown() override
+    std::string AddQueues(CTestCupsd& from, CTestCupsd&) override
     {
-        g_from = g_to = nullptr;
-        m_to.reset();
-        m_from.reset();
+        // The console keeps its per-user files in the first server's folder.
+        KeepUserFilesWith(from);
+        for (const QueueCase& q : kQueues)
+            if (!from.AddFileQueue(q.name, q.lpadmin))
+                return std::string("lpadmin failed for ") + q.name + ": " + from.Error();
+        std::string out;
+        if (from.Run("lpadmin -p pwq -v 'ipp://printuser:Pw-secret@127.0.0.1:9/ipp/print'", &out) !=
+                0 ||
+            from.Run("lpadmin -p ppdq -c cls", &out) != 0 ||
+            from.Run("lpadmin -p rawq -c cls", &out) != 0 ||
+            from.Run("lpadmin -p cls -D 'Both' -L 'Floor 2' "
+                     "-o printer-error-policy=retry-current-job",
+                     &out) != 0)
+            return "lpadmin failed: " + out;
+        return std::string();
     }
-    static std::string s_unavailable, s_why;
-
-private:
-    std::unique_ptr<CTestCupsd> m_from, m_to;
 };
-std::string TwoCupsd::s_unavailable;
-std::string TwoCupsd::s_why;
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
 
-class CAnswers : public IPasswordPrompt
-{
-public:
-    bool Ask(CPasswordRequest& request) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        asked.push_back(request.sResource);
-        request.sUserName = g_to->AuthUser();
-        request.sPassword = g_to->AuthPassword();
-        return true;
-    }
-    std::vector<std::string> Asked()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return asked;
-    }
+// The console's own server, which exports, and the one that imports.
+CTestCupsd* const& g_from = g_own;
+CTestCupsd* const& g_to = g_remote;
 
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> asked;
-};
-
-std::string Tool(const CTestCupsd& cupsd, const std::string& command)
-{
-    std::string out;
-    cupsd.Run(command, &out);
-    return out;
-}
-
-// lpoptions -p: name=value words, some values quoted; without what is a
-// state, a date or the queue's own address.
+// What lpoptions -p says of the queue's definition, without the bits of
+// its type that are states or left behind by a queue's former driver (the
+// receiving server's rawq had another set-up before).
 std::map<std::string, std::string> Options(const CTestCupsd& cupsd, const std::string& queue)
 {
-    const std::string line = Tool(cupsd, "lpoptions -p " + queue);
-    std::map<std::string, std::string> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\n'))
-            ++i;
-        std::string key, value;
-        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\n')
-            key += line[i++];
-        if (i < line.size() && line[i] == '=') {
-            ++i;
-            char quote = 0;
-            while (i < line.size() && (quote || (line[i] != ' ' && line[i] != '\n'))) {
-                if (!quote && (line[i] == '\'' || line[i] == '"'))
-                    quote = line[i];
-                else if (quote && line[i] == quote)
-                    quote = 0;
-                else if (line[i] == '\\' && i + 1 < line.size())
-                    value += line[++i];
-                else
-                    value += line[i];
-                ++i;
-            }
-        }
-        if (!key.empty())
-            out[key] = value;
-    }
-    for (const char* k :
-         {"printer-state", "printer-state-change-time", "printer-state-reasons",
-          "printer-is-accepting-jobs", "printer-uri-supported", "marker-change-time"})
-        out.erase(k);
-    // Bits of the type that are states, or left behind by a queue's former
-    // driver (the receiving server's rawq had another set-up before).
+    auto out = LpOptions(cupsd, queue);
     constexpr long kRejecting = 0x80000, kCommands = 0x800000;
     if (out.count("printer-type"))
         out["printer-type"] =
             std::to_string(std::atol(out["printer-type"].c_str()) & ~(kRejecting | kCommands));
     return out;
-}
-
-// lpstat -l -p from "Form mounted" on (the state lines before it are not
-// compared), without the driver file's path, which names the server's
-// folder.
-std::string Described(const CTestCupsd& cupsd, const std::string& queue)
-{
-    std::istringstream in(Tool(cupsd, "lpstat -l -p " + queue));
-    std::string line, out;
-    bool state = true;
-    while (std::getline(in, line)) {
-        state = state && line.find("Form mounted:") == std::string::npos;
-        if (state || line.find("Interface:") != std::string::npos)
-            continue;
-        out += line + "\n";
-    }
-    return out;
-}
-
-std::string Device(const CTestCupsd& cupsd, const std::string& queue)
-{
-    std::string v = Tool(cupsd, "lpstat -v " + queue);
-    const auto colon = v.find(": ");
-    return colon == std::string::npos ? v : v.substr(colon + 2);
 }
 
 // lpstat -c CLASS: its members, one a line.
@@ -243,65 +121,29 @@ std::string Members(const CTestCupsd& cupsd, const std::string& cls)
     return Tool(cupsd, "lpstat -c " + cls);
 }
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class PrinterTransfer : public ::testing::Test
+class PrinterTransfer : public CTwoServerTest
 {
 protected:
+    PrinterTransfer() : CTwoServerTest("printer_transfer_integration_test", Prompt::RemoteAccount)
+    {
+    }
     void SetUp() override
     {
-        if (!TwoCupsd::s_unavailable.empty())
-            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
-        ASSERT_TRUE(g_from && g_to && TwoCupsd::s_why.empty())
-            << "the private cupsd failed: " << TwoCupsd::s_why;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        viewtest::WidgetApp("printer_transfer_integration_test");
-        char tmpl[] = "/tmp/presslet-transfer-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_sDir = tmpl;
-        setenv("PRESSLET_CONFIG_DIR", m_sDir.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        CIppOptions o;
-        o.dwPollMs = 100;
-        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
-        o.dwConnectMs = 2000;
-        o.dwRetryMs = 300;
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_from->Server(), o)));
-        m_store = std::make_unique<CNetConnect>();
-        m_store->SetPasswordPrompt(&m_prompt);
-        m_store->LoadStore(nullptr);
-        SetCredentialHandler(
-            [this](const std::string& resource, const std::function<DWORD()>& request) {
-                return m_store->ConnectAndRun(resource.c_str(), request);
-            });
-        g_fnShowRefusal = [this](QWidget*, const std::string& text) { m_refusals.push_back(text); };
+        CTwoServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         g_fnShowTransferReport = [this](QWidget*, const std::string& text, bool bTrouble) {
             m_reports.push_back({text, bTrouble});
         };
     }
     void TearDown() override
     {
-        g_fnShowRefusal = nullptr;
         g_fnShowTransferReport = nullptr;
         g_fnChoosePrinterFile = nullptr;
-        SetCredentialHandler(nullptr);
-        m_store.reset();
-        ResetActiveBackend();
-        presslet::win32::ResetRegistry();
-        std::error_code ec;
-        if (!m_sDir.empty())
-            std::filesystem::remove_all(m_sDir, ec);
+        CTwoServerTest::TearDown();
     }
     static std::string To() { return "\\\\" + g_to->Server(); }
 
-    CAnswers m_prompt;
-    std::unique_ptr<CNetConnect> m_store;
-    std::string m_sDir;
-    std::vector<std::string> m_refusals;
     std::vector<std::pair<std::string, bool>> m_reports;
 };
 
@@ -309,7 +151,7 @@ protected:
 
 TEST_F(PrinterTransfer, ExportedFromOneServerAndImportedIntoAnotherTheQueuesAreTheSame)
 {
-    const std::string file = m_sDir + "/all.printers";
+    const std::string file = m_sReg + "/all.printers";
     g_fnChoosePrinterFile = [&](QWidget*, bool, const std::string&) { return file; };
 
     // Everything of the console's own server.

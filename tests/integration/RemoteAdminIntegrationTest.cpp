@@ -18,38 +18,31 @@
 #include <QTabWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/Resource.h"
-#include "net/NetConnect.h"
 #include "platform/printui/AddPrinterWizard.h"
 #include "platform/printui/ClassDlg.h"
 #include "platform/printui/DocumentDefaultsDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/printui/PrinterPropSheet.h"
 #include "platform/printui/ServerPropSheet.h"
-#include "platform/spooler/ipp/IppBackend.h"
 #include "platform/win32/Credentials.h"
-#include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "platform/win32/WinSpool.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/integration/TwoServers.h"
 #include "tests/notify/Eventually.h"
-#include "tests/support/WidgetApp.h"
 
 using namespace presslet::spooler;
 using namespace presslet::printui;
-using presslet::spooler::ipp::CIppBackend;
-using presslet::spooler::ipp::CIppOptions;
-using presslet::test::CTestCupsd;
+using namespace presslet::test;
 
 namespace {
 
@@ -70,143 +63,35 @@ const char* const kPolicy = "DefaultPolicy adminauth\n"
                             "<Location /admin/conf>\n  AuthType Basic\n  Require valid-user\n"
                             "  Order allow,deny\n  Allow all\n</Location>\n";
 
-CTestCupsd* g_own = nullptr;
-CTestCupsd* g_remote = nullptr;
-
-class TwoCupsd : public ::testing::Environment
+class TwoCupsd : public presslet::test::CTwoServers
 {
-public:
-    void SetUp() override
+    void Configure(CTestCupsd&, CTestCupsd& remote) override
     {
-        s_unavailable = CTestCupsd::Unavailable();
-        if (!s_unavailable.empty())
-            return;
-        m_own = std::make_unique<CTestCupsd>();
-        if (!m_own->Start()) {
-            s_why = "own: " + m_own->Error();
-            return;
-        }
-        m_remote = std::make_unique<CTestCupsd>();
-        m_remote->SetExtraConfig(kPolicy);
-        m_remote->SetPresetQueues({"desk", "refusing"}, false, "adminauth");
-        if (!m_remote->Start(true)) {
-            s_why = "remote: " + m_remote->Error();
-            return;
-        }
-        if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd -D 'Laser' "
-                                             "-L 'Hall' -o printer-op-policy=adminauth")) {
-            s_why = "lpadmin failed: " + m_remote->Error();
-            return;
-        }
-        g_own = m_own.get();
-        g_remote = m_remote.get();
+        remote.SetExtraConfig(kPolicy);
+        remote.SetPresetQueues({"desk", "refusing"}, false, "adminauth");
     }
-    void TearDown() override
+    std::string AddQueues(CTestCupsd&, CTestCupsd& remote) override
     {
-        g_own = g_remote = nullptr;
-        m_remote.reset();
-        m_own.reset();
+        if (!remote.AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd -D 'Laser' "
+                                          "-L 'Hall' -o printer-op-policy=adminauth"))
+            return "lpadmin failed: " + remote.Error();
+        return std::string();
     }
-    static std::string s_unavailable, s_why;
-
-private:
-    std::unique_ptr<CTestCupsd> m_own, m_remote;
 };
-std::string TwoCupsd::s_unavailable;
-std::string TwoCupsd::s_why;
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
-
-// Answers the credential questions from a script and records them.
-class CAnswers : public IPasswordPrompt
-{
-public:
-    bool Ask(CPasswordRequest& request) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        asked.push_back(request.sResource);
-        if (answers.empty() || answers.front().first.empty()) {
-            if (!answers.empty())
-                answers.erase(answers.begin());
-            return false;
-        }
-        request.sUserName = answers.front().first;
-        request.sPassword = answers.front().second;
-        answers.erase(answers.begin());
-        return true;
-    }
-    std::vector<std::string> Asked()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return asked;
-    }
-    std::mutex m_mutex;
-    std::vector<std::pair<std::string, std::string>> answers; // empty user: cancel
-    std::vector<std::string> asked;
-};
-
-std::string Tool(const CTestCupsd& cupsd, const std::string& command)
-{
-    std::string out;
-    cupsd.Run(command, &out);
-    return out;
-}
 
 std::string Cupsctl(const CTestCupsd& cupsd)
 {
     return Tool(cupsd, "cupsctl");
 }
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class RemoteAdmin : public ::testing::Test
+class RemoteAdmin : public CTwoServerTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!TwoCupsd::s_unavailable.empty())
-            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
-        ASSERT_TRUE(g_own && g_remote && TwoCupsd::s_why.empty())
-            << "the private cupsd failed: " << TwoCupsd::s_why;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        viewtest::WidgetApp("remote_admin_integration_test");
-        char tmpl[] = "/tmp/presslet-remote-admin-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_sReg = tmpl;
-        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        CIppOptions o;
-        o.dwPollMs = 100;
-        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
-        o.dwConnectMs = 2000;
-        o.dwRetryMs = 300;
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_own->Server(), o)));
-        m_store = std::make_unique<CNetConnect>();
-        m_store->SetPasswordPrompt(&prompt);
-        m_store->LoadStore(nullptr);
-        SetCredentialHandler(
-            [this](const std::string& resource, const std::function<DWORD()>& request) {
-                return m_store->ConnectAndRun(resource.c_str(), request);
-            });
-        g_fnShowRefusal = [this](QWidget*, const std::string& text) { refusals.push_back(text); };
-    }
-    void TearDown() override
-    {
-        g_fnShowRefusal = nullptr;
-        SetCredentialHandler(nullptr);
-        m_store.reset();
-        ResetActiveBackend();
-        presslet::win32::ResetRegistry();
-        std::error_code ec;
-        if (!m_sReg.empty())
-            std::filesystem::remove_all(m_sReg, ec);
-    }
+    RemoteAdmin() : CTwoServerTest("remote_admin_integration_test", Prompt::Scripted) {}
     void GoodAnswer()
     {
-        prompt.answers.push_back({g_remote->AuthUser(), g_remote->AuthPassword()});
+        m_prompt.answers.push_back({g_remote->AuthUser(), g_remote->AuthPassword()});
     }
     // The remote server and its printers as the console names them.
     static std::string Server() { return "\\\\" + g_remote->Server(); }
@@ -254,11 +139,6 @@ protected:
         CPrinter* p = doc.FindPrinter(printer);
         return p != nullptr && (p->GetAttributes() & PRINTER_ATTRIBUTE_SERVER_DEFAULT) != 0;
     }
-
-    CAnswers prompt;
-    std::vector<std::string> refusals;
-    std::unique_ptr<CNetConnect> m_store;
-    std::string m_sReg;
 };
 
 } // namespace
@@ -271,7 +151,7 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
     // The printer's pages.
     {
         CPrinterPropSheet sheet(nullptr, Remote("laser"));
-        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(sheet.Load()) << (m_refusals.empty() ? "" : m_refusals.front());
         EXPECT_EQ(sheet.m_pDescription->text(), "Laser") << "read from the remote server";
         for (int i = 0; i < sheet.m_pTabs->count(); ++i) {
             sheet.m_pTabs->setCurrentIndex(i);
@@ -279,12 +159,12 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
         }
         sheet.m_pDescription->setText("Laser by the lifts");
         sheet.m_pLocation->setText("Hall, second floor");
-        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(sheet.Apply()) << (m_refusals.empty() ? "" : m_refusals.front());
     }
     const std::string lpstat = Tool(*g_remote, "lpstat -l -p laser");
     EXPECT_NE(lpstat.find("Laser by the lifts"), std::string::npos) << lpstat;
     EXPECT_NE(lpstat.find("Hall, second floor"), std::string::npos) << lpstat;
-    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+    EXPECT_EQ(m_prompt.Asked(), std::vector<std::string>{Server()});
 
     // Its document defaults.
     {
@@ -296,7 +176,7 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
         const int a4 = media->findData("iso_a4_210x297mm");
         ASSERT_GE(a4, 0);
         media->setCurrentIndex(a4);
-        ASSERT_TRUE(dlg.Apply()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(dlg.Apply()) << (m_refusals.empty() ? "" : m_refusals.front());
     }
     const std::string options = Tool(*g_remote, "lpoptions -p laser");
     EXPECT_NE(options.find("media=iso_a4_210x297mm"), std::string::npos) << options;
@@ -337,11 +217,11 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
     // The server's settings last: the server restarts to take them.
     {
         CServerPropSheet sheet(nullptr, Server());
-        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(sheet.Load()) << (m_refusals.empty() ? "" : m_refusals.front());
         Shoot(sheet, "remote-server-properties");
         ASSERT_FALSE(sheet.m_pDebug->isChecked());
         sheet.m_pDebug->setChecked(true);
-        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(sheet.Apply()) << (m_refusals.empty() ? "" : m_refusals.front());
     }
     // The remote server's cupsctl would need the account's password on a
     // terminal: its configuration is read from its file, and from the
@@ -356,22 +236,22 @@ TEST_F(RemoteAdmin, EveryPageActsOnTheRemoteServerAndAsksItsCredentialsOnce)
     EXPECT_EQ(Cupsctl(*g_own), ownBefore) << "the console's own server is untouched";
 
     // One question for the whole visit.
-    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
-    EXPECT_TRUE(refusals.empty()) << refusals.front();
+    EXPECT_EQ(m_prompt.Asked(), std::vector<std::string>{Server()});
+    EXPECT_TRUE(m_refusals.empty()) << m_refusals.front();
 }
 
 TEST_F(RemoteAdmin, ARemoteRefusalIsShownInTheServersOwnWords)
 {
-    prompt.answers.push_back({"", ""}); // the question cancelled
+    m_prompt.answers.push_back({"", ""}); // the question cancelled
     CPrinterPropSheet sheet(nullptr, Remote("refusing"));
     ASSERT_TRUE(sheet.Load()) << "reading needs no account";
     sheet.m_pDescription->setText("never written");
     EXPECT_FALSE(sheet.Apply());
-    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_FALSE(refusals[0].empty());
-    EXPECT_EQ(refusals[0].find("Access is"), std::string::npos)
-        << "the server's words, not the system's text: " << refusals[0];
+    EXPECT_EQ(m_prompt.Asked(), std::vector<std::string>{Server()});
+    ASSERT_EQ(m_refusals.size(), 1u);
+    EXPECT_FALSE(m_refusals[0].empty());
+    EXPECT_EQ(m_refusals[0].find("Access is"), std::string::npos)
+        << "the server's words, not the system's text: " << m_refusals[0];
     EXPECT_EQ(Tool(*g_remote, "lpstat -l -p refusing").find("never written"), std::string::npos);
 }
 
@@ -408,7 +288,7 @@ TEST_F(RemoteAdmin, SetAsServerDefaultMakesThePrinterTheRemoteServersDefault)
     }
     EXPECT_EQ(Tool(*g_own, "lpstat -d").find("system default destination:"), std::string::npos)
         << "the console's own server keeps having none";
-    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+    EXPECT_EQ(m_prompt.Asked(), std::vector<std::string>{Server()});
     Close(w);
 }
 
@@ -432,14 +312,14 @@ TEST_F(RemoteAdmin, AClassIsMadeItsMembersChangedAndItIsDeleted)
     // The class's properties have a Members page; a member taken off.
     {
         CPrinterPropSheet sheet(nullptr, Remote("team"));
-        ASSERT_TRUE(sheet.Load()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(sheet.Load()) << (m_refusals.empty() ? "" : m_refusals.front());
         ASSERT_NE(sheet.m_pMembers, nullptr) << "a class has a Members page";
         EXPECT_EQ(sheet.m_pTabs->tabText(sheet.m_pTabs->count() - 1), "Members");
         EXPECT_EQ(sheet.m_pMembers->Ticked(), (std::vector<std::string>{"desk", "laser"}));
         sheet.m_pTabs->setCurrentIndex(sheet.m_pTabs->count() - 1);
         Shoot(sheet, "remote-class-members");
         sheet.m_pMembers->SetTicked("laser", false);
-        ASSERT_TRUE(sheet.Apply()) << (refusals.empty() ? "" : refusals.front());
+        ASSERT_TRUE(sheet.Apply()) << (m_refusals.empty() ? "" : m_refusals.front());
     }
     members = Tool(*g_remote, "lpstat -c team");
     EXPECT_NE(members.find("desk"), std::string::npos) << members;
@@ -482,5 +362,5 @@ TEST_F(RemoteAdmin, AClassIsMadeItsMembersChangedAndItIsDeleted)
               0u)
         << message;
     EXPECT_EQ(Tool(*g_remote, "lpstat -c").find("pair"), std::string::npos);
-    EXPECT_EQ(prompt.Asked(), std::vector<std::string>{Server()});
+    EXPECT_EQ(m_prompt.Asked(), std::vector<std::string>{Server()});
 }

@@ -12,30 +12,23 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/PrinterRename.h"
 #include "dialogs/RenameProgressWnd.h"
-#include "net/NetConnect.h"
-#include "platform/spooler/ipp/IppBackend.h"
-#include "platform/win32/Credentials.h"
-#include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "tests/app/DocTestSupport.h"
+#include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
-#include "tests/support/WidgetApp.h"
+#include "tests/integration/TwoServers.h"
 
 using namespace presslet::spooler;
-using presslet::spooler::ipp::CIppBackend;
-using presslet::spooler::ipp::CIppOptions;
-using presslet::test::CTestCupsd;
+using namespace presslet::test;
 using Step = CPrinterRename::Step;
 using State = CPrinterRename::State;
 
@@ -64,91 +57,31 @@ const char* const kPolicy = "DefaultPolicy adminauth\n"
                             "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                             "</Policy>\n";
 
-CTestCupsd* g_own = nullptr;
-CTestCupsd* g_remote = nullptr;
-
-class TwoCupsd : public ::testing::Environment
+class TwoCupsd : public CTwoServers
 {
-public:
-    void SetUp() override
+    void Configure(CTestCupsd&, CTestCupsd& remote) override { remote.SetExtraConfig(kPolicy); }
+    std::string AddQueues(CTestCupsd& own, CTestCupsd& remote) override
     {
-        s_unavailable = CTestCupsd::Unavailable();
-        if (!s_unavailable.empty())
-            return;
-        m_own = std::make_unique<CTestCupsd>();
-        if (!m_own->Start()) {
-            s_why = "own: " + m_own->Error();
-            return;
-        }
-        m_remote = std::make_unique<CTestCupsd>();
-        m_remote->SetExtraConfig(kPolicy);
-        if (!m_remote->Start(true)) {
-            s_why = "remote: " + m_remote->Error();
-            return;
-        }
-        std::string home = m_own->Folder() + "/home";
-        mkdir(home.c_str(), 0700);
-        setenv("HOME", home.c_str(), 1);
-        setenv("CUPS_SERVERROOT", m_own->Folder().c_str(), 1);
-        if (!m_remote->AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd -D 'Laser' "
-                                             "-L 'Hall' -o PageSize=A4 -o copies-default=2 "
-                                             "-u allow:alice,bob,root") ||
-            !m_remote->AddFileQueue("stuck", "-m raw -D 'Stuck' -o printer-op-policy=nomove") ||
-            !m_remote->AddFileQueue("halfway", "-m raw -D 'Half way'") ||
-            !m_own->AddFileQueue("desk", "-m raw -D 'Desk' -o printer-error-policy=abort-job")) {
-            s_why = "lpadmin failed: " + m_remote->Error() + m_own->Error();
-            return;
-        }
+        KeepUserFilesWith(own);
+        if (!remote.AddFileQueue("laser", "-m drv:///sample.drv/generic.ppd -D 'Laser' "
+                                          "-L 'Hall' -o PageSize=A4 -o copies-default=2 "
+                                          "-u allow:alice,bob,root") ||
+            !remote.AddFileQueue("stuck", "-m raw -D 'Stuck' -o printer-op-policy=nomove") ||
+            !remote.AddFileQueue("halfway", "-m raw -D 'Half way'") ||
+            !own.AddFileQueue("desk", "-m raw -D 'Desk' -o printer-error-policy=abort-job"))
+            return "lpadmin failed: " + remote.Error() + own.Error();
         // laser is the remote server's default and a member of two classes,
         // one of which has no other member.
         std::string out;
-        if (m_remote->Run("lpadmin -p laser -c pool", &out) != 0 ||
-            m_remote->Run("lpadmin -p halfway -c pool", &out) != 0 ||
-            m_remote->Run("lpadmin -p laser -c solo", &out) != 0 ||
-            m_remote->Run("lpadmin -d laser", &out) != 0) {
-            s_why = "lpadmin failed: " + out;
-            return;
-        }
-        g_own = m_own.get();
-        g_remote = m_remote.get();
+        if (remote.Run("lpadmin -p laser -c pool", &out) != 0 ||
+            remote.Run("lpadmin -p halfway -c pool", &out) != 0 ||
+            remote.Run("lpadmin -p laser -c solo", &out) != 0 ||
+            remote.Run("lpadmin -d laser", &out) != 0)
+            return "lpadmin failed: " + out;
+        return std::string();
     }
-    void TearDown() override
-    {
-        g_own = g_remote = nullptr;
-        m_remote.reset();
-        m_own.reset();
-    }
-    static std::string s_unavailable, s_why;
-
-private:
-    std::unique_ptr<CTestCupsd> m_own, m_remote;
 };
-std::string TwoCupsd::s_unavailable;
-std::string TwoCupsd::s_why;
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TwoCupsd);
-
-// Answers every credential question with the remote server's account.
-class CAnswers : public IPasswordPrompt
-{
-public:
-    bool Ask(CPasswordRequest& request) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++asked;
-        request.sUserName = g_remote->AuthUser();
-        request.sPassword = g_remote->AuthPassword();
-        return true;
-    }
-    std::mutex m_mutex;
-    int asked = 0;
-};
-
-std::string Tool(const CTestCupsd& cupsd, const std::string& command)
-{
-    std::string out;
-    cupsd.Run(command, &out);
-    return out;
-}
 
 bool Exists(const CTestCupsd& cupsd, const std::string& queue)
 {
@@ -180,47 +113,17 @@ std::string Options(const CTestCupsd& cupsd, const std::string& queue)
     return out;
 }
 
-class Rename : public ::testing::Test
+class Rename : public CTwoServerTest
 {
 protected:
+    Rename() : CTwoServerTest("rename_integration_test", Prompt::RemoteAccount) {}
     void SetUp() override
     {
-        if (!TwoCupsd::s_unavailable.empty())
-            GTEST_SKIP() << "no private cupsd here: " << TwoCupsd::s_unavailable;
-        ASSERT_TRUE(g_own && g_remote && TwoCupsd::s_why.empty())
-            << "the private cupsd failed: " << TwoCupsd::s_why;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        viewtest::WidgetApp("rename_integration_test");
-        char tmpl[] = "/tmp/presslet-rename-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_sReg = tmpl;
-        setenv("PRESSLET_CONFIG_DIR", m_sReg.c_str(), 1);
-        presslet::win32::ResetRegistry();
-        CIppOptions o;
-        o.dwPollMs = 100;
-        o.dwRequestMs = 20000; // above cupsd's delay after a failed password
-        o.dwConnectMs = 2000;
-        o.dwRetryMs = 300;
-        ASSERT_TRUE(SetActiveBackend(std::make_unique<CIppBackend>(g_own->Server(), o)));
-        m_store = std::make_unique<CNetConnect>();
-        m_store->SetPasswordPrompt(&prompt);
-        m_store->LoadStore(nullptr);
-        SetCredentialHandler(
-            [this](const std::string& resource, const std::function<DWORD()>& request) {
-                return m_store->ConnectAndRun(resource.c_str(), request);
-            });
+        CTwoServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_admin = ActiveBackend()->Admin();
         ASSERT_NE(m_admin, nullptr);
-    }
-    void TearDown() override
-    {
-        SetCredentialHandler(nullptr);
-        m_store.reset();
-        ResetActiveBackend();
-        presslet::win32::ResetRegistry();
-        std::error_code ec;
-        if (!m_sReg.empty())
-            std::filesystem::remove_all(m_sReg, ec);
     }
     static std::string Remote(const std::string& queue)
     {
@@ -260,10 +163,7 @@ protected:
         w.reset();
     }
 
-    CAnswers prompt;
-    std::unique_ptr<CNetConnect> m_store;
     CSpoolerAdmin* m_admin = nullptr;
-    std::string m_sReg;
 };
 
 } // namespace
@@ -291,7 +191,7 @@ TEST_F(Rename, ARemotePrinterKeepsItsSettingsAndHeldJobAndTheFoldersFollow)
     EXPECT_EQ(Tool(*g_remote, "cat " + g_remote->Folder() + "/conf/ppd/lobby.ppd"), ppd);
     const std::string jobs = Tool(*g_remote, "lpstat -o lobby");
     EXPECT_NE(jobs.find("lobby-" + std::to_string(job)), std::string::npos) << jobs;
-    EXPECT_EQ(prompt.asked, 1) << "the remote server's account, asked once";
+    EXPECT_EQ(m_prompt.Count(), 1u) << "the remote server's account, asked once";
     // Its place on the server goes to the new name: its classes and the
     // server's default.
     const std::string classes = Tool(*g_remote, "lpstat -c");
