@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/framework/LocalText.h"
+#include "platform/printui/ExportPrintersDlg.h"
 #include "platform/printui/PrintUiCommon.h"
 #include "platform/win32/Credentials.h"
 #include "platform/win32/WinSpool.h"
@@ -19,22 +20,12 @@ namespace presslet::printui {
 DWORD ReadClassCandidates(const std::string& server, std::vector<std::string>& out)
 {
     out.clear();
-    spooler::CSpoolerBackend* backend = spooler::ActiveBackend();
-    if (backend == nullptr)
-        return ERROR_NOT_SUPPORTED;
-    std::vector<spooler::PrinterData> printers;
-    const DWORD e = server.empty() ? backend->EnumPrinters(PRINTER_ENUM_LOCAL, "", printers)
-                                   : backend->EnumPrinters(PRINTER_ENUM_NAME, server, printers);
-    if (e != ERROR_SUCCESS)
+    std::vector<ServerQueue> queues;
+    if (DWORD e = ReadServerQueues(server, queues))
         return e;
-    for (const spooler::PrinterData& p : printers) {
-        if ((p.Attributes & PRINTER_ATTRIBUTE_CLASS) || !p.PrinterName)
-            continue;
-        const std::string& name = *p.PrinterName;
-        const auto slash = name.rfind('\\');
-        out.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
-    }
-    std::sort(out.begin(), out.end());
+    for (const ServerQueue& q : queues)
+        if (!q.bClass)
+            out.push_back(q.sName);
     return ERROR_SUCCESS;
 }
 

@@ -93,6 +93,21 @@ DWORD ReadServerQueues(const std::string& server, std::vector<ServerQueue>& out)
     return ERROR_SUCCESS;
 }
 
+bool LoadServerQueues(QWidget* owner, const std::string& server, std::vector<ServerQueue>& out)
+{
+    const DWORD e = RunWaiting(owner, out, [server](std::vector<ServerQueue>& queues) {
+        return spooler::RunWithCredentials(server,
+                                           [&] { return ReadServerQueues(server, queues); });
+    });
+    if (e == ERROR_CANCELLED)
+        return false;
+    if (e != ERROR_SUCCESS) {
+        ShowRefusal(owner, FailureText(e, std::string()));
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 QString ServerTitle(const std::string& server)
@@ -144,16 +159,8 @@ CExportPrintersDlg::CExportPrintersDlg(QWidget* owner, const std::string& server
 bool CExportPrintersDlg::Load()
 {
     std::vector<ServerQueue> queues;
-    const std::string server = m_sServer;
-    const DWORD e = RunWaiting(this, queues, [server](std::vector<ServerQueue>& out) {
-        return spooler::RunWithCredentials(server, [&] { return ReadServerQueues(server, out); });
-    });
-    if (e == ERROR_CANCELLED)
+    if (!LoadServerQueues(this, m_sServer, queues))
         return false;
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, std::string()));
-        return false;
-    }
     m_pPrinters->clear();
     for (const ServerQueue& q : queues) {
         const QString name = FromLocal(q.sName);

@@ -91,16 +91,8 @@ bool CImportPrintersDlg::LoadText(const std::string& text)
         return false;
     }
     std::vector<ServerQueue> queues;
-    const std::string server = m_sServer;
-    const DWORD e = RunWaiting(this, queues, [server](std::vector<ServerQueue>& out) {
-        return spooler::RunWithCredentials(server, [&] { return ReadServerQueues(server, out); });
-    });
-    if (e == ERROR_CANCELLED)
+    if (!LoadServerQueues(this, m_sServer, queues))
         return false;
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, std::string()));
-        return false;
-    }
     m_existing.clear();
     for (const ServerQueue& q : queues)
         m_existing.push_back(q.sName);
