@@ -28,6 +28,7 @@
 #include "tests/app/DocTestSupport.h"
 #include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/integration/TestWorkspace.h"
 #include "tests/integration/TwoServers.h"
 
 using namespace presslet::spooler;
@@ -121,23 +122,14 @@ protected:
     {
         const std::string path = m_sReg + "/w.ini";
         std::ofstream(path) << "[F]\r\n" << printer << "\r\n";
-        CHeadlessFrame frame;
-        doctest::CTreeView view;
-        auto doc = std::make_unique<CTolvDoc>();
-        doc->AddView(&view);
-        frame.SetActiveView(&view);
-        frame.SetActiveDocument(doc.get());
-        EXPECT_TRUE(doc->OpenDocumentFile(path));
-        EXPECT_TRUE(doctest::WaitFor([&] { return view.Count(HINT_INIT_FINISHED) >= 1; }));
-        CPrinter* p = doc->FindPrinter(printer);
+        auto w = presslet::test::OpenWorkspace(path);
+        CPrinter* p = w->doc->FindPrinter(printer);
         EXPECT_TRUE(p != nullptr && p->IsValid());
-        doc->SetCurrentPrinterFilter(printer, FALSE, FALSE);
-        frame.SetMessageText("Ready");
-        EXPECT_TRUE(frame.RunCommand(ID_PRINTER_PAUSE));
-        const std::string shown = frame.GetMessageText();
-        doc->RemoveView(&view);
-        doc.reset();
-        QCoreApplication::processEvents();
+        w->doc->SetCurrentPrinterFilter(printer, FALSE, FALSE);
+        w->frame.SetMessageText("Ready");
+        EXPECT_TRUE(w->frame.RunCommand(ID_PRINTER_PAUSE));
+        const std::string shown = w->frame.GetMessageText();
+        presslet::test::CloseWorkspace(w);
         return shown;
     }
 

@@ -37,6 +37,7 @@
 #include "tests/app/DocTestSupport.h"
 #include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/integration/TestWorkspace.h"
 #include "tests/integration/TwoServers.h"
 #include "tests/notify/Eventually.h"
 
@@ -105,11 +106,7 @@ protected:
 
     // A workspace of the remote server's printers, in a document with a
     // frame and a view, as the window has them.
-    struct CWorkspace {
-        CHeadlessFrame frame;
-        doctest::CTreeView view;
-        std::unique_ptr<CTolvDoc> doc;
-    };
+    using CWorkspace = CTestWorkspace;
     std::unique_ptr<CWorkspace> Open(const std::vector<std::string>& printers)
     {
         const std::string path = m_sReg + "/w.ini";
@@ -118,22 +115,9 @@ protected:
         for (const std::string& p : printers)
             out << p << "\r\n";
         out.close();
-        auto w = std::make_unique<CWorkspace>();
-        w->doc = std::make_unique<CTolvDoc>();
-        w->doc->AddView(&w->view);
-        w->frame.SetActiveView(&w->view);
-        w->frame.SetActiveDocument(w->doc.get());
-        EXPECT_TRUE(w->doc->OpenDocumentFile(path));
-        EXPECT_TRUE(doctest::WaitFor([&] { return w->view.Count(HINT_INIT_FINISHED) >= 1; }));
-        return w;
+        return OpenWorkspace(path);
     }
-    static void Close(std::unique_ptr<CWorkspace>& w)
-    {
-        w->doc->RemoveView(&w->view);
-        w->doc.reset();
-        QCoreApplication::processEvents();
-        w.reset();
-    }
+    static void Close(std::unique_ptr<CWorkspace>& w) { CloseWorkspace(w); }
     static bool Marked(CTolvDoc& doc, const std::string& printer)
     {
         CPrinter* p = doc.FindPrinter(printer);

@@ -25,6 +25,7 @@
 #include "tests/app/DocTestSupport.h"
 #include "tests/integration/CupsTools.h"
 #include "tests/integration/TestCupsd.h"
+#include "tests/integration/TestWorkspace.h"
 #include "tests/integration/TwoServers.h"
 
 using namespace presslet::spooler;
@@ -132,11 +133,7 @@ protected:
 
     // A workspace with one folder of these printers, in a document with a
     // frame and a view, as the window has them.
-    struct CWorkspace {
-        CHeadlessFrame frame;
-        doctest::CTreeView view;
-        std::unique_ptr<CTolvDoc> doc;
-    };
+    using CWorkspace = CTestWorkspace;
     std::unique_ptr<CWorkspace> Open(const std::vector<std::string>& printers)
     {
         const std::string path = m_sReg + "/w.ini";
@@ -146,22 +143,9 @@ protected:
             out << p << "\r\n";
         out << "[Other]\r\n" << printers.front() << "\r\n";
         out.close();
-        auto w = std::make_unique<CWorkspace>();
-        w->doc = std::make_unique<CTolvDoc>();
-        w->doc->AddView(&w->view);
-        w->frame.SetActiveView(&w->view);
-        w->frame.SetActiveDocument(w->doc.get());
-        EXPECT_TRUE(w->doc->OpenDocumentFile(path));
-        EXPECT_TRUE(doctest::WaitFor([&] { return w->view.Count(HINT_INIT_FINISHED) >= 1; }));
-        return w;
+        return OpenWorkspace(path);
     }
-    static void Close(std::unique_ptr<CWorkspace>& w)
-    {
-        w->doc->RemoveView(&w->view);
-        w->doc.reset();
-        QCoreApplication::processEvents();
-        w.reset();
-    }
+    static void Close(std::unique_ptr<CWorkspace>& w) { CloseWorkspace(w); }
 
     CSpoolerAdmin* m_admin = nullptr;
 };
