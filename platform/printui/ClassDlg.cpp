@@ -94,17 +94,8 @@ CNewClassDlg::CNewClassDlg(QWidget* owner, const std::string& server)
 bool CNewClassDlg::Load()
 {
     std::vector<std::string> candidates;
-    const std::string server = m_sServer;
-    const DWORD e = RunWaiting(this, candidates, [server](std::vector<std::string>& out) {
-        return spooler::RunWithCredentials(server,
-                                           [&] { return ReadClassCandidates(server, out); });
-    });
-    if (e == ERROR_CANCELLED)
+    if (!ReadWaiting(this, m_sServer, candidates, ReadClassCandidates))
         return false;
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(this, FailureText(e, std::string()));
-        return false;
-    }
     m_pMembers->Fill(candidates, {});
     return true;
 }

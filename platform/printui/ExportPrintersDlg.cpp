@@ -93,21 +93,6 @@ DWORD ReadServerQueues(const std::string& server, std::vector<ServerQueue>& out)
     return ERROR_SUCCESS;
 }
 
-bool LoadServerQueues(QWidget* owner, const std::string& server, std::vector<ServerQueue>& out)
-{
-    const DWORD e = RunWaiting(owner, out, [server](std::vector<ServerQueue>& queues) {
-        return spooler::RunWithCredentials(server,
-                                           [&] { return ReadServerQueues(server, queues); });
-    });
-    if (e == ERROR_CANCELLED)
-        return false;
-    if (e != ERROR_SUCCESS) {
-        ShowRefusal(owner, FailureText(e, std::string()));
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 QString ServerTitle(const std::string& server)
@@ -159,7 +144,7 @@ CExportPrintersDlg::CExportPrintersDlg(QWidget* owner, const std::string& server
 bool CExportPrintersDlg::Load()
 {
     std::vector<ServerQueue> queues;
-    if (!LoadServerQueues(this, m_sServer, queues))
+    if (!ReadWaiting(this, m_sServer, queues, ReadServerQueues))
         return false;
     m_pPrinters->clear();
     for (const ServerQueue& q : queues) {

@@ -40,9 +40,6 @@ struct ServerQueue {
 // The printers and classes of server ("" for this computer's), sorted by
 // name.
 DWORD ReadServerQueues(const std::string& server, std::vector<ServerQueue>& out);
-// ReadServerQueues run through RunWaiting with the server's credentials; a
-// failure is shown over owner. False when it failed or was cancelled.
-bool LoadServerQueues(QWidget* owner, const std::string& server, std::vector<ServerQueue>& out);
 
 // Whether two queue names are the same to a server (ASCII case is not
 // told apart).

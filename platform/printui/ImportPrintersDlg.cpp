@@ -91,7 +91,7 @@ bool CImportPrintersDlg::LoadText(const std::string& text)
         return false;
     }
     std::vector<ServerQueue> queues;
-    if (!LoadServerQueues(this, m_sServer, queues))
+    if (!ReadWaiting(this, m_sServer, queues, ReadServerQueues))
         return false;
     m_existing.clear();
     for (const ServerQueue& q : queues)

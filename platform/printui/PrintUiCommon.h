@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/Credentials.h"
 #include "platform/win32/SpoolerAdmin.h"
 #include "platform/win32/SpoolerBackend.h"
 
@@ -43,6 +44,25 @@ std::string FailureText(DWORD dwError, const std::string& sServerMessage);
 // Shows a refusal as a warning box over owner. Tests replace it.
 extern std::function<void(QWidget* owner, const std::string& text)> g_fnShowRefusal;
 void ShowRefusal(QWidget* owner, const std::string& text);
+// read(server, out) run through RunWaiting with the server's credentials
+// (RunWithCredentials); a failure is shown over owner. False when it failed
+// or the wait was cancelled.
+template <class T>
+bool ReadWaiting(QWidget* owner, const std::string& server, T& out,
+                 DWORD (*read)(const std::string&, T&))
+{
+    const DWORD e = RunWaiting(owner, out, [server, read](T& value) {
+        return spooler::RunWithCredentials(server, [&] { return read(server, value); });
+    });
+    if (e == ERROR_CANCELLED)
+        return false;
+    if (e != ERROR_SUCCESS) {
+        ShowRefusal(owner, FailureText(e, std::string()));
+        return false;
+    }
+    return true;
+}
+
 // One request to the backend's administration interface about target (a
 // printer's or a server's name, "" for this computer's server), run
 // through RunWaiting, so request owns what it touches too; a server that
