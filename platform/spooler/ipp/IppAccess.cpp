@@ -119,6 +119,7 @@ DWORD CIppServer::AccessAtOpen(const std::string& queue)
         // A new burst asks anew: rules may have changed since the last.
         m_burstAccess.clear();
         m_bBurstAsked = false;
+        m_bRoundWanted = false;
     }
     // One answer per queue and identity: a second handle on the same
     // queue (the job list's, the error trap's) asks nothing more. Within
@@ -127,12 +128,30 @@ DWORD CIppServer::AccessAtOpen(const std::string& queue)
     if (m_mirror.KnownAccessible(key) || kept())
         return DWORD(ERROR_SUCCESS);
     if (burst && !m_bBurstAsked) {
+        if (!m_bRoundWanted) {
+            // The round runs at the thread's next pause (RunWantedRound);
+            // this open asks for its own queue and its caller goes on.
+            m_bRoundWanted = true;
+            return AskAccess(queue);
+        }
+        // No pause came since: the round runs now.
+        m_bRoundWanted = false;
         m_bBurstAsked = true;
         AskAccessInFlight();
         if (kept())
             return DWORD(ERROR_SUCCESS);
     }
     return AskAccess(queue);
+}
+
+void CIppServer::RunWantedRound()
+{
+    m_bRoundWanted = false;
+    // Once, and only within the burst that wanted it.
+    if (m_bBurstAsked || Clock::now() - m_tLastAccessCheck >= kAccessBurst)
+        return;
+    m_bBurstAsked = true;
+    AskAccessInFlight();
 }
 
 DWORD CIppServer::AskAccess(const std::string& queue)

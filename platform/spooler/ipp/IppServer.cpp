@@ -22,6 +22,11 @@ namespace presslet::spooler::ipp {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+// No call for this long: the caller has gone on to other work.
+constexpr auto kRoundPause = std::chrono::milliseconds(2);
+} // namespace
+
 struct CIppServer::Task {
     std::function<DWORD()> fn;
     DWORD requestMs = 0;
@@ -167,6 +172,21 @@ void CIppServer::ThreadMain()
     for (;;) {
         std::shared_ptr<Task> task;
         bool down = false;
+        if (m_bRoundWanted) {
+            // A burst's round of access checks waits for a pause in the
+            // calls: the open that wanted it goes on meanwhile, and so do
+            // the caller's opens on other servers, whose rounds run beside.
+            bool pause;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                pause = !m_cv.wait_for(lock, kRoundPause,
+                                       [&] { return m_bStop || m_bDown || !m_tasks.empty(); });
+            }
+            if (pause) {
+                RunWantedRound();
+                continue;
+            }
+        }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             bool polling = m_watchers.Count() > 0 || m_nSubId != 0;

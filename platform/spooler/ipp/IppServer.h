@@ -282,6 +282,8 @@ private:
     // several requests in flight. Only a queue that lets us in is kept; any
     // other answer is left to AskAccess at its own open.
     void AskAccessInFlight();
+    // The round a burst's second open asked for, at a pause in the calls.
+    void RunWantedRound();
     // Up to n more connections to the server, within the deadline.
     std::vector<http_t*> ConnectMore(std::size_t n);
     // Each queue asked at its resource, one request in flight on each
@@ -415,7 +417,8 @@ private:
     // Queue keys whose last printer record said they ask for a login (CUPS'
     // "authenticated" printer type).
     std::set<std::string> m_askLogin;
-    bool m_bBurstAsked = false; // the in-flight round ran in this burst
+    bool m_bBurstAsked = false;  // the in-flight round ran in this burst
+    bool m_bRoundWanted = false; // ... and is to run at the next pause in the calls
     // When printers were last read whole, and last asked for and not held,
     // while the mirror is not live.
     std::chrono::steady_clock::time_point m_tPrintersRead, m_tLastMiss;
