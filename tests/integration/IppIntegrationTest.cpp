@@ -705,9 +705,9 @@ TEST_F(IppIntegration, ABurstOfOpensChecksAccessInFlightAndStillRefusesTheLocked
                 << name;
         }
     }
-    // Every queue but the first and the refusing one came from the round in
-    // flight; each queue was asked once, and the refusing one at each open.
-    EXPECT_GE(server->AccessChecksInFlight(), static_cast<int>(listed.size()) - 2);
+    // Every queue but the first two and the refusing one came from the round
+    // in flight; each queue was asked once, and the refusing one at each open.
+    EXPECT_GE(server->AccessChecksInFlight(), static_cast<int>(listed.size()) - 3);
     EXPECT_LE(server->RequestCount() - before, static_cast<int>(listed.size()) + 4);
     // Credentials are checked against the queue that refused us.
     NetResourceData r;
@@ -720,6 +720,31 @@ TEST_F(IppIntegration, ABurstOfOpensChecksAccessInFlightAndStillRefusesTheLocked
               ERROR_SUCCESS);
     std::shared_ptr<CBackendPrinter> h;
     EXPECT_EQ(m_backend->OpenPrinter("secret", nullptr, h), ERROR_SUCCESS);
+}
+
+// The round a burst wants runs at the server thread's first pause, with no
+// further open to start it, so that a caller opening queues of several
+// servers in turn finds the answers ready when it comes back to this one.
+TEST_F(IppIntegration, TheRoundOfABurstRunsAtAPauseInTheOpens)
+{
+    std::vector<PrinterData> listed;
+    ASSERT_EQ(m_backend->EnumPrinters(PRINTER_ENUM_LOCAL, std::string(), listed), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    for (const PrinterData& p : listed)
+        if (*p.PrinterName != "secret")
+            names.push_back(*p.PrinterName);
+    ASSERT_GE(names.size(), 4u);
+    auto server = m_backend->DefaultServer();
+    std::shared_ptr<CBackendPrinter> a, b;
+    ASSERT_EQ(m_backend->OpenPrinter(names[0], nullptr, a), ERROR_SUCCESS);
+    ASSERT_EQ(m_backend->OpenPrinter(names[1], nullptr, b), ERROR_SUCCESS);
+    // Every other queue that lets us in: all but the two opened and "secret".
+    const int others = static_cast<int>(listed.size()) - 3;
+    EXPECT_TRUE(Eventually([&] { return server->AccessChecksInFlight() >= others; }))
+        << server->AccessChecksInFlight() << " of " << others;
+    // The refusing queue is still refused at its open.
+    std::shared_ptr<CBackendPrinter> h;
+    EXPECT_EQ(m_backend->OpenPrinter("secret", nullptr, h), DWORD(ERROR_ACCESS_DENIED));
 }
 
 // A listing's open lets a queue in unasked unless its record says it asks
