@@ -25,6 +25,19 @@ using Clock = std::chrono::steady_clock;
 namespace {
 // No call for this long: the caller has gone on to other work.
 constexpr auto kRoundPause = std::chrono::milliseconds(2);
+// A burst of calls (opening many printers) comes one right after the other:
+// both sides look for the next step this long before they sleep, which
+// saves the wake-ups that would cost more than the calls themselves.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+template <class F> bool SpinFor(F ready)
+{
+    const auto end = std::chrono::steady_clock::now() + kSpin;
+    while (!ready())
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+    return true;
+}
 } // namespace
 
 struct CIppServer::Task {
@@ -35,6 +48,7 @@ struct CIppServer::Task {
     bool done = false;
     bool abandoned = false;
     DWORD result = RPC_S_SERVER_UNAVAILABLE;
+    std::atomic<bool> finished{false}; // done, for a caller that has not slept yet
     std::condition_variable cv;
 };
 
@@ -134,7 +148,11 @@ DWORD CIppServer::Call(std::function<DWORD()> fn, DWORD requestMs)
     if (m_bStop || m_bDown)
         return RPC_S_SERVER_UNAVAILABLE;
     m_tasks.push_back(task);
+    m_nPushed.fetch_add(1, std::memory_order_release);
     m_cv.notify_all();
+    lock.unlock();
+    SpinFor([&] { return task->finished.load(std::memory_order_acquire); });
+    lock.lock();
     if (!task->cv.wait_for(lock, CallLimit(requestMs), [&] { return task->done; })) {
         if (!task->started) {
             task->abandoned = true;
@@ -161,6 +179,7 @@ void CIppServer::Post(std::function<void()> fn)
     if (m_bStop)
         return;
     m_tasks.push_back(task);
+    m_nPushed.fetch_add(1, std::memory_order_release);
     m_cv.notify_all();
 }
 
@@ -169,9 +188,14 @@ void CIppServer::ThreadMain()
     // Per-thread state of libcups: this thread's password callback and user.
     cupsSetPasswordCB2(&CIppServer::PasswordCallback, this);
     m_tNextPoll = Clock::now();
+    unsigned pushedSeen = 0;
+    bool justRan = false;
     for (;;) {
         std::shared_ptr<Task> task;
         bool down = false;
+        if (justRan)
+            SpinFor([&] { return m_nPushed.load(std::memory_order_acquire) != pushedSeen; });
+        justRan = false;
         if (m_bRoundWanted) {
             // A burst's round of access checks waits for a pause in the
             // calls: the open that wanted it goes on meanwhile, and so do
@@ -206,6 +230,7 @@ void CIppServer::ThreadMain()
             if (!down && !m_tasks.empty()) {
                 task = m_tasks.front();
                 m_tasks.pop_front();
+                pushedSeen = m_nPushed.load(std::memory_order_relaxed) - unsigned(m_tasks.size());
                 if (task->abandoned)
                     continue;
                 task->started = true;
@@ -227,7 +252,9 @@ void CIppServer::ThreadMain()
             task->result = r;
             task->message = m_sLastMessage;
             task->done = true;
+            task->finished.store(true, std::memory_order_release);
             task->cv.notify_all();
+            justRan = true;
         }
         if (Clock::now() >= m_tNextPoll && (WatchCount() > 0 || m_nSubId != 0))
             Poll(); // sets m_tNextPoll
@@ -241,6 +268,7 @@ void CIppServer::ThreadMain()
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& t : m_tasks) {
         t->done = true;
+        t->finished.store(true, std::memory_order_release);
         t->cv.notify_all();
     }
     m_tasks.clear();
@@ -261,6 +289,7 @@ void CIppServer::NoteDown()
             t->abandoned = true;
             t->done = true;
             t->result = RPC_S_SERVER_UNAVAILABLE;
+            t->finished.store(true, std::memory_order_release);
             t->cv.notify_all();
         }
         m_tasks.clear();

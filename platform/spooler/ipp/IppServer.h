@@ -365,6 +365,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<std::shared_ptr<Task>> m_tasks;
+    std::atomic<unsigned> m_nPushed{0}; // tasks queued so far, read without the lock
     bool m_bStop = false;
     bool m_bDown = false;
     bool m_bWatchChanged = false;
