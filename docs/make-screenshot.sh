@@ -18,13 +18,12 @@ work=$(mktemp -d /tmp/presslet-shot-XXXXXX)
 xpid=""
 cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-display=""
-for n in $(seq 170 230); do
-  [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "make-screenshot: no free display" >&2; exit 1; }
-Xvfb "$display" -screen 0 $((1400 * scale))x$((900 * scale))x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes the first free display itself.
+Xvfb -displayfd 3 -screen 0 $((1400 * scale))x$((900 * scale))x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "make-screenshot: Xvfb did not start" >&2; exit 1; }
+display=":$(head -n1 "$work/display")"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 export DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale
 export PRESSLET_CONFIG_DIR=$work/config XDG_RUNTIME_DIR=$work

@@ -83,13 +83,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-display=""
-for n in $(seq 240 320); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "random_input: no free display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb takes the first free display itself, so that runs side by side never
+# share one.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "random_input: Xvfb did not start" >&2; exit 1; }
+display=":$(head -n1 "$work/display")"
 for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
 # The only programs the window can reach: the sanitizer's symbolizers.
