@@ -7,6 +7,7 @@
 #include <cctype>
 #include <memory>
 
+#include "core/Printer.h"
 #include "platform/framework/WaitWindow.h"
 #include "platform/framework/WaitedWork.h"
 #include "platform/win32/Credentials.h"
@@ -173,6 +174,9 @@ DWORD CPrinterRename::DeleteOld(std::string& words)
     for (const auto& [name, attributes] : ServerQueues(m_sServer)) {
         if (Lower(name) == oldBare) {
             m_bDefaultMoved = (attributes & PRINTER_ATTRIBUTE_SERVER_DEFAULT) != 0;
+            // Where the user's default only follows the server's, it follows
+            // the server's move; a choice of the user's own is made again.
+            m_bUserDefault = (attributes & PRINTER_ATTRIBUTE_DEFAULT) != 0 && !m_bDefaultMoved;
             continue;
         }
         if (!(attributes & PRINTER_ATTRIBUTE_CLASS))
@@ -215,8 +219,20 @@ DWORD CPrinterRename::DeleteOld(std::string& words)
         words.clear();
         return m_admin.DeletePrinter(m_sPrinter, words);
     });
-    if (e != ERROR_SUCCESS)
+    if (e != ERROR_SUCCESS) {
         RestoreHandedOver();
+        return e;
+    }
+    if (m_bUserDefault) {
+        // The old name is gone; left alone, the user's default would fall
+        // back to the server's.
+        CPrinter renamed(m_sNewFull, false);
+        if (renamed.Open(nullptr)) {
+            renamed.GetPrinter();
+            renamed.SetAsDefault();
+            renamed.Close();
+        }
+    }
     return e;
 }
 

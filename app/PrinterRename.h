@@ -83,6 +83,8 @@ private:
     // Classes whose members named the old queue, with their members then.
     std::vector<std::pair<std::string, std::vector<std::string>>> m_classes;
     bool m_bDefaultMoved = false;
+    // The old queue was this user's own choice of default (not the server's).
+    bool m_bUserDefault = false;
     std::string m_sMessage;
     Step m_failed = Step::Read;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/PrinterRename.h"
+#include "core/Printer.h"
 #include "dialogs/RenameProgressWnd.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "tests/app/DocTestSupport.h"
@@ -208,6 +209,14 @@ TEST_F(Rename, APrinterOfThisComputersServerIsRenamedToo)
     const int job = g_own->Submit("desk");
     ASSERT_GT(job, 0);
     const std::string before = Options(*g_own, "desk");
+    // The user's own default (this server has none) follows the name.
+    {
+        CPrinter desk("desk", false);
+        ASSERT_TRUE(desk.Open(nullptr));
+        desk.GetPrinter();
+        desk.SetAsDefault();
+    }
+    ASSERT_NE(Tool(*g_own, "lpstat -d").find("desk"), std::string::npos);
     CPrinterRename rename(*m_admin, "desk", "counter");
     ASSERT_EQ(rename.Run(nullptr, nullptr, nullptr), DWORD(ERROR_SUCCESS)) << rename.Message();
     EXPECT_EQ(rename.NewName(), "counter");
@@ -215,6 +224,8 @@ TEST_F(Rename, APrinterOfThisComputersServerIsRenamedToo)
     EXPECT_EQ(Options(*g_own, "counter"), before);
     EXPECT_NE(Tool(*g_own, "lpstat -o counter").find("counter-" + std::to_string(job)),
               std::string::npos);
+    EXPECT_NE(Tool(*g_own, "lpstat -d").find("counter"), std::string::npos)
+        << Tool(*g_own, "lpstat -d");
 }
 
 TEST_F(Rename, ARefusalHalfWayLeavesTheOldQueueAsItWas)
