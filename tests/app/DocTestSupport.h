@@ -41,13 +41,14 @@ inline QCoreApplication& App()
     return *app;
 }
 
-// Runs the event loop until pred holds; false after a generous minute.
-template <class P> bool WaitFor(P pred)
+// Runs the event loop until pred holds; false after limitMs (by default a
+// generous minute).
+template <class P> bool WaitFor(P pred, qint64 limitMs = 60000)
 {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > 60000)
+        if (t.elapsed() > limitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

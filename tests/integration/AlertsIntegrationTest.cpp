@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <fstream>
 
 #include "app/AlertWatch.h"
@@ -16,6 +15,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
 #include "settings/UISettings.h"
+#include "tests/app/DocTestSupport.h"
 #include "tests/integration/TestCupsd.h"
 
 using presslet::spooler::ipp::CIppBackend;
@@ -33,16 +33,10 @@ QCoreApplication& App()
     return *app;
 }
 
+// A server taken down and back takes its time: a minute and a half.
 template <class P> bool WaitFor(P pred)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 90000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return doctest::WaitFor(pred, 90000);
 }
 
 // Views of the document that keep nothing: the records are the alerts'.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <signal.h>
 
@@ -25,6 +24,7 @@
 #include "platform/spooler/ipp/IppServer.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/SpoolerBackend.h"
+#include "tests/app/DocTestSupport.h"
 #include "tests/integration/TestCupsd.h"
 #include "tests/support/WidgetApp.h"
 #include "ui/MainFrm.h"
@@ -47,18 +47,7 @@ QApplication& App()
     return viewtest::WidgetApp("window_stall_integration_test");
 }
 
-// Runs the event loop until pred holds; false after a generous minute.
-template <class P> bool WaitFor(P pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using doctest::WaitFor;
 
 // Every question is answered No; nothing is expected to ask.
 class CNoPrompt : public IUserPrompt
