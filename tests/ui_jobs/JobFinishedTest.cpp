@@ -18,24 +18,13 @@ namespace {
 class JobFinished : public JobDocFixture
 {
 protected:
-    CScenario Scenario() override
-    {
-        CScenario sc = JobScenario();
-        CScenario::Server slow;
-        slow.sName = "SLOW";
-        slow.printers = {doctest::MakePrinter("S1")};
-        sc.m_servers.push_back(slow);
-        return sc;
-    }
+    CScenario Scenario() override { return WithServer("SLOW", "S1"); }
     void SetUp() override
     {
         JobDocFixture::SetUp();
         if (HasFatalFailure())
             return;
-        const std::string path = dir + "/w2.ini";
-        doctest::Spit(path, "[G]\r\nA\r\nB\r\n\\\\SLOW\\S1\r\n");
-        ASSERT_TRUE(doc->OpenDocumentFile(path));
-        ASSERT_TRUE(WaitFor([&] { return counter.Count(HINT_INIT_FINISHED) >= 2; }));
+        ASSERT_NO_FATAL_FAILURE(OpenFolderWith("\\\\SLOW\\S1"));
         // One job cancelled (its files kept), one deleted with its files.
         ASSERT_TRUE(Control("A", "Memo.doc", JOB_CONTROL_CANCEL));
         ASSERT_TRUE(Control("A", "poster.ps", JOB_CONTROL_DELETE));

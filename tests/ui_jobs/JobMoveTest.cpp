@@ -16,24 +16,13 @@ namespace {
 class JobMove : public JobDocFixture
 {
 protected:
-    CScenario Scenario() override
-    {
-        CScenario sc = JobScenario();
-        CScenario::Server far;
-        far.sName = "FAR";
-        far.printers = {doctest::MakePrinter("F1")};
-        sc.m_servers.push_back(far);
-        return sc;
-    }
+    CScenario Scenario() override { return WithServer("FAR", "F1"); }
     void SetUp() override
     {
         JobDocFixture::SetUp();
         if (HasFatalFailure())
             return;
-        const std::string path = dir + "/w2.ini";
-        doctest::Spit(path, "[G]\r\nA\r\nB\r\n\\\\FAR\\F1\r\n");
-        ASSERT_TRUE(doc->OpenDocumentFile(path));
-        ASSERT_TRUE(WaitFor([&] { return counter.Count(HINT_INIT_FINISHED) >= 2; }));
+        ASSERT_NO_FATAL_FAILURE(OpenFolderWith("\\\\FAR\\F1"));
         view = std::make_unique<CJobListView>(doc.get());
         view->resize(900, 300);
         ASSERT_EQ(doc->SetCurrentPrinterFilter("G", TRUE, TRUE), S_OK);

@@ -131,6 +131,26 @@ protected:
 
     virtual CScenario Scenario() { return JobScenario(); }
 
+    // The job scenario with one more server of one printer.
+    static CScenario WithServer(const char* server, const char* printer)
+    {
+        CScenario sc = JobScenario();
+        CScenario::Server s;
+        s.sName = server;
+        s.printers = {doctest::MakePrinter(printer)};
+        sc.m_servers.push_back(s);
+        return sc;
+    }
+
+    // Opens a second workspace whose folder G holds A, B and remote.
+    void OpenFolderWith(const std::string& remote)
+    {
+        const std::string path = dir + "/w2.ini";
+        doctest::Spit(path, "[G]\r\nA\r\nB\r\n" + remote + "\r\n");
+        ASSERT_TRUE(doc->OpenDocumentFile(path));
+        ASSERT_TRUE(WaitFor([&] { return counter.Count(HINT_INIT_FINISHED) >= 2; }));
+    }
+
     // The demo network's record of a job of a printer, by document name.
     JobData NetJob(const std::string& printer, const std::string& document)
     {
