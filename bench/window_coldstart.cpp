@@ -33,6 +33,7 @@
 #include "app/Resource.h"
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
+#include "bench/window/WindowBench.h"
 #include "platform/spooler/BackendSelect.h"
 #include "platform/win32/Registry.h"
 #include "ui/MainFrm.h"
@@ -49,21 +50,7 @@ constexpr int kPrintersPerServer = 400;
 constexpr int kJobsPerPrinter = 10;
 constexpr int kFolders = 20;
 
-// Seconds since this process was started (exec), from the kernel.
-double SinceExec()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Field 22 (starttime) counts after the command name's closing bracket.
-    std::istringstream rest(s.substr(s.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && rest >> field; ++i) {
-    }
-    const double start = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - start;
-}
+using presslet::bench::window::SinceExec;
 
 long RssKb()
 {

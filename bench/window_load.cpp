@@ -36,6 +36,7 @@
 #include "app/TolvApp.h"
 #include "app/TolvDoc.h"
 #include "bench/ipp/IppBench.h"
+#include "bench/window/WindowBench.h"
 #include "platform/spooler/BackendSelect.h"
 #include "ui/MainFrm.h"
 #include "ui/MainView.h"
@@ -48,19 +49,7 @@ using namespace presslet::bench::ippbench;
 
 namespace {
 
-double SinceExec()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream rest(s.substr(s.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && rest >> field; ++i) {
-    }
-    const double start = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - start;
-}
+using presslet::bench::window::SinceExec;
 
 class CProbe : public QObject, public CView
 {
