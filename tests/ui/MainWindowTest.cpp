@@ -171,6 +171,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
     }
 
+    CWatchTreeView* Tree()
+    {
+        return dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    }
+    CJobListView* Jobs() { return dynamic_cast<CJobListView*>(View()->JobList()); }
+
     std::vector<std::string> questions;
 
     std::unique_ptr<CTolvApp> app;
@@ -337,8 +343,8 @@ TEST_F(MainWindowTest, DeleteKeyDeletesJobsInTheListAndAsksInTheTree)
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     tree->SelectItemByName("Office", TRUE);
     ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
@@ -420,8 +426,8 @@ TEST_F(MainWindowTest, AnotherPrinterRightAfterADeleteDrawsNoFreedJob)
     ASSERT_TRUE(Start(file));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     struct Step {
         const char* from;
@@ -465,8 +471,8 @@ TEST_F(MainWindowTest, AFolderLeftBeforeItsJobsCameNeverShowsThem)
         j.UserName = "alice";
         ASSERT_EQ(net->AddJob(p, j), 0u) << p;
     }
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     CJobListModel* model = jobs->Model();
     for (int round = 0; round < 5; ++round) {
@@ -519,8 +525,8 @@ TEST_F(MainWindowTest, AnOpenedWorkspaceShowsItsOwnFilterAndJobs)
         ASSERT_TRUE(Start(first));
         Activate();
         ASSERT_TRUE(WaitForInit());
-        auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-        auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+        auto* tree = Tree();
+        auto* jobs = Jobs();
         ASSERT_TRUE(tree && jobs);
         tree->SelectItemByName(c.chosen, c.bChosenFolder);
         ASSERT_TRUE(WaitFor([&]() { return jobs->Model()->rowCount() == 2; }));
@@ -571,7 +577,7 @@ TEST_F(MainWindowTest, RecreatedTreeKeepsItsSortAndSelectsTheFilter)
     ASSERT_TRUE(WaitForInit());
     Doc()->AddGroup("Zeta", 0, FALSE);
     Doc()->AddPrinterToGroup("Zeta", "C", FALSE);
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* tree = Tree();
     tree->GetTreeCtrl().setFocus();
     ASSERT_TRUE(WaitFor([&]() { return Frame()->GetActiveView() == tree; }));
     // By status (32882), then the folder Zeta as the filter.
@@ -581,7 +587,7 @@ TEST_F(MainWindowTest, RecreatedTreeKeepsItsSortAndSelectsTheFilter)
 
     ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
     ASSERT_TRUE(Frame()->RunCommand(ID_VIEW_PRINTER_LIST));
-    auto* fresh = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
+    auto* fresh = Tree();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->eSortCriteria, 2u);
     EXPECT_EQ(fresh->GetItemName(fresh->GetSelectedItem()), "Zeta");
@@ -929,8 +935,8 @@ TEST_F(MainWindowTest, CtrlFFromAnyPaneFindsJobsAndEscapeClearsTheText)
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     tree->SelectItemByName("Office", TRUE);
     ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
@@ -970,8 +976,8 @@ TEST_F(MainWindowTest, JobsDraggedOntoAPrinterOfTheirServerMoveThereAndAnotherSe
     ASSERT_TRUE(Start(file));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     tree->SelectItemByName("Office", TRUE);
     ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 3; }));
@@ -1046,8 +1052,8 @@ TEST_F(MainWindowTest, PrintTestPageSendsAJobTitledAsTheTestPageAndNamesItsNumbe
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "C")));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     // A folder is not one printer.
     tree->SelectItemByName("Office", TRUE);
@@ -1071,7 +1077,7 @@ TEST_F(MainWindowTest, ShowCompletedJobsIsAViewSwitchAndGivesRefreshItsUse)
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* jobs = Jobs();
     ASSERT_NE(jobs, nullptr);
     auto all = Frame()->Binder().ActionsOf(ID_VIEW_COMPLETED_JOBS);
     ASSERT_FALSE(all.empty());
@@ -1134,8 +1140,8 @@ TEST_F(MainWindowTest, AltEnterOpensTheSelectedJobsPropertiesInTheJobList)
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     tree->SelectItemByName("Office", TRUE);
     ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
@@ -1236,8 +1242,8 @@ TEST_F(MainWindowTest, EveryControlTheKeyboardReachesHasAnAccessibleName)
     ASSERT_TRUE(Start(WriteGroups("w.ini", "Office", "B")));
     Activate();
     ASSERT_TRUE(WaitForInit());
-    auto* tree = dynamic_cast<CWatchTreeView*>(View()->PrinterList()->TreeWidget());
-    auto* jobs = dynamic_cast<CJobListView*>(View()->JobList());
+    auto* tree = Tree();
+    auto* jobs = Jobs();
     ASSERT_TRUE(tree && jobs);
     tree->SelectItemByName("Office", TRUE);
     ASSERT_TRUE(WaitFor([&]() { return jobs->List()->model()->rowCount() == 2; }));
@@ -1301,7 +1307,7 @@ TEST_F(MainWindowTest, CtrlQEndsTheProgramAndNoOtherKeyIsTakenTwice)
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front()->text(), "E&xit\tCtrl+Q");
     // A window shortcut: it works with the keyboard inside a pane.
-    QWidget* jobs = dynamic_cast<CJobListView*>(View()->JobList())->List();
+    QWidget* jobs = Jobs()->List();
     jobs->setFocus();
     QTest::keyClick(jobs, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(WaitFor([&]() { return !Frame()->isVisible(); }));
