@@ -25,6 +25,15 @@ void DrainCounter(int fd, std::uint64_t* pValue)
         *pValue = 0;
 }
 
+void BumpCounter(int fd)
+{
+    std::uint64_t one = 1;
+    ssize_t n;
+    do {
+        n = ::write(fd, &one, sizeof one);
+    } while (n < 0 && errno == EINTR);
+}
+
 // Handle values are keys, issued in ascending steps from well above the small
 // integers (and above HWND_BROADCAST) so that a stale or made-up value is
 // refused rather than mistaken for a live object.
@@ -54,11 +63,7 @@ void CWaitBlock::Wake()
 {
     if (m_bWoken.exchange(true, std::memory_order_acq_rel))
         return;
-    std::uint64_t one = 1;
-    ssize_t n;
-    do {
-        n = ::write(m_fd, &one, sizeof one);
-    } while (n < 0 && errno == EINTR);
+    BumpCounter(m_fd);
 }
 
 CEventObject::CEventObject(bool bManualReset, bool bInitialState)
@@ -78,11 +83,7 @@ int CEventObject::WaitFd() const
     std::lock_guard<std::mutex> guard(m_lock);
     m_bFdWanted = true;
     if (m_bSet && !m_bFdArmed) {
-        std::uint64_t one = 1;
-        ssize_t n;
-        do {
-            n = ::write(m_fd, &one, sizeof one);
-        } while (n < 0 && errno == EINTR);
+        BumpCounter(m_fd);
         m_bFdArmed = true;
     }
     return m_fd;
@@ -146,11 +147,7 @@ void CEventObject::Set()
         return;
     m_bSet = true;
     if (m_bFdWanted) {
-        std::uint64_t one = 1;
-        ssize_t n;
-        do {
-            n = ::write(m_fd, &one, sizeof one);
-        } while (n < 0 && errno == EINTR);
+        BumpCounter(m_fd);
         m_bFdArmed = true;
     }
     for (CWaitBlock* pWait : m_waiters)
